@@ -1,0 +1,10 @@
+# Sanitizer builds apply to every target of the tree.
+if(ZQ_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+elseif(ZQ_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT ZQ_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "ZQ_SANITIZE must be empty, 'address' or 'thread'")
+endif()
