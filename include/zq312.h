@@ -1,0 +1,241 @@
+/*
+ * zq312 — host library for the ZQ312 USB 3 bridge chip.
+ *
+ * A flat C interface: every function returns a ZQ_STATUS (except ZQ_SetDebug and
+ * ZQ_SetHotplugCallback), never throws and never aborts.  Typical use:
+ *
+ *   uint32_t n; ZQ_CreateDeviceInfoList(&n);
+ *   ZQ_HANDLE h; ZQ_Create((void *)(uintptr_t)0, ZQ_MATCH_INDEX, &h);
+ *   ZQ_GetChipConfiguration(h, record);   // record: 4064-byte buffer
+ *   ZQ_Close(h);
+ */
+#ifndef ZQ312_H
+#define ZQ312_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#if defined(ZQ312_BUILDING)
+#define ZQ_API __attribute__((visibility("default")))
+#else
+#define ZQ_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef uint32_t ZQ_STATUS;
+typedef void *ZQ_HANDLE;
+
+/* Status codes. */
+#define ZQ_SUCCESS 0u
+#define ZQ_BAD_HANDLE 1u
+#define ZQ_NO_SUCH_DEVICE 2u
+#define ZQ_OPEN_FAILED 3u
+#define ZQ_IO_FAILED 4u
+#define ZQ_BAD_ARGUMENT 6u
+#define ZQ_UNSUPPORTED 17u
+#define ZQ_TIMED_OUT 19u
+#define ZQ_ABORTED 20u
+#define ZQ_DEVICE_GONE 30u
+#define ZQ_INTERNAL_FAILURE 32u
+
+/* ZQ_Create selection flags. */
+#define ZQ_MATCH_SERIAL 0x1u
+#define ZQ_MATCH_DESCRIPTION 0x2u
+#define ZQ_MATCH_INDEX 0x10u
+
+/* ZQ_ListDevices flags (0x2 selects the product text instead of the serial text). */
+#define ZQ_LIST_COUNT 0x80000000u
+#define ZQ_LIST_SINGLE 0x40000000u
+#define ZQ_LIST_EVERY 0x20000000u
+
+/* ZQ_DEVICE_INFO.status_bits */
+#define ZQ_DEVICE_IN_USE 0x1u
+#define ZQ_DEVICE_HIGH_SPEED 0x2u
+#define ZQ_DEVICE_SUPER_SPEED 0x4u
+
+/* Model code in ZQ_DEVICE_INFO.type_code. */
+#define ZQ_TYPE_ZQ312 312u
+
+/* Notification kind delivered to a ZQ_NOTIFICATION_CALLBACK. */
+#define ZQ_NOTIFY_CHIP_EVENT 2u
+
+/* Size of the current configuration record layout; the legacy layout is 2768 bytes. */
+#define ZQ_CONFIG_RECORD_SIZE 4064u
+
+typedef struct ZQ_DEVICE_INFO {
+    uint32_t status_bits;
+    uint32_t type_code;
+    uint32_t vid_pid;
+    uint32_t location_id;
+    char serial_text[32];
+    char product_text[32];
+    ZQ_HANDLE open_handle;
+} ZQ_DEVICE_INFO;
+
+typedef struct ZQ_CONTROL_SETUP {
+    uint8_t bmRequestType;
+    uint8_t bRequest;
+    uint16_t wValue;
+    uint16_t wIndex;
+    uint16_t wLength;
+} ZQ_CONTROL_SETUP;
+
+typedef struct ZQ_PIPE_PARAMS {
+    uint32_t disabled;
+    uint32_t unlocked;
+    uint8_t urb_count;
+    uint8_t reserved;
+    uint16_t buf_count;
+    uint32_t buf_size;
+    uint32_t reserved2;
+} ZQ_PIPE_PARAMS;
+
+typedef struct ZQ_TRANSFER_PARAMS {
+    uint16_t wStructSize;
+    uint16_t reserved;
+    ZQ_PIPE_PARAMS in_params;
+    ZQ_PIPE_PARAMS out_params;
+    uint32_t end_read_on_short;
+    uint32_t fifo_mode;
+    uint32_t reserved2;
+} ZQ_TRANSFER_PARAMS;
+
+typedef struct ZQ_PIPE_INFO {
+    uint8_t descriptor_type;
+    uint8_t endpoint;
+    uint16_t max_packet_size;
+    uint8_t interval;
+    uint8_t reserved;
+} ZQ_PIPE_INFO;
+
+typedef struct ZQ_DEVICE_DESCRIPTOR {
+    uint8_t bLength;
+    uint8_t bDescriptorType;
+    uint16_t bcdUSB;
+    uint8_t bDeviceClass;
+    uint8_t bDeviceSubClass;
+    uint8_t bDeviceProtocol;
+    uint8_t bMaxPacketSize0;
+    uint16_t idVendor;
+    uint16_t idProduct;
+    uint16_t bcdDevice;
+    uint8_t iManufacturer;
+    uint8_t iProduct;
+    uint8_t iSerialNumber;
+    uint8_t bNumConfigurations;
+} ZQ_DEVICE_DESCRIPTOR;
+
+typedef struct ZQ_CONFIGURATION_DESCRIPTOR {
+    uint8_t bLength;
+    uint8_t bDescriptorType;
+    uint16_t wTotalLength;
+    uint8_t bNumInterfaces;
+    uint8_t bConfigurationValue;
+    uint8_t iConfiguration;
+    uint8_t bmAttributes;
+    uint8_t MaxPower;
+    uint8_t padding;
+} ZQ_CONFIGURATION_DESCRIPTOR;
+
+typedef struct ZQ_INTERFACE_DESCRIPTOR {
+    uint8_t bLength;
+    uint8_t bDescriptorType;
+    uint8_t bInterfaceNumber;
+    uint8_t bAlternateSetting;
+    uint8_t bNumEndpoints;
+    uint8_t bInterfaceClass;
+    uint8_t bInterfaceSubClass;
+    uint8_t bInterfaceProtocol;
+    uint8_t iInterface;
+} ZQ_INTERFACE_DESCRIPTOR;
+
+typedef struct ZQ_STRING_DESCRIPTOR {
+    uint8_t bLength;
+    uint8_t bDescriptorType;
+    uint16_t wString[256];
+} ZQ_STRING_DESCRIPTOR;
+
+typedef void (*ZQ_HOTPLUG_CALLBACK)(uint64_t key, ZQ_DEVICE_INFO *info, int32_t arrived, void *context);
+typedef void (*ZQ_NOTIFICATION_CALLBACK)(void *context, uint32_t kind, void *data);
+
+/* Session, device list and library. */
+ZQ_API ZQ_STATUS ZQ_Create(void *identifier, uint32_t flags, ZQ_HANDLE *handle);
+ZQ_API ZQ_STATUS ZQ_Close(ZQ_HANDLE handle);
+ZQ_API ZQ_STATUS ZQ_GetLibraryVersion(uint32_t *version);
+ZQ_API ZQ_STATUS ZQ_GetDriverVersion(ZQ_HANDLE handle, uint32_t *version);
+ZQ_API ZQ_STATUS ZQ_IsDevicePath(ZQ_HANDLE handle, const char *path);
+ZQ_API ZQ_STATUS ZQ_ListDevices(void *arg1, void *arg2, uint32_t flags);
+ZQ_API ZQ_STATUS ZQ_CreateDeviceInfoList(uint32_t *count);
+ZQ_API ZQ_STATUS ZQ_GetDeviceInfoList(ZQ_DEVICE_INFO *list, uint32_t *count);
+ZQ_API ZQ_STATUS ZQ_GetDeviceInfoDetail(uint32_t index, uint32_t *status_bits, uint32_t *type_code,
+                                        uint32_t *vid_pid, uint32_t *location_id, void *serial_text,
+                                        void *product_text, ZQ_HANDLE *handle);
+ZQ_API int32_t ZQ_SetHotplugCallback(ZQ_HOTPLUG_CALLBACK callback, void *context, uint32_t remove);
+ZQ_API FILE *ZQ_SetDebug(FILE *stream, uint32_t level);
+
+/* Configuration record, firmware version, notifications. */
+ZQ_API ZQ_STATUS ZQ_GetChipConfiguration(ZQ_HANDLE handle, void *config);
+ZQ_API ZQ_STATUS ZQ_SetChipConfiguration(ZQ_HANDLE handle, const void *config);
+ZQ_API ZQ_STATUS ZQ_GetFirmwareVersion(ZQ_HANDLE handle, uint32_t *version);
+ZQ_API ZQ_STATUS ZQ_SetNotificationCallback(ZQ_HANDLE handle, ZQ_NOTIFICATION_CALLBACK callback, void *context);
+ZQ_API void ZQ_ClearNotificationCallback(ZQ_HANDLE handle);
+
+/* Chip memory window. */
+ZQ_API ZQ_STATUS ZQ_AccessMemory(ZQ_HANDLE handle, uint32_t write, uint32_t address, void *buffer, uint32_t length);
+ZQ_API ZQ_STATUS ZQ_GetChipCRC(ZQ_HANDLE handle, uint16_t *crc);
+
+/* Device-level functions. */
+ZQ_API ZQ_STATUS ZQ_ControlTransfer(ZQ_HANDLE handle, ZQ_CONTROL_SETUP setup, void *buffer, uint32_t buffer_length,
+                                    uint32_t *transferred);
+ZQ_API ZQ_STATUS ZQ_GetDescriptor(ZQ_HANDLE handle, uint32_t type, uint32_t index, void *buffer, uint32_t length,
+                                  uint32_t *transferred);
+ZQ_API ZQ_STATUS ZQ_GetDeviceDescriptor(ZQ_HANDLE handle, ZQ_DEVICE_DESCRIPTOR *descriptor);
+ZQ_API ZQ_STATUS ZQ_GetConfigurationDescriptor(ZQ_HANDLE handle, ZQ_CONFIGURATION_DESCRIPTOR *descriptor);
+ZQ_API ZQ_STATUS ZQ_GetInterfaceDescriptor(ZQ_HANDLE handle, uint32_t interface_index,
+                                           ZQ_INTERFACE_DESCRIPTOR *descriptor);
+ZQ_API ZQ_STATUS ZQ_GetStringDescriptor(ZQ_HANDLE handle, uint32_t string_index, ZQ_STRING_DESCRIPTOR *descriptor);
+ZQ_API ZQ_STATUS ZQ_GetVIDPID(ZQ_HANDLE handle, uint16_t *vendor_id, uint16_t *product_id);
+ZQ_API ZQ_STATUS ZQ_ResetDevicePort(ZQ_HANDLE handle);
+ZQ_API ZQ_STATUS ZQ_EnterDFUMode(ZQ_HANDLE handle);
+ZQ_API ZQ_STATUS ZQ_EnableGPIO(ZQ_HANDLE handle, uint32_t mask, uint32_t directions);
+ZQ_API ZQ_STATUS ZQ_WriteGPIO(ZQ_HANDLE handle, uint32_t mask, uint32_t levels);
+ZQ_API ZQ_STATUS ZQ_ReadGPIO(ZQ_HANDLE handle, uint32_t *levels);
+ZQ_API ZQ_STATUS ZQ_SetGPIOPull(ZQ_HANDLE handle, uint32_t mask, uint32_t pulls);
+ZQ_API ZQ_STATUS ZQ_CycleDevicePort(ZQ_HANDLE handle);
+ZQ_API ZQ_STATUS ZQ_GetGPIO(ZQ_HANDLE handle, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+ZQ_API ZQ_STATUS ZQ_SetGPIO(ZQ_HANDLE handle, uint32_t a, uint32_t b);
+
+/* Pipes and transfer parameters. */
+ZQ_API ZQ_STATUS ZQ_ReadPipe(ZQ_HANDLE handle, uint8_t endpoint, void *buffer, uint32_t length,
+                             uint32_t *transferred, void *overlapped);
+ZQ_API ZQ_STATUS ZQ_ReadPipeEx(ZQ_HANDLE handle, uint8_t channel, void *buffer, uint32_t length,
+                               uint32_t *transferred, uint32_t timeout_ms);
+ZQ_API ZQ_STATUS ZQ_WritePipe(ZQ_HANDLE handle, uint8_t endpoint, const void *buffer, uint32_t length,
+                              uint32_t *transferred, void *overlapped);
+ZQ_API ZQ_STATUS ZQ_WritePipeEx(ZQ_HANDLE handle, uint8_t channel, const void *buffer, uint32_t length,
+                                uint32_t *transferred, uint32_t timeout_ms);
+ZQ_API ZQ_STATUS ZQ_SetPipeTimeout(ZQ_HANDLE handle, uint8_t endpoint, uint32_t timeout_ms);
+ZQ_API ZQ_STATUS ZQ_FlushPipe(ZQ_HANDLE handle, uint8_t endpoint);
+ZQ_API ZQ_STATUS ZQ_GetReadQueueStatus(ZQ_HANDLE handle, uint8_t channel, uint32_t *bytes);
+ZQ_API ZQ_STATUS ZQ_GetWriteQueueStatus(ZQ_HANDLE handle, uint8_t channel, uint32_t *bytes);
+ZQ_API ZQ_STATUS ZQ_GetUnsentBuffer(ZQ_HANDLE handle, uint8_t channel, void *buffer, uint32_t *length);
+ZQ_API ZQ_STATUS ZQ_GetPipeInformation(ZQ_HANDLE handle, uint8_t interface_index, uint8_t pipe_index,
+                                       ZQ_PIPE_INFO *info);
+ZQ_API ZQ_STATUS ZQ_SetTransferParams(const ZQ_TRANSFER_PARAMS *params, uint32_t channel);
+ZQ_API ZQ_STATUS ZQ_DumpStatus(ZQ_HANDLE handle, uint8_t channel, uint32_t direction);
+ZQ_API ZQ_STATUS ZQ_InitializeOverlapped(ZQ_HANDLE handle, void *overlapped);
+ZQ_API ZQ_STATUS ZQ_ReleaseOverlapped(ZQ_HANDLE handle, void *overlapped);
+ZQ_API ZQ_STATUS ZQ_GetOverlappedResult(ZQ_HANDLE handle, void *overlapped, uint32_t *transferred, int32_t wait);
+ZQ_API ZQ_STATUS ZQ_SetStreamPipe(ZQ_HANDLE handle, int32_t all_write, int32_t all_read, uint8_t pipe, uint32_t size);
+ZQ_API ZQ_STATUS ZQ_ClearStreamPipe(ZQ_HANDLE handle, int32_t all_write, int32_t all_read, uint8_t pipe);
+ZQ_API ZQ_STATUS ZQ_AbortPipe(ZQ_HANDLE handle, uint8_t pipe);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZQ312_H */

@@ -1,0 +1,93 @@
+#include "library/device/usb_handle.h"
+
+#include <libusb.h>
+
+#include "library/session/log.h"
+
+namespace zq {
+
+usb_handle::~usb_handle() {
+    if (handle_ != nullptr) {
+        release_interfaces();
+        libusb_close(handle_);
+    }
+    claimed_.clear();
+}
+
+void usb_handle::open(libusb_device *device) {
+    if (handle_ != nullptr) {
+        release_interfaces();
+        libusb_close(handle_);
+        handle_ = nullptr;
+    }
+    claimed_.clear();
+    const int r = libusb_open(device, &handle_);
+    if (r != 0) {
+        handle_ = nullptr;
+        libusb_device_descriptor desc{};
+        libusb_get_device_descriptor(device, &desc);
+        log_message(1, "Failed to open device %04X:%04X, reason:%s\r\n", desc.idVendor, desc.idProduct,
+                    libusb_error_name(r));
+    }
+}
+
+libusb_device_handle *usb_handle::release_ownership() {
+    libusb_device_handle *h = handle_;
+    handle_ = nullptr;
+    return h;
+}
+
+void usb_handle::adopt(libusb_device_handle *handle, const std::set<int> &claimed) {
+    handle_ = handle;
+    claimed_ = claimed;
+}
+
+bool usb_handle::claim_interface(int number, int *error) {
+    if (claimed_.count(number) != 0)
+        return true;
+    const int r = handle_ != nullptr ? libusb_claim_interface(handle_, number) : LIBUSB_ERROR_NO_DEVICE;
+    if (error != nullptr)
+        *error = r;
+    if (r != 0)
+        return false;
+    claimed_.insert(number);
+    return true;
+}
+
+void usb_handle::release_interfaces() {
+    if (handle_ != nullptr)
+        for (int number : claimed_)
+            libusb_release_interface(handle_, number);
+    claimed_.clear();
+}
+
+bool usb_handle::control_request(uint8_t request_type, uint8_t request, uint16_t value, uint16_t index, uint8_t *data,
+                                 uint16_t length) {
+    const int r = handle_ != nullptr
+                      ? libusb_control_transfer(handle_, request_type, request, value, index, data, length,
+                                                control_timeout_ms)
+                      : LIBUSB_ERROR_NO_DEVICE;
+    if (r == length)
+        return true;
+    log_message(1, "Ctrl transfer req_type:%02X req:%02X value:%04X index:%04X len:%d error:%s\r\n", request_type,
+                request, value, index, length, libusb_error_name(r));
+    return false;
+}
+
+int usb_handle::get_descriptor(uint8_t type, uint8_t index, uint8_t *buffer, uint16_t length) {
+    if (handle_ == nullptr)
+        return LIBUSB_ERROR_NO_DEVICE;
+    return libusb_control_transfer(handle_, LIBUSB_ENDPOINT_IN, LIBUSB_REQUEST_GET_DESCRIPTOR,
+                                   static_cast<uint16_t>(type << 8 | index), 0, buffer, length, control_timeout_ms);
+}
+
+bool usb_handle::get_string(uint8_t index, uint8_t *buffer, int length) {
+    if (length <= 0)
+        return false;
+    buffer[0] = 0;
+    if (handle_ == nullptr)
+        return false;
+    return libusb_get_string_descriptor_ascii(handle_, index, buffer, length) >= 0;
+}
+
+} // namespace zq

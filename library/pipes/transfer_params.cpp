@@ -1,0 +1,61 @@
+#include "library/pipes/transfer_params.h"
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "library/session/log.h"
+
+namespace zq {
+namespace {
+
+std::mutex table_lock;
+std::unique_ptr<transfer_table> table;
+
+} // namespace
+
+void apply_pipe_defaults(ZQ_PIPE_PARAMS &params) {
+    if (params.urb_count < 2)
+        params.urb_count = 8;
+    if (params.buf_count < 2)
+        params.buf_count = 256;
+    if (params.buf_size < 512)
+        params.buf_size = 32768;
+}
+
+transfer_table take_transfer_params() {
+    transfer_table result{};
+    {
+        std::lock_guard<std::mutex> guard(table_lock);
+        if (table) {
+            result = *table;
+            table.reset();
+        }
+    }
+    for (auto &entry : result) {
+        apply_pipe_defaults(entry.in_params);
+        apply_pipe_defaults(entry.out_params);
+    }
+    return result;
+}
+
+} // namespace zq
+
+extern "C" ZQ_API ZQ_STATUS ZQ_SetTransferParams(const ZQ_TRANSFER_PARAMS *params, uint32_t channel) {
+    if (channel == 4)
+        channel = 0;
+    std::lock_guard<std::mutex> guard(zq::table_lock);
+    if (!zq::table) {
+        zq::table = std::make_unique<zq::transfer_table>();
+        std::memset(zq::table.get(), 0, sizeof(zq::transfer_table));
+    }
+    if (params == nullptr)
+        return ZQ_BAD_ARGUMENT;
+    if (channel > 4 || params->wStructSize != sizeof(ZQ_TRANSFER_PARAMS)) {
+        zq::log_message(1, "wStructSize:%d is not correct, expected:%zu\r\n", params->wStructSize,
+                        sizeof(ZQ_TRANSFER_PARAMS));
+        return ZQ_BAD_ARGUMENT;
+    }
+    std::memcpy(&(*zq::table)[channel], params, sizeof(ZQ_TRANSFER_PARAMS));
+    return ZQ_SUCCESS;
+}

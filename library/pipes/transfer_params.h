@@ -1,0 +1,19 @@
+// The library-wide transfer-parameter table: four records, one per FIFO channel.  It is
+// filled by ZQ_SetTransferParams and taken over by the next ZQ_Create that finds a device.
+#pragma once
+
+#include <array>
+
+#include "include/zq312.h"
+
+namespace zq {
+
+using transfer_table = std::array<ZQ_TRANSFER_PARAMS, 4>;
+
+// Takes the table (a zero-filled one when none was set), leaves none behind, and applies the
+// defaults to every entry and both directions.
+transfer_table take_transfer_params();
+
+void apply_pipe_defaults(ZQ_PIPE_PARAMS &params);
+
+} // namespace zq

@@ -1,0 +1,31 @@
+// Threads that call application callbacks (hotplug announcements).  They run on their own so
+// that announcing never blocks the caller, but the library joins every one of them before it
+// is unloaded, so no callback ever returns into unmapped code.
+#pragma once
+
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace zq {
+
+class client_threads {
+public:
+    ~client_threads() { join_all(); }
+    void start(std::function<void()> call);
+    void join_all();
+
+private:
+    struct entry {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    void reap_finished_locked();
+
+    std::mutex lock_;
+    std::list<entry> running_;
+};
+
+} // namespace zq

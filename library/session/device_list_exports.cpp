@@ -1,0 +1,114 @@
+// The exported device list functions.
+#include <cstdint>
+#include <cstring>
+
+#include "include/zq312.h"
+#include "library/session/log.h"
+#include "library/session/session.h"
+
+using zq::device_record;
+
+namespace {
+
+zq::session *session_for(const char *function) {
+    zq::session *s = zq::obtain_session();
+    if (s == nullptr)
+        zq::log_message(1, "%s: constructor failed.\n", function);
+    return s;
+}
+
+const char *text_of(const device_record &record, uint32_t flags) {
+    return (flags & ZQ_MATCH_DESCRIPTION) != 0 ? record.info.product_text : record.info.serial_text;
+}
+
+} // namespace
+
+extern "C" {
+
+ZQ_API ZQ_STATUS ZQ_CreateDeviceInfoList(uint32_t *count) {
+    zq::session *s = session_for("ZQ_CreateDeviceInfoList");
+    if (s == nullptr)
+        return ZQ_INTERNAL_FAILURE;
+    if (count == nullptr)
+        return ZQ_BAD_ARGUMENT;
+    s->update_zqx_dev_lists();
+    *count = s->device_count();
+    return ZQ_SUCCESS;
+}
+
+ZQ_API ZQ_STATUS ZQ_GetDeviceInfoList(ZQ_DEVICE_INFO *list, uint32_t *count) {
+    zq::session *s = session_for("ZQ_GetDeviceInfoList");
+    if (s == nullptr)
+        return ZQ_INTERNAL_FAILURE;
+    if (list == nullptr)
+        return ZQ_BAD_ARGUMENT;
+    const auto records = s->records();
+    for (size_t i = 0; i < records.size(); ++i)
+        std::memcpy(&list[i], &records[i].info, sizeof(ZQ_DEVICE_INFO));
+    if (count != nullptr)
+        *count = static_cast<uint32_t>(records.size());
+    return ZQ_SUCCESS;
+}
+
+ZQ_API ZQ_STATUS ZQ_GetDeviceInfoDetail(uint32_t index, uint32_t *status_bits, uint32_t *type_code,
+                                        uint32_t *vid_pid, uint32_t *location_id, void *serial_text,
+                                        void *product_text, ZQ_HANDLE *handle) {
+    zq::session *s = session_for("ZQ_GetDeviceInfoDetail");
+    if (s == nullptr)
+        return ZQ_INTERNAL_FAILURE;
+    if (handle != nullptr)
+        *handle = nullptr;
+    const auto record = s->info_at(index);
+    if (!record)
+        return ZQ_NO_SUCH_DEVICE;
+    if (status_bits != nullptr)
+        *status_bits = record->info.status_bits;
+    if (type_code != nullptr)
+        *type_code = record->info.type_code;
+    if (vid_pid != nullptr)
+        *vid_pid = record->info.vid_pid;
+    if (location_id != nullptr)
+        *location_id = record->info.location_id;
+    if (serial_text != nullptr)
+        std::memcpy(serial_text, record->info.serial_text, sizeof record->info.serial_text);
+    if (product_text != nullptr)
+        std::memcpy(product_text, record->info.product_text, sizeof record->info.product_text);
+    if (handle != nullptr)
+        *handle = record->info.open_handle;
+    return ZQ_SUCCESS;
+}
+
+ZQ_API ZQ_STATUS ZQ_ListDevices(void *first, void *second, uint32_t flags) {
+    zq::session *s = session_for("ZQ_ListDevices");
+    if (s == nullptr)
+        return ZQ_INTERNAL_FAILURE;
+    s->update_zqx_dev_lists();
+    const auto records = s->records();
+    if ((flags & ZQ_LIST_COUNT) != 0) {
+        if (first == nullptr)
+            return ZQ_BAD_ARGUMENT;
+        *static_cast<uint32_t *>(first) = static_cast<uint32_t>(records.size());
+        return ZQ_SUCCESS;
+    }
+    if ((flags & ZQ_LIST_SINGLE) != 0) {
+        const uintptr_t position = reinterpret_cast<uintptr_t>(first);
+        if (position >= records.size())
+            return ZQ_NO_SUCH_DEVICE;
+        if (second == nullptr)
+            return ZQ_BAD_ARGUMENT;
+        std::memcpy(second, text_of(records[position], flags), 32);
+        return ZQ_SUCCESS;
+    }
+    if ((flags & ZQ_LIST_EVERY) != 0) {
+        if (first == nullptr || second == nullptr)
+            return ZQ_BAD_ARGUMENT;
+        *static_cast<uint32_t *>(second) = static_cast<uint32_t>(records.size());
+        void **buffers = static_cast<void **>(first);
+        for (size_t i = 0; i < records.size() && buffers[i] != nullptr; ++i)
+            std::memcpy(buffers[i], text_of(records[i], flags), 32);
+        return ZQ_SUCCESS;
+    }
+    return ZQ_BAD_ARGUMENT;
+}
+
+} // extern "C"

@@ -1,0 +1,12 @@
+#include "library/session/device_model.h"
+
+#include "library/session/recognition.h"
+
+namespace zq {
+
+device_model &the_model() {
+    static device_model model{&is_zq312_device, nullptr, 312, "ZQ_DEVICE_312"};
+    return model;
+}
+
+} // namespace zq

@@ -1,0 +1,63 @@
+// ZQ_Create and ZQ_Close.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "include/zq312.h"
+#include "library/device/dev_handle.h"
+#include "library/pipes/transfer_params.h"
+#include "library/session/log.h"
+#include "library/session/session.h"
+
+extern "C" {
+
+ZQ_API ZQ_STATUS ZQ_Create(void *identifier, uint32_t flags, ZQ_HANDLE *out) {
+    zq::session *s = zq::obtain_session();
+    if (s == nullptr) {
+        zq::log_message(1, "%s: constructor failed.\n", "ZQ_Create");
+        return ZQ_INTERNAL_FAILURE;
+    }
+    s->update_zqx_dev_lists();
+    if (out == nullptr)
+        return ZQ_BAD_HANDLE;
+    *out = nullptr;
+    std::unique_ptr<zq::dev_handle> handle;
+    if ((flags & ZQ_MATCH_INDEX) != 0) {
+        handle.reset(s->open_by_index(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(identifier))));
+    } else {
+        if ((flags & (ZQ_MATCH_SERIAL | ZQ_MATCH_DESCRIPTION)) == 0)
+            return ZQ_BAD_ARGUMENT;
+        const char *text = static_cast<const char *>(identifier);
+        const size_t length = text != nullptr ? strnlen(text, 33) : 0;
+        if (length == 0 || length > 32) {
+            zq::log_message(1, "String too long:%s\r\n", text != nullptr ? text : "");
+            return ZQ_BAD_ARGUMENT;
+        }
+        handle.reset(s->open_by_text(text, (flags & ZQ_MATCH_SERIAL) != 0));
+    }
+    if (!handle) {
+        zq::log_message(1, "ZQ_Create failed to find device\r\n");
+        return ZQ_NO_SUCH_DEVICE;
+    }
+    zq::transfer_table table = zq::take_transfer_params();
+    if (!handle->init(table.data())) {
+        zq::log_message(1, "ZQ_Create failed to open device\r\n");
+        return ZQ_OPEN_FAILED; // the handle is destroyed here
+    }
+    *out = handle.get();
+    s->adopt_handle(handle.release());
+    return ZQ_SUCCESS;
+}
+
+ZQ_API ZQ_STATUS ZQ_Close(ZQ_HANDLE handle) {
+    zq::session *s = zq::obtain_session();
+    if (s == nullptr)
+        return ZQ_BAD_HANDLE;
+    if (!s->close_handle(handle)) {
+        zq::log_message(1, "Failed to close due to invalid device handle\r\n");
+        return ZQ_NO_SUCH_DEVICE;
+    }
+    return ZQ_SUCCESS;
+}
+
+} // extern "C"

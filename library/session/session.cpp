@@ -1,0 +1,191 @@
+#include "library/session/session.h"
+
+#include <libusb.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "library/device/dev_handle.h"
+#include "library/device/usb_handle.h"
+#include "library/session/device_cache.h"
+#include "library/session/device_model.h"
+#include "library/session/log.h"
+
+namespace zq {
+namespace {
+
+// All device keys libusb sees now (none while the event thread is stopped).
+std::set<device_key> current_keys(libusb_context *context, bool events_stopped) {
+    std::set<device_key> keys;
+    if (events_stopped)
+        return keys;
+    libusb_device **list = nullptr;
+    const ssize_t n = libusb_get_device_list(context, &list);
+    for (ssize_t i = 0; i < n; ++i)
+        keys.insert(key_of(list[i]));
+    if (n >= 0)
+        libusb_free_device_list(list, 1);
+    return keys;
+}
+
+} // namespace
+
+session::session() : notifier_(this) {
+    device_cache_ = std::make_unique<device_cache>([this](device_key key) { device_arrived(key); },
+                                                   [this](device_key key) { device_left(key); });
+    update_zqx_dev_lists();
+}
+
+session::~session() {
+    log_message(3, "Session Deinit\r\n");
+    {
+        std::vector<std::unique_ptr<dev_handle>> handles;
+        {
+            std::lock_guard<std::mutex> guard(lists_lock_);
+            handles.swap(opened_);
+        }
+        handles.clear(); // each handle stops its pipes and closes its device
+    }
+    if (lib_.hotplug_handle != 0 && usb_context() != nullptr) {
+        libusb_hotplug_deregister_callback(usb_context(), lib_.hotplug_handle);
+        lib_.hotplug_handle = 0;
+    }
+    notifier_.clear_clients();
+    device_cache_->stop();
+    notifier_.join_announcements();
+    {
+        std::lock_guard<std::mutex> guard(lists_lock_);
+        devices_.clear();
+        known_keys_.reset();
+    }
+    lib_.stop();
+}
+
+void session::update_zqx_dev_lists() {
+    if (notifier_.has_clients())
+        return;
+    std::lock_guard<std::mutex> guard(lists_lock_);
+    auto current = std::make_unique<std::set<device_key>>(current_keys(usb_context(), events_stopped()));
+    std::set<device_key> added, removed;
+    if (!known_keys_) {
+        added = *current;
+    } else {
+        std::set_difference(current->begin(), current->end(), known_keys_->begin(), known_keys_->end(),
+                            std::inserter(added, added.end()));
+        std::set_difference(known_keys_->begin(), known_keys_->end(), current->begin(), current->end(),
+                            std::inserter(removed, removed.end()));
+    }
+    known_keys_ = std::move(current);
+    for (device_key key : removed) {
+        auto it = devices_.find(key);
+        if (it != devices_.end()) {
+            notifier_.notify_clients(key, *it->second, false);
+            devices_.erase(it);
+        }
+    }
+    if (added.empty())
+        return;
+    libusb_device **list = nullptr;
+    const ssize_t n = libusb_get_device_list(usb_context(), &list);
+    for (ssize_t i = 0; i < n; ++i) {
+        const device_key key = key_of(list[i]);
+        if (added.count(key) != 0)
+            add_device_info(list[i], key);
+    }
+    if (n >= 0)
+        libusb_free_device_list(list, 1);
+}
+
+// Called with lists_lock_ held.
+void session::add_device_info(libusb_device *device, device_key key) {
+    const device_model &model = the_model();
+    if (!model.matches(device))
+        return;
+    auto record = std::make_unique<device_record>();
+    std::memset(record.get(), 0, sizeof(device_record));
+    switch (libusb_get_device_speed(device)) {
+    case LIBUSB_SPEED_SUPER:
+        record->info.status_bits = ZQ_DEVICE_SUPER_SPEED;
+        break;
+    case LIBUSB_SPEED_HIGH:
+        record->info.status_bits = ZQ_DEVICE_HIGH_SPEED;
+        break;
+    default:
+        break;
+    }
+    libusb_device_descriptor desc{};
+    libusb_get_device_descriptor(device, &desc);
+    libusb_device_handle *handle = nullptr;
+    const int r = libusb_open(device, &handle);
+    if (r != 0) {
+        log_message(1, "Failed to open device %04X:%04X, reason:%s\r\n", desc.idVendor, desc.idProduct,
+                    libusb_error_name(r));
+        return;
+    }
+    record->info.type_code = model.model_code;
+    record->info.vid_pid = static_cast<uint32_t>(desc.idVendor) << 16 | desc.idProduct;
+    record->info.open_handle = nullptr;
+    auto read_text = [handle](uint8_t index, char *text) {
+        text[0] = 0;
+        if (libusb_get_string_descriptor_ascii(handle, index, reinterpret_cast<unsigned char *>(text), 32) < 0)
+            std::memset(text, 0, 32);
+    };
+    read_text(desc.iSerialNumber, record->info.serial_text);
+    read_text(desc.iProduct, record->info.product_text);
+    record->bus_number = libusb_get_bus_number(device);
+    record->port_number = libusb_get_port_number(device);
+    record->device_address = libusb_get_device_address(device);
+    (void)libusb_get_port_numbers(device, record->port_path, sizeof record->port_path);
+    auto [it, inserted] = devices_.emplace(key, std::move(record));
+    if (inserted)
+        notifier_.notify_clients(key, *it->second, true);
+    libusb_close(handle);
+}
+
+void session::device_left(device_key key) {
+    std::lock_guard<std::mutex> guard(lists_lock_);
+    auto it = devices_.find(key);
+    if (it == devices_.end())
+        return;
+    notifier_.notify_clients(key, *it->second, false);
+    devices_.erase(it);
+}
+
+void session::device_arrived(device_key key) {
+    if (events_stopped())
+        return;
+    std::lock_guard<std::mutex> guard(lists_lock_);
+    libusb_device **list = nullptr;
+    const ssize_t n = libusb_get_device_list(usb_context(), &list);
+    for (ssize_t i = 0; i < n; ++i) {
+        if (key_of(list[i]) == key) {
+            add_device_info(list[i], key);
+            break;
+        }
+    }
+    if (n >= 0)
+        libusb_free_device_list(list, 1);
+}
+
+uint32_t session::device_count() {
+    std::lock_guard<std::mutex> guard(lists_lock_);
+    return static_cast<uint32_t>(devices_.size());
+}
+
+std::optional<device_record> session::info_at(uint32_t position) {
+    std::lock_guard<std::mutex> guard(lists_lock_);
+    if (position >= devices_.size())
+        return std::nullopt;
+    return *std::next(devices_.begin(), position)->second;
+}
+
+std::vector<device_record> session::records() {
+    std::lock_guard<std::mutex> guard(lists_lock_);
+    std::vector<device_record> out;
+    out.reserve(devices_.size());
+    for (const auto &[key, record] : devices_)
+        out.push_back(*record);
+    return out;
+}
+
+} // namespace zq

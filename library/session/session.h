@@ -1,0 +1,102 @@
+// The library-wide session: libusb and its event thread, the list of ZQ312 devices on the
+// bus, the opened handles, and the hotplug notifier.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "include/zq312.h"
+#include "library/session/device_key.h"
+#include "library/session/device_record.h"
+#include "library/session/hotplug.h"
+
+struct libusb_context;
+struct libusb_device;
+#include <libusb.h>
+
+namespace zq {
+
+class dev_handle;
+class device_cache;
+
+// libusb and the thread that runs its event handling.
+class session_lib {
+public:
+    session_lib();
+    ~session_lib();
+    session_lib(const session_lib &) = delete;
+    session_lib &operator=(const session_lib &) = delete;
+
+    libusb_context *usb_context() const { return usb_context_; }
+    bool events_stopped() const { return events_stopped_.load(std::memory_order_acquire); }
+    int hotplug_handle = 0;
+
+    // Stops the event thread and ends libusb; the destructor calls it too.
+    void stop();
+
+private:
+    void run_events();
+
+    libusb_context *usb_context_ = nullptr;
+    std::thread event_thread_;
+    std::atomic<bool> events_stopped_{true};
+};
+
+class session {
+public:
+    session();
+    ~session();
+    session(const session &) = delete;
+    session &operator=(const session &) = delete;
+
+    libusb_context *usb_context() const { return lib_.usb_context(); }
+    bool events_stopped() const { return lib_.events_stopped(); }
+
+    // Refreshes `devices` by polling libusb (does nothing while hotplug clients are registered).
+    void update_zqx_dev_lists();
+    void add_device_info(libusb_device *device, device_key key);
+    void device_left(device_key key);
+    void device_arrived(device_key key);
+
+    // Copies taken under the lock.
+    uint32_t device_count();
+    std::optional<device_record> info_at(uint32_t position);
+    std::vector<device_record> records();
+
+    // Opened handles.
+    bool is_open_handle(const void *handle);
+    dev_handle *open_by_index(uint32_t position);
+    dev_handle *open_by_text(const char *text, bool serial);
+    dev_handle *open_device(device_key key, const device_record &record);
+    void adopt_handle(dev_handle *handle);
+    bool close_handle(const void *handle);
+    std::optional<device_record> info_of(const dev_handle *handle);
+
+    int32_t register_hotplug_callback(ZQ_HOTPLUG_CALLBACK callback, void *context, bool remove);
+
+private:
+    friend class hotplug;
+    static int hotplug_event_trampoline(libusb_context *, libusb_device *, libusb_hotplug_event, void *);
+
+    session_lib lib_;
+    std::unique_ptr<std::set<device_key>> known_keys_;
+    std::map<device_key, std::unique_ptr<device_record>> devices_;
+    std::vector<std::unique_ptr<dev_handle>> opened_;
+    // Guards known_keys_, devices_ and opened_: the device cache's worker changes the list
+    // while the application lists, opens and closes.
+    std::mutex lists_lock_;
+    hotplug notifier_;
+    std::unique_ptr<device_cache> device_cache_;
+};
+
+// The one session of the loaded library, created on first use; null when it cannot be created.
+session *obtain_session();
+
+} // namespace zq
