@@ -39,8 +39,8 @@ std::size_t StringSlotOffset(StringSlot slot);
 std::optional<std::size_t> StringCopyOffset(StringSlot slot);   // none for the serial number
 std::string_view StringSlotName(StringSlot slot);               // "manufacturer", "channel_1_name", ...
 
-// Writes the slot and its copy. Text of more than 31 code units is refused: false, the reason in
-// *error, and the record is not touched.
+// Writes the slot and its copy. Text of more than 31 code units, or a slot that lies beyond
+// record_length, is refused: false, the reason in *error, and the record is not touched.
 bool PutStringDescriptor(ConfigRecord& r, StringSlot slot, std::u16string_view text, std::string* error);
 // The slot's text from string_table: bLength - 2 bytes from byte 2, at most 62; a bLength below 2
 // gives empty text, an odd byte count drops the last byte.

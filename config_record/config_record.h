@@ -1,0 +1,38 @@
+// ZQ312 configuration record: the one place that knows the record's bytes.
+//
+// Usage, in short (everything lives in namespace zq::record):
+//
+//   std::string error;
+//   auto rec = ConfigRecord::FromImage(bytes, &error);   // chip reply or file contents; refuses a
+//   if (!rec) report(error);                              // length word above 4064 or a short image
+//   rec->layout();                                        // Layout::kCurrent (>= 4064) or kLegacy
+//   rec->Image();                                         // exactly record_length bytes to send/save
+//
+// Fields are read and written through free functions that take the record:
+//   general_section.h   MaxPowerHs/SetMaxPowerHs, VendorId, ProductId, RevisionText, I2cAddress
+//   bit_fields.h        device_flags, gpio01_config, gpio2_config, aux_config: one accessor per
+//                       field (GetFifoClock/SetFifoClock, ...), and LoadGeneralFlags /
+//                       StoreGeneralFlags for the General Config page
+//   strings.h           PutStringDescriptor / GetStringDescriptor (UTF-16, and UTF-8 forms)
+//   buffer_allocation.h FifoAlloc, BurstAlloc, ChannelCount, ClearUnusedChannels, CheckAllocation,
+//                       IsFifoTotalFull, AreBurstGroupsValid, BurstIndexToCode, ProposedAllocation
+//   frame_tables.h      GetFrameRow/SetFrameRow, GetFormatHeader/SetFormatHeader, FormatTable,
+//                       FpsToInterval, IntervalToFps, StoreFrameSection / LoadFrameSection
+//   control_blocks.h    range fields (GetRange/SetRange), maps, StoreControlFlags / LoadControlFlags
+//   layout.h            LayoutForLength and every layout-dependent offset
+//   display_texts.h     the list texts every front end shows
+//
+// Setters return false when part of the field lies beyond record_length (possible only for legacy
+// records shorter than 2768 bytes); such bytes are never touched. Channel, row, slot or index
+// arguments outside their ranges throw std::out_of_range: they are programming errors, not data.
+#pragma once
+
+#include "config_record/bit_fields.h"
+#include "config_record/buffer_allocation.h"
+#include "config_record/control_blocks.h"
+#include "config_record/display_texts.h"
+#include "config_record/frame_tables.h"
+#include "config_record/general_section.h"
+#include "config_record/layout.h"
+#include "config_record/record.h"
+#include "config_record/strings.h"
