@@ -21,6 +21,7 @@
 //   control_blocks.h    range fields (GetRange/SetRange), maps, StoreControlFlags / LoadControlFlags
 //   layout.h            LayoutForLength and every layout-dependent offset
 //   display_texts.h     the list texts every front end shows
+//   record_json.h       RecordToJson / RecordFromJson, a lossless human-readable form
 //
 // Setters return false when part of the field lies beyond record_length (possible only for legacy
 // records shorter than 2768 bytes); such bytes are never touched. Channel, row, slot or index
@@ -35,4 +36,5 @@
 #include "config_record/general_section.h"
 #include "config_record/layout.h"
 #include "config_record/record.h"
+#include "config_record/record_json.h"
 #include "config_record/strings.h"

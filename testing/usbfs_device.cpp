@@ -1,0 +1,304 @@
+#include "testing/usbfs_device.h"
+
+#include <sys/ioctl.h>
+
+#include <linux/usbdevice_fs.h>
+#include <umockdev.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace vchip {
+namespace {
+
+constexpr uint32_t capabilities = USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION |
+                                  USBDEVFS_CAP_NO_PACKET_SIZE_LIM;
+
+UMockdevIoctlData *resolve(UMockdevIoctlData *data, size_t offset, size_t length) {
+    GError *error = nullptr;
+    UMockdevIoctlData *r = umockdev_ioctl_data_resolve(data, offset, length, &error);
+    if (error != nullptr) {
+        std::fprintf(stderr, "vchip: cannot resolve ioctl data: %s\n", error->message);
+        g_error_free(error);
+        return nullptr;
+    }
+    return r;
+}
+
+unsigned long pointer_value(UMockdevIoctlData *arg) {
+    unsigned long v = 0;
+    std::memcpy(&v, arg->data, std::min<size_t>(sizeof v, static_cast<size_t>(arg->data_len)));
+    return v;
+}
+
+} // namespace
+
+usbfs_device::usbfs_device(UMockdevTestbed *testbed, std::string devnode, std::shared_ptr<virtual_chip> chip)
+    : testbed_(testbed), devnode_(std::move(devnode)), chip_(std::move(chip)) {
+    handler_ = umockdev_ioctl_base_new();
+    g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(&usbfs_device::on_ioctl), this);
+    chip_->set_wake([this] { complete_in_transfers(); });
+    GError *error = nullptr;
+    if (!umockdev_testbed_attach_ioctl(testbed_, devnode_.c_str(), handler_, &error)) {
+        std::fprintf(stderr, "vchip: cannot attach %s: %s\n", devnode_.c_str(), error ? error->message : "?");
+        if (error)
+            g_error_free(error);
+    }
+}
+
+usbfs_device::~usbfs_device() {
+    GError *error = nullptr;
+    umockdev_testbed_detach_ioctl(testbed_, devnode_.c_str(), &error);
+    if (error)
+        g_error_free(error);
+    std::lock_guard<std::recursive_mutex> guard(chip_->lock());
+    chip_->set_wake(nullptr);
+    for (auto &u : pending_)
+        release(u);
+    for (auto &u : completed_)
+        release(u);
+    pending_.clear();
+    completed_.clear();
+    g_object_unref(handler_);
+}
+
+void usbfs_device::release(urb &u) {
+    if (u.buffer)
+        g_object_unref(u.buffer);
+    if (u.data)
+        g_object_unref(u.data);
+    u.buffer = u.data = nullptr;
+}
+
+int usbfs_device::on_ioctl(UMockdevIoctlBase *, UMockdevIoctlClient *client, void *self) {
+    return static_cast<usbfs_device *>(self)->handle(client) ? TRUE : FALSE;
+}
+
+void usbfs_device::disconnect() {
+    std::lock_guard<std::recursive_mutex> guard(chip_->lock());
+    chip_->set_gone();
+    disconnected_ = true;
+    while (!pending_.empty()) {
+        urb u = pending_.front();
+        pending_.pop_front();
+        finish(u, -ESHUTDOWN, nullptr, 0);
+    }
+}
+
+bool usbfs_device::handle(UMockdevIoctlClient *client) {
+    std::lock_guard<std::recursive_mutex> guard(chip_->lock());
+    const unsigned long request = umockdev_ioctl_client_get_request(client);
+    UMockdevIoctlData *arg = umockdev_ioctl_client_get_arg(client);
+    switch (request) {
+    case USBDEVFS_SUBMITURB:
+        submit(client);
+        return true;
+    case USBDEVFS_REAPURB:
+    case USBDEVFS_REAPURBNDELAY:
+        reap(client);
+        return true;
+    case USBDEVFS_DISCARDURB:
+        discard(client);
+        return true;
+    default:
+        break;
+    }
+    if (disconnected_) {
+        umockdev_ioctl_client_complete(client, -1, ENODEV);
+        return true;
+    }
+    switch (request) {
+    case USBDEVFS_GET_CAPABILITIES: {
+        UMockdevIoctlData *caps = resolve(arg, 0, sizeof(uint32_t));
+        if (caps) {
+            std::memcpy(caps->data, &capabilities, sizeof capabilities);
+            g_object_unref(caps);
+        }
+        umockdev_ioctl_client_complete(client, 0, 0);
+        return true;
+    }
+    case USBDEVFS_CLAIMINTERFACE:
+    case USBDEVFS_DISCONNECT_CLAIM:
+    case USBDEVFS_RELEASEINTERFACE: {
+        UMockdevIoctlData *number = resolve(arg, 0, sizeof(unsigned int));
+        unsigned int n = 0;
+        if (number) {
+            std::memcpy(&n, number->data, sizeof n);
+            g_object_unref(number);
+        }
+        if (request != USBDEVFS_RELEASEINTERFACE && !chip_->claim_allowed(static_cast<int>(n)))
+            umockdev_ioctl_client_complete(client, -1, ENOENT);
+        else
+            umockdev_ioctl_client_complete(client, 0, 0);
+        return true;
+    }
+    case USBDEVFS_SETINTERFACE:
+    case USBDEVFS_SETCONFIGURATION:
+        umockdev_ioctl_client_complete(client, 0, 0);
+        return true;
+    case USBDEVFS_CLEAR_HALT: {
+        UMockdevIoctlData *ep = resolve(arg, 0, sizeof(unsigned int));
+        unsigned int e = 0;
+        if (ep) {
+            std::memcpy(&e, ep->data, sizeof e);
+            g_object_unref(ep);
+        }
+        chip_->clear_halt(static_cast<uint8_t>(e));
+        umockdev_ioctl_client_complete(client, 0, 0);
+        return true;
+    }
+    case USBDEVFS_RESET:
+        chip_->port_reset();
+        umockdev_ioctl_client_complete(client, 0, 0);
+        return true;
+    case USBDEVFS_GETDRIVER:
+        umockdev_ioctl_client_complete(client, -1, ENODATA);
+        return true;
+    default:
+        umockdev_ioctl_client_complete(client, -1, ENOTTY);
+        return true;
+    }
+}
+
+void usbfs_device::submit(UMockdevIoctlClient *client) {
+    if (disconnected_) {
+        umockdev_ioctl_client_complete(client, -1, ENODEV);
+        return;
+    }
+    UMockdevIoctlData *arg = umockdev_ioctl_client_get_arg(client);
+    urb u;
+    u.client_addr = pointer_value(arg);
+    u.data = resolve(arg, 0, sizeof(usbdevfs_urb));
+    if (u.data == nullptr) {
+        umockdev_ioctl_client_complete(client, -1, EFAULT);
+        return;
+    }
+    auto *k = reinterpret_cast<usbdevfs_urb *>(u.data->data);
+    u.type = k->type;
+    u.endpoint = k->endpoint;
+    if (k->buffer_length > 0) {
+        u.buffer = resolve(u.data, offsetof(usbdevfs_urb, buffer), static_cast<size_t>(k->buffer_length));
+        if (u.buffer == nullptr) {
+            release(u);
+            umockdev_ioctl_client_complete(client, -1, EFAULT);
+            return;
+        }
+    }
+    k->status = 0;
+    k->actual_length = 0;
+    umockdev_ioctl_client_complete(client, 0, 0);
+
+    if (u.type == USBDEVFS_URB_TYPE_CONTROL) {
+        if (u.buffer == nullptr || k->buffer_length < 8) {
+            finish(u, -EINVAL, nullptr, 0);
+            return;
+        }
+        const uint8_t *b = u.buffer->data;
+        const setup_packet setup{b[0], b[1], static_cast<uint16_t>(b[2] | b[3] << 8),
+                                 static_cast<uint16_t>(b[4] | b[5] << 8), static_cast<uint16_t>(b[6] | b[7] << 8)};
+        std::vector<uint8_t> out;
+        if ((setup.request_type & 0x80) == 0)
+            out.assign(b + 8, b + 8 + std::min<int>(setup.length, k->buffer_length - 8));
+        const bool was_gone = chip_->gone();
+        reply r = chip_->control(setup, out);
+        if (!was_gone && chip_->gone()) {
+            // A fault made the chip vanish: take it off the bus from another thread.
+            if (auto unplug = chip_->unplug_handler())
+                std::thread(unplug).detach();
+        }
+        if (!r.complete) {
+            pending_.push_back(u);
+            return;
+        }
+        if (setup.request_type & 0x80) {
+            r.data.resize(std::min<size_t>(r.data.size(), static_cast<size_t>(k->buffer_length - 8)));
+            finish(u, r.status, &r.data, static_cast<int>(r.data.size()));
+        } else {
+            finish(u, r.status, nullptr, r.status == 0 ? static_cast<int>(out.size()) : 0);
+        }
+        return;
+    }
+    if (u.endpoint & 0x80) {
+        pending_.push_back(u);
+        complete_in_transfers();
+        return;
+    }
+    std::vector<uint8_t> data;
+    if (u.buffer)
+        data.assign(u.buffer->data, u.buffer->data + u.buffer->data_len);
+    reply r = chip_->bulk_out(u.endpoint, data);
+    if (!r.complete) {
+        pending_.push_back(u);
+        return;
+    }
+    finish(u, r.status, nullptr, r.status == 0 ? static_cast<int>(data.size()) : 0);
+}
+
+// Called with the chip's lock held.
+void usbfs_device::complete_in_transfers() {
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        if ((it->endpoint & 0x80) == 0 || it->type == USBDEVFS_URB_TYPE_CONTROL) {
+            ++it;
+            continue;
+        }
+        const auto *k = reinterpret_cast<usbdevfs_urb *>(it->data->data);
+        std::optional<reply> r = chip_->bulk_in(it->endpoint, static_cast<size_t>(k->buffer_length));
+        if (!r) {
+            ++it;
+            continue;
+        }
+        urb u = *it;
+        it = pending_.erase(it);
+        finish(u, r->status, &r->data, static_cast<int>(r->data.size()));
+    }
+}
+
+void usbfs_device::finish(urb u, int status, const std::vector<uint8_t> *in_data, int actual_length) {
+    auto *k = reinterpret_cast<usbdevfs_urb *>(u.data->data);
+    k->status = status;
+    k->actual_length = actual_length;
+    if (in_data != nullptr && !in_data->empty() && u.buffer != nullptr) {
+        const size_t offset = u.type == USBDEVFS_URB_TYPE_CONTROL ? 8 : 0;
+        const size_t n = std::min(in_data->size(), static_cast<size_t>(u.buffer->data_len) - offset);
+        std::memcpy(u.buffer->data + offset, in_data->data(), n);
+    }
+    completed_.push_back(u);
+}
+
+void usbfs_device::reap(UMockdevIoctlClient *client) {
+    if (completed_.empty()) {
+        umockdev_ioctl_client_complete(client, -1, disconnected_ ? ENODEV : EAGAIN);
+        return;
+    }
+    urb u = completed_.front();
+    completed_.pop_front();
+    UMockdevIoctlData *arg = umockdev_ioctl_client_get_arg(client);
+    UMockdevIoctlData *slot = resolve(arg, 0, sizeof(void *));
+    if (slot == nullptr) {
+        umockdev_ioctl_client_complete(client, -1, EFAULT);
+        release(u);
+        return;
+    }
+    umockdev_ioctl_data_set_ptr(slot, 0, u.data);
+    umockdev_ioctl_client_complete(client, 0, 0);
+    g_object_unref(slot);
+    release(u);
+}
+
+void usbfs_device::discard(UMockdevIoctlClient *client) {
+    const unsigned long addr = pointer_value(umockdev_ioctl_client_get_arg(client));
+    for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+        if (it->client_addr == addr) {
+            urb u = *it;
+            pending_.erase(it);
+            finish(u, -ENOENT, nullptr, 0);
+            umockdev_ioctl_client_complete(client, 0, 0);
+            return;
+        }
+    }
+    umockdev_ioctl_client_complete(client, -1, disconnected_ ? ENODEV : EINVAL);
+}
+
+} // namespace vchip

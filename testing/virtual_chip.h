@@ -1,0 +1,156 @@
+// The behaviour of one virtual ZQ312: its vendor requests, its stored configuration record,
+// GPIO pins, memory window, and its bulk and interrupt endpoints.  Every member may be used
+// from any thread; the usbfs emulation calls in from umockdev's handler thread.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "testing/usb_descriptors.h"
+
+namespace vchip {
+
+struct setup_packet {
+    uint8_t request_type;
+    uint8_t request;
+    uint16_t value;
+    uint16_t index;
+    uint16_t length;
+};
+
+// How the chip answers one request or transfer: status 0 or a negative errno (-EPIPE stall,
+// -EPROTO bus error, -EOVERFLOW); `complete` false leaves it pending until cancelled.
+struct reply {
+    int status = 0;
+    std::vector<uint8_t> data;
+    bool complete = true;
+};
+
+enum class fault { stall, short_reply, timeout, io_error, unplug };
+
+struct control_fault {
+    std::function<bool(const setup_packet &)> matches;
+    fault kind;
+    int short_length = 0;
+    int times = 1; // how many matching requests it hits; -1 for all
+};
+
+struct logged_request {
+    setup_packet setup;
+    std::vector<uint8_t> out_data;
+};
+
+// Chip registers behind the memory window.
+inline constexpr uint32_t semaphore_register = 0x1080B;
+inline constexpr uint32_t crc_low_register = 0x1080E;
+inline constexpr uint32_t crc_high_register = 0x1080F;
+
+class virtual_chip {
+public:
+    explicit virtual_chip(device_spec spec);
+
+    const device_spec &spec() const { return spec_; }
+    std::recursive_mutex &lock() const { return lock_; }
+
+    // --- what the usbfs emulation calls -------------------------------------------------
+    reply control(const setup_packet &setup, const std::vector<uint8_t> &out_data);
+    reply bulk_out(uint8_t endpoint, const std::vector<uint8_t> &data);
+    // Data for an IN transfer of at most max_length bytes, or nothing yet.
+    std::optional<reply> bulk_in(uint8_t endpoint, size_t max_length);
+    bool claim_allowed(int interface) const;
+    void port_reset();
+    void clear_halt(uint8_t endpoint);
+    // Called (with the chip's lock held) whenever IN data may have become available.
+    void set_wake(std::function<void()> wake) { wake_ = std::move(wake); }
+    // Called (without the lock) when a fault asks the chip to vanish from the bus.
+    void set_unplug_handler(std::function<void()> unplug) { unplug_ = std::move(unplug); }
+    std::function<void()> unplug_handler() const { return unplug_; }
+
+    // --- what a test sets up or inspects ------------------------------------------------
+    // The stored configuration record (any length; the first word is its length word).
+    void set_record(std::vector<uint8_t> record);
+    std::vector<uint8_t> record() const;
+    void set_firmware_text(const char *text); // bytes 28..43 of the record
+
+    void add_control_fault(control_fault f);
+    void clear_faults();
+    std::vector<logged_request> requests() const;
+    void clear_requests();
+
+    // GPIO: three pins.  Outputs read back their level, inputs the external level.
+    uint8_t gpio_directions() const;
+    uint8_t gpio_levels() const;
+    uint8_t gpio_pulls() const; // two bits a pin
+    void set_external_levels(uint8_t levels);
+
+    // Memory window.
+    void poke(uint32_t address, uint8_t value);
+    uint8_t peek(uint32_t address) const;
+    void set_crc(uint16_t crc);
+    // The semaphore reads busy for the next `reads` reads (-1: never free).
+    void set_semaphore_busy(int reads);
+    int semaphore_releases() const;
+
+    bool dfu_requested() const;
+    std::vector<uint16_t> fifo_setup_values() const;
+    int port_resets() const;
+
+    // Endpoints.  Each queued chunk ends one IN transfer (a short transfer when it is smaller
+    // than the request; an empty chunk is a zero-length transfer).
+    void queue_in(uint8_t endpoint, std::vector<uint8_t> chunk);
+    void hold_in(uint8_t endpoint, bool hold);
+    // The next `count` transfers on the endpoint end with `status` (-EPIPE, -EPROTO, ...).
+    void fail_transfers(uint8_t endpoint, int status, int count = 1);
+    // Bulk OUT 0x05 loops back to IN 0x85 by default; a sink replaces that.
+    void set_out_sink(uint8_t endpoint, std::function<reply(const std::vector<uint8_t> &)> sink);
+    // An IN source produces data whenever the queue is empty (a pattern stream).
+    void set_in_source(uint8_t endpoint, std::function<std::vector<uint8_t>(size_t max_length)> source);
+    std::vector<uint8_t> received(uint8_t endpoint) const;
+    size_t pending_in_bytes(uint8_t endpoint) const;
+    // Sends a notification on the interrupt endpoint.
+    void notify(std::vector<uint8_t> bytes) { queue_in(0x86, std::move(bytes)); }
+
+    bool gone() const;
+    void set_gone();
+
+private:
+    struct endpoint_state {
+        std::deque<std::vector<uint8_t>> chunks;
+        bool hold = false;
+        bool halted = false;
+        std::deque<int> failures;
+        std::function<reply(const std::vector<uint8_t> &)> sink;
+        std::function<std::vector<uint8_t>(size_t)> source;
+        std::vector<uint8_t> received;
+    };
+    reply vendor_request(const setup_packet &setup, const std::vector<uint8_t> &out);
+    reply standard_request(const setup_packet &setup);
+    void apply_pin_word(uint16_t word, int which);
+    uint8_t read_memory(uint32_t address);
+    void wake();
+
+    device_spec spec_;
+    mutable std::recursive_mutex lock_;
+    std::function<void()> wake_;
+    std::function<void()> unplug_;
+    std::vector<uint8_t> record_;
+    std::vector<control_fault> faults_;
+    std::vector<logged_request> log_;
+    uint8_t directions_ = 0, levels_ = 0, pulls_ = 0, external_ = 0;
+    std::map<uint32_t, uint8_t> memory_;
+    int semaphore_busy_reads_ = 0;
+    bool semaphore_taken_ = false;
+    int semaphore_releases_ = 0;
+    bool dfu_ = false;
+    std::vector<uint16_t> fifo_setup_;
+    int port_resets_ = 0;
+    std::map<uint8_t, endpoint_state> endpoints_;
+    bool gone_ = false;
+};
+
+} // namespace vchip

@@ -1,0 +1,97 @@
+// zq312-virtual: runs a program against virtual ZQ312 chips, no hardware needed.
+//
+//   zq312-virtual [--chips N] [--high-speed] [--legacy] -- program [arguments...]
+//
+// Chip i sits on bus 1, port i+1, with serial "ZQ000<i+1>".  The program sees them through
+// umockdev's preload exactly as it would see real devices through usbfs.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "testing/virtual_bus.h"
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: zq312-virtual [--chips N] [--high-speed] [--legacy] -- program [args...]\n");
+    return 2;
+}
+
+std::string preload_library() {
+    const char *existing = std::getenv("LD_PRELOAD");
+    std::string lib = "libumockdev-preload.so.0";
+    if (existing != nullptr && *existing != 0)
+        lib += std::string(":") + existing;
+    return lib;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    int chips = 1;
+    bool high_speed = false, legacy = false;
+    int i = 1;
+    for (; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) {
+            ++i;
+            break;
+        }
+        if (std::strcmp(argv[i], "--chips") == 0 && i + 1 < argc)
+            chips = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--high-speed") == 0)
+            high_speed = true;
+        else if (std::strcmp(argv[i], "--legacy") == 0)
+            legacy = true;
+        else
+            return usage();
+    }
+    if (i >= argc || chips < 0 || chips > 16)
+        return usage();
+
+    vchip::virtual_bus bus;
+    for (int n = 0; n < chips; ++n) {
+        vchip::device_spec spec = vchip::zq312_spec();
+        spec.ports = {static_cast<uint8_t>(n + 1)};
+        spec.address = n + 2;
+        spec.serial = "ZQ000" + std::to_string(n + 1);
+        if (high_speed) {
+            spec.speed_mbps = 480;
+            spec.bcd_usb = 0x0210;
+        }
+        auto chip = bus.plug(spec);
+        if (legacy) {
+            std::vector<uint8_t> record = chip->record();
+            record.resize(2768);
+            record[0] = 2768 & 0xFF;
+            record[1] = 2768 >> 8;
+            chip->set_record(record);
+        }
+    }
+
+    const pid_t child = fork();
+    if (child < 0) {
+        std::perror("zq312-virtual: fork");
+        return 1;
+    }
+    if (child == 0) {
+        setenv("UMOCKDEV_DIR", bus.root_dir().c_str(), 1);
+        setenv("LD_PRELOAD", preload_library().c_str(), 1);
+        execvp(argv[i], argv + i);
+        std::fprintf(stderr, "zq312-virtual: cannot run %s: %s\n", argv[i], std::strerror(errno));
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return 1;
+}
