@@ -71,9 +71,13 @@ private:
     FILE *stream_ = nullptr;
 };
 
+// The process's virtual bus.  It outlives the library's session (which is destroyed at exit
+// and may still close handles on its devices): see process_bus.cpp.
+vchip::virtual_bus &process_bus();
+
 class VirtualChipTest : public ::testing::Test {
 protected:
-    std::unique_ptr<vchip::virtual_bus> bus = std::make_unique<vchip::virtual_bus>();
+    vchip::virtual_bus *bus = &process_bus();
 
     std::shared_ptr<vchip::virtual_chip> plug(const vchip::device_spec &spec, vchip::plug_options options = {}) {
         return bus->plug(spec, options);

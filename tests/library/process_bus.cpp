@@ -1,0 +1,27 @@
+#include <cstdlib>
+
+#include "tests/library/virtual_chip_fixture.h"
+
+namespace zqtest {
+namespace {
+
+vchip::virtual_bus *the_bus = nullptr;
+
+void destroy_bus() {
+    delete the_bus;
+    the_bus = nullptr;
+}
+
+// Registered before any static object of the library is constructed, so it runs after the
+// library's session has been destroyed at exit.
+__attribute__((constructor(101))) void register_bus_cleanup() { std::atexit(destroy_bus); }
+
+} // namespace
+
+vchip::virtual_bus &process_bus() {
+    if (the_bus == nullptr)
+        the_bus = new vchip::virtual_bus();
+    return *the_bus;
+}
+
+} // namespace zqtest
