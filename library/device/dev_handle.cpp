@@ -2,7 +2,30 @@
 
 #include <libusb.h>
 
+#include <cstring>
+
+#include "library/session/log.h"
+
 namespace zq {
+
+namespace {
+constexpr uint8_t vendor_out = 0x40;
+constexpr uint8_t vendor_in = 0xC0;
+constexpr uint8_t request_gpio = 2;
+constexpr uint8_t request_device_command = 4;
+constexpr uint16_t command_enter_dfu = 2;
+} // namespace
+
+uint16_t make_pin_word(gpio_word which, uint8_t mask, uint8_t values) {
+    uint16_t word = 0;
+    for (int pin = 0; pin < 3; ++pin) {
+        if ((mask & (1u << pin)) == 0)
+            continue;
+        const unsigned value = which == gpio_word::pull ? (values >> (2 * pin)) & 3u : (values >> pin) & 1u;
+        word = static_cast<uint16_t>(word | (4u + value) << (3 * pin));
+    }
+    return word;
+}
 
 dev_handle::dev_handle(usb_handle &source) {
     const std::set<int> claimed = source.claimed();
@@ -11,6 +34,81 @@ dev_handle::dev_handle(usb_handle &source) {
         device_key_ = key_of(libusb_get_device(usb_.get()));
 }
 
-dev_handle::~dev_handle() = default;
+dev_handle::~dev_handle() {
+    stop_pipes();
+    destroy_channels();
+    // usb_ releases its interfaces and closes the device.
+}
+
+void dev_handle::destroy_channels() {
+    std::unique_ptr<channel_record[]> table = std::move(channels);
+    if (!table)
+        return;
+    for (uint32_t i = channel_count; i-- > 0;) {
+        table[i].out_pipe.reset();
+        table[i].in_pipe.reset();
+    }
+}
+
+static bool send_pin_word(usb_handle &usb, gpio_word which, uint8_t mask, uint8_t values) {
+    const uint16_t word = make_pin_word(which, mask, values);
+    uint8_t bytes[2] = {static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)};
+    return usb.control_request(vendor_out, request_gpio, static_cast<uint16_t>(which), 0, bytes, 2);
+}
+
+bool dev_handle::set_gpio_direction(uint8_t mask, uint8_t directions) {
+    log_message(3, "Set direction: %X\r\n", directions);
+    return send_pin_word(usb_, gpio_word::direction, mask, directions);
+}
+
+bool dev_handle::set_gpio_level(uint8_t mask, uint8_t levels) {
+    log_message(3, "Set level: %X\r\n", levels);
+    return send_pin_word(usb_, gpio_word::level, mask, levels);
+}
+
+bool dev_handle::set_gpio_pull(uint8_t mask, uint8_t pulls) { return send_pin_word(usb_, gpio_word::pull, mask, pulls); }
+
+bool dev_handle::read_gpio(uint8_t selector, uint8_t *out) {
+    return control_request(vendor_in, request_gpio, 0, selector, out, 1);
+}
+
+bool dev_handle::enter_dfu() {
+    return control_request(vendor_out, request_device_command, command_enter_dfu, 0, nullptr, 0);
+}
+
+bool dev_handle::reset() {
+    log_message(3, "Reset device\r\n");
+    stop_pipes();
+    usb_.release_interfaces();
+    return usb_.get() != nullptr && libusb_reset_device(usb_.get()) == 0;
+}
+
+bool dev_handle::device_descriptor(libusb_device_descriptor *out) const {
+    if (usb_.get() == nullptr)
+        return false;
+    libusb_device *device = libusb_get_device(usb_.get());
+    return device != nullptr && libusb_get_device_descriptor(device, out) == 0;
+}
+
+bool dev_handle::configuration_descriptor(ZQ_CONFIGURATION_DESCRIPTOR *out) const {
+    if (usb_.get() == nullptr)
+        return false;
+    libusb_device *device = libusb_get_device(usb_.get());
+    libusb_config_descriptor *config = nullptr;
+    if (device == nullptr || libusb_get_active_config_descriptor(device, &config) != 0)
+        return false;
+    ZQ_CONFIGURATION_DESCRIPTOR d{};
+    d.bLength = config->bLength;
+    d.bDescriptorType = config->bDescriptorType;
+    d.wTotalLength = config->wTotalLength;
+    d.bNumInterfaces = config->bNumInterfaces;
+    d.bConfigurationValue = config->bConfigurationValue;
+    d.iConfiguration = config->iConfiguration;
+    d.bmAttributes = config->bmAttributes;
+    d.MaxPower = config->MaxPower;
+    libusb_free_config_descriptor(config);
+    *out = d;
+    return true;
+}
 
 } // namespace zq

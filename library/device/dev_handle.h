@@ -1,14 +1,27 @@
 // The object behind an opened device.  The session owns every initialised handle and
-// destroys it through the virtual destructor.
+// destroys it through the virtual destructor.  Operations shared by every chip model live
+// here; the chip model classes supply the rest.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "include/zq312.h"
+#include "library/device/channel_record.h"
 #include "library/device/usb_handle.h"
 #include "library/session/device_key.h"
 
+struct libusb_device_descriptor;
+
 namespace zq {
+
+class pipe;
+
+// pin_word groups: the value the chip applies to a pin with its change flag set.
+enum class gpio_word : uint16_t { level = 1, direction = 2, pull = 3 };
+
+// The pin word for mask m and values v: three bits a pin, change flag in the top bit.
+uint16_t make_pin_word(gpio_word which, uint8_t mask, uint8_t values);
 
 class dev_handle {
 public:
@@ -17,13 +30,56 @@ public:
     dev_handle(const dev_handle &) = delete;
     dev_handle &operator=(const dev_handle &) = delete;
 
-    // Transfer-parameter table: four records, one per channel.
+    virtual uint8_t endpoint_to_channel(uint8_t endpoint) = 0;
+    // Transfer-parameter table: four records, one per channel.  Called once after construction.
     virtual bool init(ZQ_TRANSFER_PARAMS *table) = 0;
+    virtual bool get_firmware_version(uint32_t *version) = 0;
+    virtual bool get_chip_config(uint8_t *destination) = 0;
+    virtual bool set_chip_config(const uint8_t *record) = 0;
+    virtual bool set_gpio_direction(uint8_t mask, uint8_t directions);
+    virtual bool set_gpio_level(uint8_t mask, uint8_t levels);
+    virtual bool set_gpio_pull(uint8_t mask, uint8_t pulls);
+    virtual bool read_gpio(uint8_t selector, uint8_t *out);
+    virtual bool access_memory(bool write, uint32_t address, uint8_t *buffer, uint16_t length);
+    virtual bool get_chip_crc(uint8_t *out);
+    virtual bool enter_dfu();
+    virtual bool accept_pipe_params(uint8_t endpoint, const ZQ_TRANSFER_PARAMS &record,
+                                    const ZQ_PIPE_PARAMS &block) = 0;
+    virtual ZQ_STATUS read_pipe(pipe *in_pipe, uint8_t *destination, uint32_t length, uint32_t *transferred,
+                                uint32_t timeout_ms, uint8_t end_on_short) = 0;
+    virtual bool reset();
+    virtual bool create_channels(uint32_t count);
+
+    // Every vendor request goes through here (1000 ms, a short transfer is a failure).
+    bool control_request(uint8_t request_type, uint8_t request, uint16_t value, uint16_t index, uint8_t *data,
+                         uint16_t length) {
+        return usb_.control_request(request_type, request, value, index, data, length);
+    }
+    int get_descriptor(uint8_t type, uint8_t index, uint8_t *buffer, uint16_t length) {
+        return usb_.get_descriptor(type, index, buffer, length);
+    }
+    bool device_descriptor(libusb_device_descriptor *out) const;
+    // The nine standard fields of the active configuration descriptor.
+    bool configuration_descriptor(ZQ_CONFIGURATION_DESCRIPTOR *out) const;
+
+    // Stops every pipe of the channel table, IN before OUT, channel by channel.
+    void stop_pipes();
+    bool setup_pipe(uint8_t channel, uint8_t endpoint, const ZQ_TRANSFER_PARAMS &record);
 
     device_key key() const { return device_key_; }
     usb_handle &usb() { return usb_; }
+    libusb_device_handle *libusb() const { return usb_.get(); }
+
+    // Written by the application's thread, read by the event thread (two separate stores).
+    ZQ_NOTIFICATION_CALLBACK notify_callback = nullptr;
+    void *notify_context = nullptr;
+    std::unique_ptr<channel_record[]> channels;
+    uint32_t channel_count = 0;
 
 protected:
+    // Destroys the table: records from the last to the first, OUT pipe before IN pipe.
+    void destroy_channels();
+
     device_key device_key_ = 0;
     usb_handle usb_;
 };

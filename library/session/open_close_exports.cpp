@@ -9,6 +9,10 @@
 #include "library/session/log.h"
 #include "library/session/session.h"
 
+namespace zq {
+extern const bool zq312_factory_installed;
+} // namespace zq
+
 extern "C" {
 
 ZQ_API ZQ_STATUS ZQ_Create(void *identifier, uint32_t flags, ZQ_HANDLE *out) {
@@ -18,6 +22,7 @@ ZQ_API ZQ_STATUS ZQ_Create(void *identifier, uint32_t flags, ZQ_HANDLE *out) {
         return ZQ_INTERNAL_FAILURE;
     }
     s->update_zqx_dev_lists();
+    static_cast<void>(zq::zq312_factory_installed);
     if (out == nullptr)
         return ZQ_BAD_HANDLE;
     *out = nullptr;

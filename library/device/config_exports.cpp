@@ -1,0 +1,57 @@
+// Configuration record, firmware version and notification callback.
+#include "include/zq312.h"
+#include "library/device/handle_lookup.h"
+
+using zq::dev_handle;
+using zq::obtain_session;
+using zq::open_handle;
+
+extern "C" {
+
+ZQ_API ZQ_STATUS ZQ_GetChipConfiguration(ZQ_HANDLE handle, void *config) {
+    dev_handle *h = open_handle(obtain_session(), handle);
+    if (h == nullptr || config == nullptr)
+        return ZQ_BAD_ARGUMENT;
+    return h->get_chip_config(static_cast<uint8_t *>(config)) ? ZQ_SUCCESS : ZQ_IO_FAILED;
+}
+
+ZQ_API ZQ_STATUS ZQ_SetChipConfiguration(ZQ_HANDLE handle, const void *config) {
+    dev_handle *h = open_handle(obtain_session(), handle);
+    if (h == nullptr)
+        return ZQ_BAD_HANDLE;
+    if (config == nullptr)
+        return ZQ_BAD_ARGUMENT;
+    return h->set_chip_config(static_cast<const uint8_t *>(config)) ? ZQ_SUCCESS : ZQ_IO_FAILED;
+}
+
+ZQ_API ZQ_STATUS ZQ_GetFirmwareVersion(ZQ_HANDLE handle, uint32_t *version) {
+    dev_handle *h = open_handle(obtain_session(), handle);
+    if (h == nullptr || version == nullptr)
+        return ZQ_BAD_ARGUMENT;
+    return h->get_firmware_version(version) ? ZQ_SUCCESS : ZQ_IO_FAILED;
+}
+
+ZQ_API ZQ_STATUS ZQ_SetNotificationCallback(ZQ_HANDLE handle, ZQ_NOTIFICATION_CALLBACK callback, void *context) {
+    zq::session *s = obtain_session();
+    dev_handle *h = open_handle(s, handle);
+    if (h == nullptr)
+        return ZQ_BAD_HANDLE;
+    const std::optional<zq::device_record> record = s->info_of(h);
+    if (!record)
+        return ZQ_BAD_HANDLE;
+    if (record->info.type_code != ZQ_TYPE_ZQ312)
+        return ZQ_UNSUPPORTED;
+    h->notify_callback = callback;
+    h->notify_context = context;
+    return ZQ_SUCCESS;
+}
+
+ZQ_API void ZQ_ClearNotificationCallback(ZQ_HANDLE handle) {
+    dev_handle *h = open_handle(obtain_session(), handle);
+    if (h == nullptr)
+        return;
+    h->notify_callback = nullptr;
+    h->notify_context = nullptr;
+}
+
+} // extern "C"

@@ -1,0 +1,51 @@
+// The chip's memory window (vendor request 3) and the chip CRC read under its semaphore.
+#include <algorithm>
+
+#include "library/device/dev_handle.h"
+#include "library/session/log.h"
+
+namespace zq {
+
+namespace {
+constexpr uint8_t request_memory = 3;
+constexpr uint16_t chunk_size = 512;
+constexpr uint32_t semaphore_register = 0x1080B;
+constexpr uint32_t crc_low_register = 0x1080E;
+constexpr uint32_t crc_high_register = 0x1080F;
+constexpr int semaphore_attempts = 10;
+constexpr uint8_t semaphore_probe = 0xA5;
+constexpr uint8_t semaphore_release = 1;
+} // namespace
+
+bool dev_handle::access_memory(bool write, uint32_t address, uint8_t *buffer, uint16_t length) {
+    while (length != 0) {
+        const uint16_t chunk = std::min(length, chunk_size);
+        if (!control_request(write ? 0x40 : 0xC0, request_memory, static_cast<uint16_t>(address >> 16),
+                             static_cast<uint16_t>(address & 0xFFFF), buffer, chunk))
+            return false;
+        address += chunk; // wraps modulo 2^32; wValue follows a 64 KiB boundary
+        buffer += chunk;
+        length = static_cast<uint16_t>(length - chunk);
+    }
+    return true;
+}
+
+bool dev_handle::get_chip_crc(uint8_t *out) {
+    bool acquired = false;
+    for (int attempt = 0; attempt < semaphore_attempts && !acquired; ++attempt) {
+        uint8_t probe = semaphore_probe;
+        access_memory(false, semaphore_register, &probe, 1); // a failed read counts as busy
+        acquired = probe == 0;
+    }
+    if (!acquired) {
+        log_message(1, "Cannot acquire semaphore\r\n");
+        return false;
+    }
+    const bool ok = access_memory(false, crc_low_register, &out[0], 1) &&
+                    access_memory(false, crc_high_register, &out[1], 1);
+    uint8_t release = semaphore_release;
+    access_memory(true, semaphore_register, &release, 1);
+    return ok;
+}
+
+} // namespace zq

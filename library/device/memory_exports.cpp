@@ -1,0 +1,34 @@
+// The chip memory window and the chip CRC.
+#include "include/zq312.h"
+#include "library/device/handle_lookup.h"
+
+using zq::dev_handle;
+using zq::obtain_session;
+using zq::open_handle;
+
+extern "C" {
+
+ZQ_API ZQ_STATUS ZQ_AccessMemory(ZQ_HANDLE handle, uint32_t write, uint32_t address, void *buffer, uint32_t length) {
+    dev_handle *h = open_handle(obtain_session(), handle);
+    if (h == nullptr)
+        return ZQ_BAD_HANDLE;
+    const uint16_t used = static_cast<uint16_t>(length & 0xFFFF);
+    if (buffer == nullptr && used != 0)
+        return ZQ_BAD_ARGUMENT;
+    return h->access_memory(write != 0, address, static_cast<uint8_t *>(buffer), used) ? ZQ_SUCCESS : ZQ_IO_FAILED;
+}
+
+ZQ_API ZQ_STATUS ZQ_GetChipCRC(ZQ_HANDLE handle, uint16_t *crc) {
+    dev_handle *h = open_handle(obtain_session(), handle);
+    if (h == nullptr)
+        return ZQ_BAD_HANDLE;
+    if (crc == nullptr)
+        return ZQ_BAD_ARGUMENT;
+    uint8_t bytes[2] = {};
+    if (!h->get_chip_crc(bytes))
+        return ZQ_IO_FAILED;
+    *crc = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+    return ZQ_SUCCESS;
+}
+
+} // extern "C"

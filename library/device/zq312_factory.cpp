@@ -1,0 +1,21 @@
+// Installs the ZQ312 handle factory into the device model when the library is loaded.
+#include "library/device/zq312a_handle.h"
+#include "library/session/device_model.h"
+
+namespace zq {
+
+namespace {
+
+std::unique_ptr<dev_handle> make_zq312_handle(usb_handle &opened, const device_record &) {
+    return std::make_unique<zq312a_handle>(opened);
+}
+
+} // namespace
+
+// Referenced by ZQ_Create so that a static link of the library keeps this initialiser.
+extern const bool zq312_factory_installed = [] {
+    the_model().make_handle = &make_zq312_handle;
+    return true;
+}();
+
+} // namespace zq
