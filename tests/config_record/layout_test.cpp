@@ -7,7 +7,7 @@
 namespace zq::record {
 namespace {
 
-TEST(LayoutForLength, LengthWordAloneChoosesTheLayout) {
+TEST(config_record_LayoutForLength, LengthWordAloneChoosesTheLayout) {
   struct Case {
     std::uint16_t length;
     Layout expected;
@@ -25,7 +25,7 @@ struct BlockCase {
   std::size_t control_block;
 };
 
-TEST(LayoutOffsets, BlocksOfEveryChannel) {
+TEST(config_record_LayoutOffsets, BlocksOfEveryChannel) {
   const BlockCase cases[] = {
       {Layout::kCurrent, 0, 940, 3052},  {Layout::kCurrent, 1, 1468, 3304}, {Layout::kCurrent, 2, 1996, 3556},
       {Layout::kCurrent, 3, 2524, 3808}, {Layout::kLegacy, 0, 940, 1756},   {Layout::kLegacy, 1, 1144, 2008},
@@ -37,7 +37,7 @@ TEST(LayoutOffsets, BlocksOfEveryChannel) {
   }
 }
 
-TEST(LayoutOffsets, TailOfEachLayout) {
+TEST(config_record_LayoutOffsets, TailOfEachLayout) {
   EXPECT_EQ(AuxConfigOffset(Layout::kCurrent), 4060u);
   EXPECT_EQ(I2cAddressOffset(Layout::kCurrent), 4061u);
   EXPECT_EQ(TailOffset(Layout::kCurrent), 4062u);
@@ -46,7 +46,7 @@ TEST(LayoutOffsets, TailOfEachLayout) {
   EXPECT_EQ(TailOffset(Layout::kLegacy), 2766u);
 }
 
-TEST(LayoutOffsets, FrameSectionsAndHeadersWithinTheBlock) {
+TEST(config_record_LayoutOffsets, FrameSectionsAndHeadersWithinTheBlock) {
   struct Case {
     Layout layout;
     Speed speed;
@@ -65,13 +65,13 @@ TEST(LayoutOffsets, FrameSectionsAndHeadersWithinTheBlock) {
   }
 }
 
-TEST(LayoutOffsets, ChannelTwoHighSpeedSection) {
+TEST(config_record_LayoutOffsets, ChannelTwoHighSpeedSection) {
   EXPECT_EQ(FrameSectionOffset(Layout::kCurrent, 1, Speed::kHigh), 1644u);
   EXPECT_EQ(FrameSectionOffset(Layout::kLegacy, 1, Speed::kHigh), 1212u);
   EXPECT_EQ(FrameRowOffset(Layout::kCurrent, 1, Speed::kHigh, 3), 1644u + 36u);
 }
 
-TEST(LayoutOffsets, LastRowEndsAtTheHeader) {
+TEST(config_record_LayoutOffsets, LastRowEndsAtTheHeader) {
   for (Layout layout : {Layout::kCurrent, Layout::kLegacy}) {
     const int last = static_cast<int>(RowsPerFrameTable(layout)) - 1;
     EXPECT_EQ(FrameRowOffset(layout, 3, Speed::kSuper, last) + kFrameRowSize,
@@ -80,7 +80,7 @@ TEST(LayoutOffsets, LastRowEndsAtTheHeader) {
   }
 }
 
-TEST(LayoutOffsets, ArgumentsOutsideTheirRangesThrow) {
+TEST(config_record_LayoutOffsets, ArgumentsOutsideTheirRangesThrow) {
   EXPECT_THROW(FrameBlockOffset(Layout::kCurrent, 4), std::out_of_range);
   EXPECT_THROW(ControlBlockOffset(Layout::kLegacy, -1), std::out_of_range);
   EXPECT_THROW(FrameRowOffset(Layout::kLegacy, 0, Speed::kFull, 5), std::out_of_range);

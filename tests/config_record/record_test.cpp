@@ -16,7 +16,7 @@ std::vector<std::uint8_t> ImageWithLengthWord(std::size_t buffer_size, std::uint
   return bytes;
 }
 
-TEST(FromImage, RefusesImagesItCannotHoldOrThatAreShort) {
+TEST(config_record_FromImage, RefusesImagesItCannotHoldOrThatAreShort) {
   struct Case {
     std::size_t buffer;
     std::uint16_t length_word;
@@ -33,7 +33,7 @@ TEST(FromImage, RefusesImagesItCannotHoldOrThatAreShort) {
   }
 }
 
-TEST(FromImage, AcceptsBothLayoutsAndShortLegacyRecords) {
+TEST(config_record_FromImage, AcceptsBothLayoutsAndShortLegacyRecords) {
   struct Case {
     std::size_t buffer;
     std::uint16_t length_word;
@@ -53,7 +53,7 @@ TEST(FromImage, AcceptsBothLayoutsAndShortLegacyRecords) {
   }
 }
 
-TEST(ShortRecord, NothingBeyondRecordLengthIsReadOrWritten) {
+TEST(config_record_ShortRecord, NothingBeyondRecordLengthIsReadOrWritten) {
   // A 2000-byte legacy record: its aux_config (2764) and frame rows of channel 4 lie outside it.
   auto bytes = ImageWithLengthWord(4064, 2000);
   auto rec = *ConfigRecord::FromImage(bytes, nullptr);
@@ -72,7 +72,7 @@ TEST(ShortRecord, NothingBeyondRecordLengthIsReadOrWritten) {
   EXPECT_EQ(after, before);
 }
 
-TEST(ConfigRecordBytes, LengthWordCannotBeOverwritten) {
+TEST(config_record_ConfigRecordBytes, LengthWordCannotBeOverwritten) {
   auto rec = ConfigRecord::Blank(4064);
   EXPECT_FALSE(rec.WriteLe(0, 2, 2768));
   EXPECT_FALSE(rec.SetByte(1, 0));
@@ -82,12 +82,12 @@ TEST(ConfigRecordBytes, LengthWordCannotBeOverwritten) {
   EXPECT_EQ(rec.Byte(2), 0xD4) << "little-endian";
 }
 
-TEST(ConfigRecordBytes, BlankRefusesLengthsAboveTheBuffer) {
+TEST(config_record_ConfigRecordBytes, BlankRefusesLengthsAboveTheBuffer) {
   EXPECT_THROW(ConfigRecord::Blank(4065), std::invalid_argument);
   EXPECT_EQ(ConfigRecord::Blank(0).Image().size(), 0u);
 }
 
-TEST(RecordBuilder, RefusesValuesBeyondRecordLength) {
+TEST(config_record_RecordBuilder, RefusesValuesBeyondRecordLength) {
   RecordBuilder ok(2768);
   ok.record().SetByte(2767, 7);
   std::string error;
