@@ -1,6 +1,12 @@
 # Warning flags for the project's own targets.
 function(zq_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow=local -Wno-missing-field-initializers)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+  # -Wshadow=local is GCC's spelling; clang (the fuzz build) has no such option.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wshadow=local)
+  else()
+    target_compile_options(${target} PRIVATE -Wshadow-uncaptured-local)
+  endif()
   if(ZQ_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
