@@ -1,22 +1,53 @@
-// The channel table's pipe operations.  They belong to the pipe engine, which builds the
-// pipes; until it takes them over, a handle has no channel table (channel_count 0), nothing
-// is stopped, and no channel can be built or set up.
+// The channel table's pipe operations: building the table, stopping its pipes and setting
+// one pipe up.
+#include <libusb.h>
+
 #include "library/device/dev_handle.h"
+#include "library/pipes/pipe.h"
+#include "library/session/log.h"
 
 namespace zq {
+namespace {
+
+void destroy_pipe(pipe *p) { delete p; }
+
+owned_pipe make_pipe() { return owned_pipe(new pipe(), &destroy_pipe); }
+
+} // namespace
 
 void dev_handle::stop_pipes() {
-    // Pipe engine hook: with channel_count 0 there is no pipe to stop.
+    for (uint32_t i = 0; i < channel_count; ++i) {
+        channels[i].in_pipe->stop();
+        channels[i].out_pipe->stop();
+    }
 }
 
-bool dev_handle::create_channels(uint32_t) {
-    // Pipe engine hook: building a table needs the pipe class.
-    return false;
+bool dev_handle::create_channels(uint32_t count) {
+    libusb_set_auto_detach_kernel_driver(usb_.get(), 1);
+    std::unique_ptr<channel_record[]> table(new channel_record[count]);
+    destroy_channels();
+    channels = std::move(table);
+    channel_count = count;
+    for (uint32_t i = 0; i < count; ++i) {
+        channels[i].in_pipe = make_pipe();
+        channels[i].out_pipe = make_pipe();
+    }
+    return true;
 }
 
-bool dev_handle::setup_pipe(uint8_t, uint8_t, const ZQ_TRANSFER_PARAMS &) {
-    // Pipe engine hook.
-    return false;
+bool dev_handle::setup_pipe(uint8_t channel, uint8_t endpoint, const ZQ_TRANSFER_PARAMS &record) {
+    const bool in = (endpoint & 0x80) != 0;
+    const ZQ_PIPE_PARAMS &block = in ? record.in_params : record.out_params;
+    if (block.disabled != 0)
+        return true;
+    if (channel >= channel_count || !accept_pipe_params(endpoint, record, block)) {
+        log_message(1, "Failed to setup EP%X\r\n", endpoint);
+        return false;
+    }
+    channel_record &c = channels[channel];
+    c.end_on_short = record.end_read_on_short != 0 ? 1 : 0;
+    pipe *p = in ? c.in_pipe.get() : c.out_pipe.get();
+    return p->init(usb_.get(), endpoint, block);
 }
 
 } // namespace zq

@@ -1,20 +1,43 @@
-// The FIFO data channel of the ZQ312 chain: FIFO-mode start and pipe reads.  Both belong to
-// the pipe engine; until it fills them in, FIFO mode cannot start and no channel exists to
-// read from.
+// The FIFO data channel of the ZQ312 chain: FIFO-mode start and pipe reads.
 #include <libusb.h>
 
 #include "library/device/zq313_handle.h"
+#include "library/pipes/pipe.h"
+#include "library/session/log.h"
 
 namespace zq {
+namespace {
 
-bool zq313_handle::init_fifo_mode(const ZQ_TRANSFER_PARAMS *) {
-    // Pipe engine hook.
-    return false;
+constexpr uint8_t fifo_channel = 4;
+constexpr uint8_t fifo_in_endpoint = 0x85;
+constexpr uint8_t fifo_out_endpoint = 0x05;
+constexpr uint8_t fifo_channel_count = 5;
+
+} // namespace
+
+bool zq313_handle::init_fifo_mode(const ZQ_TRANSFER_PARAMS *table) {
+    uint8_t head[44] = {};
+    if (!control_request(0xC0, 1, 0, 0, head, sizeof head)) {
+        log_message(1, "Failed to get ZQ313 chip configuration!\r\n");
+        return false;
+    }
+    // The chip's answer to the FIFO set-up command does not stop the start.
+    (void)control_request(0x40, 4, static_cast<uint16_t>(table[0].fifo_mode & 0xFFFF), 0, nullptr, 0);
+    if (!create_channels(fifo_channel_count)) {
+        log_message(1, "Failed to init ZQ313 FIFO interface!\r\n");
+        return false;
+    }
+    int error = 0;
+    if (!usb().claim_interface(0, &error))
+        log_message(3, "Failed to claim interface %d, %s\r\n", 0, libusb_error_name(error));
+    if (!setup_pipe(fifo_channel, fifo_in_endpoint, table[0]))
+        return false;
+    return setup_pipe(fifo_channel, fifo_out_endpoint, table[0]);
 }
 
-ZQ_STATUS zq313_handle::read_pipe(pipe *, uint8_t *, uint32_t, uint32_t *, uint32_t, uint8_t) {
-    // Pipe engine hook: unreachable while channel_count is 0.
-    return static_cast<ZQ_STATUS>(LIBUSB_ERROR_NOT_SUPPORTED);
+ZQ_STATUS zq313_handle::read_pipe(pipe *in_pipe, uint8_t *destination, uint32_t length, uint32_t *transferred,
+                                  uint32_t timeout_ms, uint8_t end_on_short) {
+    return in_pipe->read(destination, length, transferred, timeout_ms, end_on_short);
 }
 
 } // namespace zq

@@ -1,0 +1,29 @@
+// A caller's deadline on the monotonic clock.  Time-outs of 2^31 ms and more are capped to
+// 2^31 - 1 ms (about 24.8 days): the time left is handed to waits as a signed 32-bit count.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace zq {
+
+class deadline {
+public:
+    static constexpr uint32_t longest_ms = 0x7FFFFFFFu;
+
+    explicit deadline(uint32_t timeout_ms)
+        : end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms > longest_ms ? longest_ms
+                                                                                                    : timeout_ms)) {}
+
+    // Whole milliseconds left, never negative.
+    std::chrono::milliseconds left() const {
+        const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
+        return rest.count() < 0 ? std::chrono::milliseconds(0) : rest;
+    }
+    bool passed() const { return std::chrono::steady_clock::now() >= end_; }
+
+private:
+    std::chrono::steady_clock::time_point end_;
+};
+
+} // namespace zq
