@@ -12,19 +12,28 @@ void SetError(std::string* error, std::string text) {
 
 }  // namespace
 
-std::optional<ConfigRecord> ConfigRecord::FromImage(std::span<const std::uint8_t> bytes,
-                                                    std::string* error) {
-  if (bytes.size() < 2) {
-    SetError(error, "record image of " + std::to_string(bytes.size()) +
+std::optional<std::size_t> ConfigRecord::LengthFromHeader(std::span<const std::uint8_t> first_bytes,
+                                                          std::string* error) {
+  if (first_bytes.size() < 2) {
+    SetError(error, "record image of " + std::to_string(first_bytes.size()) +
                         " bytes is too short to hold its length word");
     return std::nullopt;
   }
-  const std::size_t length = static_cast<std::size_t>(bytes[0]) | (static_cast<std::size_t>(bytes[1]) << 8);
+  const std::size_t length =
+      static_cast<std::size_t>(first_bytes[0]) | (static_cast<std::size_t>(first_bytes[1]) << 8);
   if (length > kRecordCapacity) {
     SetError(error, "record length word " + std::to_string(length) + " is above " +
                         std::to_string(kRecordCapacity) + " bytes");
     return std::nullopt;
   }
+  return length;
+}
+
+std::optional<ConfigRecord> ConfigRecord::FromImage(std::span<const std::uint8_t> bytes,
+                                                    std::string* error) {
+  const std::optional<std::size_t> header = LengthFromHeader(bytes, error);
+  if (!header) return std::nullopt;
+  const std::size_t length = *header;
   if (bytes.size() < length) {
     SetError(error, "record image has " + std::to_string(bytes.size()) +
                         " bytes but its length word names " + std::to_string(length));

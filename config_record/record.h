@@ -26,6 +26,11 @@ class ConfigRecord {
   // bytes are given than the length word names. Bytes after record_length are ignored.
   static std::optional<ConfigRecord> FromImage(std::span<const std::uint8_t> bytes, std::string* error);
 
+  // The record length named by the first bytes of a reply, checked before anything is read into
+  // a record buffer: nullopt (reason in *error) for fewer than 2 bytes or a word above 4064.
+  static std::optional<std::size_t> LengthFromHeader(std::span<const std::uint8_t> first_bytes,
+                                                     std::string* error);
+
   // An all-zero record with the given length word. Throws std::invalid_argument above 4064.
   static ConfigRecord Blank(std::uint16_t record_length);
 

@@ -33,6 +33,18 @@ TEST(config_record_FromImage, RefusesImagesItCannotHoldOrThatAreShort) {
   }
 }
 
+TEST(config_record_FromImage, LengthIsCheckedFromTheFirstBytesAlone) {
+  const std::uint8_t legacy[] = {0xD0, 0x0A, 0, 0};
+  const std::uint8_t current[] = {0xE0, 0x0F};
+  const std::uint8_t too_long[] = {0xE1, 0x0F, 0, 0};
+  std::string error;
+  EXPECT_EQ(ConfigRecord::LengthFromHeader(legacy, &error), 2768u);
+  EXPECT_EQ(ConfigRecord::LengthFromHeader(current, &error), 4064u);
+  EXPECT_FALSE(ConfigRecord::LengthFromHeader(too_long, &error).has_value());
+  EXPECT_NE(error.find("4065"), std::string::npos) << error;
+  EXPECT_FALSE(ConfigRecord::LengthFromHeader(std::span<const std::uint8_t>(current, 1), &error).has_value());
+}
+
 TEST(config_record_FromImage, AcceptsBothLayoutsAndShortLegacyRecords) {
   struct Case {
     std::size_t buffer;
