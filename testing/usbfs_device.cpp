@@ -128,10 +128,12 @@ bool usbfs_device::handle(UMockdevIoctlClient *client) {
             std::memcpy(&n, number->data, sizeof n);
             g_object_unref(number);
         }
-        if (request != USBDEVFS_RELEASEINTERFACE && !chip_->claim_allowed(static_cast<int>(n)))
+        if (request != USBDEVFS_RELEASEINTERFACE && !chip_->claim_allowed(static_cast<int>(n))) {
             umockdev_ioctl_client_complete(client, -1, ENOENT);
-        else
+        } else {
+            chip_->note_claim(static_cast<int>(n), request != USBDEVFS_RELEASEINTERFACE);
             umockdev_ioctl_client_complete(client, 0, 0);
+        }
         return true;
     }
     case USBDEVFS_SETINTERFACE:

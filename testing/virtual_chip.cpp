@@ -20,6 +20,16 @@ std::vector<uint8_t> default_record() {
     return r;
 }
 
+// The first alternate setting of interface `number`, cut from the configuration descriptor;
+// empty when there is none.
+std::vector<uint8_t> interface_descriptor(const device_spec &spec, uint8_t number) {
+    const std::vector<uint8_t> all = configuration_descriptor(spec);
+    for (size_t at = 0; at + 9 <= all.size() && all[at] != 0; at += all[at])
+        if (all[at + 1] == 4 && all[at + 2] == number && all[at + 3] == 0)
+            return {all.begin() + static_cast<long>(at), all.begin() + static_cast<long>(at) + 9};
+    return {};
+}
+
 } // namespace
 
 virtual_chip::virtual_chip(device_spec spec) : spec_(std::move(spec)), record_(default_record()) {
@@ -77,6 +87,8 @@ reply virtual_chip::standard_request(const setup_packet &setup) {
             d = configuration_descriptor(spec_);
         else if (type == 3)
             d = string_descriptor(spec_, index);
+        else if (type == 4)
+            d = interface_descriptor(spec_, index);
         else
             return reply{-EPIPE, {}, true};
         if (d.empty())
@@ -236,7 +248,26 @@ std::optional<reply> virtual_chip::bulk_in(uint8_t endpoint, size_t max_length) 
 
 bool virtual_chip::claim_allowed(int interface) const {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    return interface >= 0 && static_cast<size_t>(interface) < spec_.interfaces.size();
+    return interface >= 0 && static_cast<size_t>(interface) < spec_.interfaces.size() &&
+           refused_claims_.count(interface) == 0;
+}
+
+void virtual_chip::note_claim(int interface, bool claimed) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (claimed)
+        claimed_.insert(interface);
+    else
+        claimed_.erase(interface);
+}
+
+std::set<int> virtual_chip::claimed_interfaces() const {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return claimed_;
+}
+
+void virtual_chip::refuse_claims(int interface) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    refused_claims_.insert(interface);
 }
 
 void virtual_chip::port_reset() {

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "testing/usb_descriptors.h"
@@ -63,6 +64,7 @@ public:
     // Data for an IN transfer of at most max_length bytes, or nothing yet.
     std::optional<reply> bulk_in(uint8_t endpoint, size_t max_length);
     bool claim_allowed(int interface) const;
+    void note_claim(int interface, bool claimed);
     void port_reset();
     void clear_halt(uint8_t endpoint);
     // Called (with the chip's lock held) whenever IN data may have become available.
@@ -95,6 +97,10 @@ public:
     // The semaphore reads busy for the next `reads` reads (-1: never free).
     void set_semaphore_busy(int reads);
     int semaphore_releases() const;
+
+    // Interfaces claimed now (by any opener); a refused interface fails every claim.
+    std::set<int> claimed_interfaces() const;
+    void refuse_claims(int interface);
 
     bool dfu_requested() const;
     std::vector<uint16_t> fifo_setup_values() const;
@@ -149,6 +155,8 @@ private:
     bool dfu_ = false;
     std::vector<uint16_t> fifo_setup_;
     int port_resets_ = 0;
+    std::set<int> claimed_;
+    std::set<int> refused_claims_;
     std::map<uint8_t, endpoint_state> endpoints_;
     bool gone_ = false;
 };
