@@ -1,0 +1,7 @@
+// The lines the configurator writes at the top of its log on every start.
+#pragma once
+
+class CLogger;
+
+// build_date in the form "Nov 26 2019", build_time "16:39:27".
+void WriteBanner(CLogger& logger, const char* build_date, const char* build_time);

@@ -1,0 +1,33 @@
+// Message boxes and file dialogs of the configurator, behind one small interface so that the
+// pages never open a modal window themselves: the program installs QtUserPrompts, tests install
+// a recorder that answers at once and keeps the exact texts and captions.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+enum class PromptIcon { kNone, kWarning };
+
+class UserPrompts {
+ public:
+  virtual ~UserPrompts() = default;
+  // A message box with an OK button. owner may be null (a box without owner).
+  virtual void Message(QWidget* owner, const QString& text, const QString& caption, PromptIcon icon) = 0;
+  // Save-file and open-file dialogs without filter or default extension; nothing when cancelled.
+  virtual std::optional<QString> SaveFileName(QWidget* owner) = 0;
+  virtual std::optional<QString> OpenFileName(QWidget* owner) = 0;
+};
+
+// The real dialogs.
+class QtUserPrompts : public UserPrompts {
+ public:
+  void Message(QWidget* owner, const QString& text, const QString& caption, PromptIcon icon) override;
+  std::optional<QString> SaveFileName(QWidget* owner) override;
+  std::optional<QString> OpenFileName(QWidget* owner) override;
+};
+
+// The prompts in use (QtUserPrompts unless something else was installed).
+UserPrompts& Prompts();
+void SetPrompts(UserPrompts* prompts);   // nullptr: back to QtUserPrompts

@@ -1,0 +1,34 @@
+// CDeviceCommunication: one device operation's view of the chip. Opens the device chosen by the
+// program's open-by settings, moves the whole configuration record, and closes the device when it
+// goes away, so every path out of an operation closes it.
+#pragma once
+
+#include <optional>
+
+#include "config_record/record.h"
+#include "zq312.h"
+
+class RecordStore;
+
+class CDeviceCommunication {
+ public:
+  CDeviceCommunication() = default;
+  ~CDeviceCommunication();
+  CDeviceCommunication(const CDeviceCommunication&) = delete;
+  CDeviceCommunication& operator=(const CDeviceCommunication&) = delete;
+
+  // 0 when the device was opened, 1 when the library refused.
+  int Open(const RecordStore& store);
+  // 0 and the chip's record; 2 when no device is open; 3 when the library failed or the chip's
+  // record was refused (length word above 4064 or below 4, or fewer bytes than it names).
+  int Read(std::optional<zq::record::ConfigRecord>* record);
+  void Write(const zq::record::ConfigRecord& record);
+  void Close();
+
+ private:
+  ZQ_HANDLE handle_ = nullptr;
+};
+
+// How the open-by text becomes a device index: leading blanks, optional sign, decimal digits;
+// 0 when there are none.
+int DeviceIndexOf(const char* text);

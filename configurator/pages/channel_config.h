@@ -1,0 +1,16 @@
+// ChannelConfig: a "FIFO Channel n" page of the main sheet, one per channel. Holds the channel's
+// nested sheet (in group box 1166) and its own "Read Configuration" and "Write Configuration"
+// buttons.
+#pragma once
+
+#include "configurator/pages/child_property_page.h"
+
+class ChannelConfig : public CChildPropertyPage {
+  Q_OBJECT
+ public:
+  // channel: 0 to 3; the caption is "FIFO Channel <channel + 1>".
+  explicit ChannelConfig(int channel, QWidget* parent = nullptr);
+
+  void OnReadConfiguration();
+  void OnWriteConfiguration();
+};

@@ -1,0 +1,32 @@
+#include "configurator/xu/xu_trace.h"
+
+#include <chrono>
+#include <cstdarg>
+#include <ctime>
+
+XuTrace::XuTrace() : file_(std::fopen("uvc_xu.txt", "a")) {
+  if (file_ == nullptr) file_ = stderr;
+}
+
+XuTrace::~XuTrace() {
+  if (file_ != stderr) std::fclose(file_);
+}
+
+void XuTrace::Write(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::vfprintf(file_, format, args);
+  va_end(args);
+  std::fflush(file_);
+}
+
+void XuTrace::WriteHeader() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm t{};
+  localtime_r(&seconds, &t);
+  const int ms = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+  Write("------------- [%d-%02d-%02d %02d:%02d:%02d:%03d] ------------------------ \n", t.tm_year + 1900,
+        t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, ms);
+}
