@@ -10,12 +10,14 @@ std::unique_ptr<dev_handle> make_zq312_handle(usb_handle &opened, const device_r
     return std::make_unique<zq312a_handle>(opened);
 }
 
-} // namespace
-
-// Referenced by ZQ_Create so that a static link of the library keeps this initialiser.
-extern const bool zq312_factory_installed = [] {
+const bool factory_installed = [] {
     the_model().make_handle = &make_zq312_handle;
     return true;
 }();
+
+} // namespace
+
+// Called by ZQ_Create so that a static link of the library keeps this initialiser.
+bool zq312_factory_linked() { return factory_installed; }
 
 } // namespace zq

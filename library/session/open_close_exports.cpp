@@ -10,7 +10,7 @@
 #include "library/session/session.h"
 
 namespace zq {
-extern const bool zq312_factory_installed;
+bool zq312_factory_linked();
 } // namespace zq
 
 extern "C" {
@@ -22,7 +22,7 @@ ZQ_API ZQ_STATUS ZQ_Create(void *identifier, uint32_t flags, ZQ_HANDLE *out) {
         return ZQ_INTERNAL_FAILURE;
     }
     s->update_zqx_dev_lists();
-    static_cast<void>(zq::zq312_factory_installed);
+    static_cast<void>(zq::zq312_factory_linked());
     if (out == nullptr)
         return ZQ_BAD_HANDLE;
     *out = nullptr;
