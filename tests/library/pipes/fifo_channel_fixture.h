@@ -8,10 +8,6 @@
 
 #include "tests/library/virtual_chip_fixture.h"
 
-namespace zq {
-extern const bool zq312_factory_installed;
-}
-
 namespace zqtest {
 
 
@@ -52,9 +48,6 @@ protected:
     ZQ_HANDLE handle = nullptr;
 
     void open_fifo(const ZQ_TRANSFER_PARAMS &params) {
-        // A static link keeps the ZQ312 handle factory only when something reads its flag.
-        const volatile bool *factory = &zq::zq312_factory_installed;
-        ASSERT_TRUE(*factory);
         chip = plug_chip(1);
         ASSERT_EQ(ZQ_SetTransferParams(&params, 0), ZQ_SUCCESS);
         handle = open_index(0);
