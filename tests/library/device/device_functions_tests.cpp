@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Words, GpioWords,
                                            gpio_case{&ZQ_WriteGPIO, 1, 7, 2, 0x012C},
                                            gpio_case{&ZQ_SetGPIOPull, 3, 2, 0x08, 0x0030},
                                            gpio_case{&ZQ_EnableGPIO, 2, 0, 0xFF, 0x0000},
-                                           gpio_case{&ZQ_WriteGPIO, 1, 0xF9, 0xFF, 0x0FC}));
+                                           gpio_case{&ZQ_WriteGPIO, 1, 0xFD, 0xFF, 0x0145}));
 
 TEST_F(DeviceFunctions, GpioStateFollowsTheWordsAndReadsZeroExtended) {
     ASSERT_EQ(ZQ_EnableGPIO(handle, 0x3, 0x1), ZQ_SUCCESS); // pin 0 output, pin 1 input

@@ -83,7 +83,8 @@ TEST_P(InvalidNotification, IsLoggedDroppedAndTheTransferKeepsRunning) {
 INSTANTIATE_TEST_SUITE_P(
     Messages, InvalidNotification,
     ::testing::Values(invalid_case{"three_bytes", {0xEF, 0xBE, 0xAD}, "Invalid ZQ312 notification length 3\r\n"},
-                      invalid_case{"five_bytes", {0xEF, 0xBE, 0xAD, 0xDE, 0}, "Invalid ZQ312 notification length 5\r\n"},
+                      // Five bytes reach the 4-byte transfer as a 4-byte message and a 1-byte rest.
+                      invalid_case{"five_bytes", {0x01, 0x02, 0x03, 0x04, 0x05}, "Invalid ZQ312 notification length 1\r\n"},
                       invalid_case{"wrong_byte_order", {0xDE, 0xAD, 0xBE, 0xEF}, "Invalid ZQ312 notification value\r\n"}),
     [](const auto &param_info) { return std::string(param_info.param.name); });
 
@@ -91,11 +92,14 @@ TEST_F(Notifications, ClearedCallbackIsNotCalledAndTheTransferGoesOn) {
     ZQ_ClearNotificationCallback(handle);
     zqtest::log_capture log(3);
     chip->notify(chip_event);
-    ASSERT_TRUE(eventually([&] { return chip->pending_in_bytes(0x86) == 0; }));
+    // Completions come in order: once the marker is logged, the event before it was handled.
+    chip->notify({0x01, 0x02, 0x03});
+    ASSERT_TRUE(eventually([&] { return log.contains("Invalid ZQ312 notification length 3\r\n"); }));
+    EXPECT_EQ(got.count(), 0u);
     ASSERT_EQ(ZQ_SetNotificationCallback(handle, &on_notification, &got), ZQ_SUCCESS);
     chip->notify(chip_event);
     ASSERT_TRUE(eventually([&] { return got.count() == 1; }));
-    EXPECT_FALSE(log.contains("Invalid ZQ312 notification"));
+    EXPECT_FALSE(log.contains("Invalid ZQ312 notification value"));
 }
 
 TEST_F(Notifications, UnpluggingEndsTheTransferAndCloseDoesNotWait) {
