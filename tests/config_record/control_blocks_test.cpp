@@ -65,33 +65,36 @@ TEST(config_record_ControlFlags, EachControlSetsItsMapBitAndBmControlsBit) {
   }
 }
 
-TEST(config_record_ControlFlags, BitAssignmentsOfSomeControls) {
+// The complete assignment, written out independently of the library's tables.
+TEST(config_record_ControlFlags, BitAssignmentsOfEveryControl) {
   struct Case {
     const char* label;
-    std::uint8_t map_bit;
-    std::uint8_t bm;
+    int map_bit;
+    int bm;   // -1: no bmControls bit
   };
-  for (const Case& c : {Case{"Zoom (Absolute)", 9, 9}, Case{"Focus (Relative)", 5, 6}, Case{"Roll (Relative)", 14, 14}}) {
-    bool found = false;
-    for (const ControlBit& b : CameraControlBits()) {
-      if (b.label != c.label) continue;
-      found = true;
-      EXPECT_EQ(b.map_bit, c.map_bit) << c.label;
-      EXPECT_EQ(b.bm, c.bm) << c.label;
+  const Case camera[] = {
+      {"Auto Exposure Mode", 0, 1},   {"Auto Exposure Priority", 1, 2}, {"Exposure Time (Absolute)", 2, 3},
+      {"Exposure Time (Relative)", 3, 4}, {"Focus (Absolute)", 6, 5}, {"Focus (Auto)", 6, -1},
+      {"Focus (Relative)", 5, 6},     {"Iris (Absolute)", 7, 7},        {"Iris (Relative)", 8, 8},
+      {"Zoom (Absolute)", 9, 9},      {"Zoom (Relative)", 10, 10},      {"Pantilt (Absolute)", 11, 11},
+      {"Pantilt (Relative)", 12, 12}, {"Roll (Absolute)", 13, 13},      {"Roll (Relative)", 14, 14}};
+  const Case processing[] = {
+      {"Brightness", 16, 0}, {"Contrast", 17, 1}, {"Hue", 20, 2}, {"Saturation", 21, 3}, {"Sharpness", 22, 4},
+      {"Gamma", 23, 5}, {"White Balance Temperature", 24, 6}, {"White Balance Component", 26, 7},
+      {"Backlight Compensation", 15, 8}, {"Gain", 18, 9}, {"Power Line Frequencey", 19, 10},
+      {"Hue (Auto)", 30, 11}, {"White Balance Temperatur (Auto)", 25, 12},
+      {"White Balance Component (Auto)", 27, 13}, {"Digital Multiplier", 28, 14},
+      {"Digital Multiplier Limit", 29, 15}, {"Analog Video Standard", 31, 16}};
+  auto check = [](std::span<const ControlBit> table, std::span<const Case> expected) {
+    ASSERT_EQ(table.size(), expected.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      EXPECT_EQ(table[i].label, expected[i].label) << i;
+      EXPECT_EQ(table[i].map_bit, expected[i].map_bit) << expected[i].label;
+      EXPECT_EQ(table[i].bm.has_value() ? int{*table[i].bm} : -1, expected[i].bm) << expected[i].label;
     }
-    EXPECT_TRUE(found) << c.label;
-  }
-  for (const Case& c : {Case{"Backlight Compensation", 15, 8}, Case{"Hue (Auto)", 30, 11},
-                        Case{"Analog Video Standard", 31, 16}, Case{"Power Line Frequencey", 19, 10}}) {
-    bool found = false;
-    for (const ControlBit& b : ProcessingControlBits()) {
-      if (b.label != c.label) continue;
-      found = true;
-      EXPECT_EQ(b.map_bit, c.map_bit) << c.label;
-      EXPECT_EQ(b.bm, c.bm) << c.label;
-    }
-    EXPECT_TRUE(found) << c.label;
-  }
+  };
+  check(CameraControlBits(), camera);
+  check(ProcessingControlBits(), processing);
 }
 
 TEST(config_record_ControlFlags, StoreRebuildsBmControlsAndKeepsBitsItDoesNotOwn) {
