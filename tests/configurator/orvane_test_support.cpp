@@ -1,0 +1,132 @@
+#include "tests/configurator/orvane_test_support.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <fstream>
+#include <iterator>
+
+#include "configurator/device/record_store.h"
+
+namespace orvanetest {
+
+using zq::record::ConfigRecord;
+
+void EnsureApplication() {
+  static int argc = 1;
+  static char name[] = "orvane-test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = nullptr;
+  if (QApplication::instance() == nullptr) app = new QApplication(argc, argv);
+  (void)app;
+}
+
+ConfigRecord SampleRecord(std::uint16_t length, int channels) {
+  std::vector<std::uint8_t> bytes(length, 0);
+  bytes[0] = static_cast<std::uint8_t>(length & 0xFF);
+  bytes[1] = static_cast<std::uint8_t>(length >> 8);
+  // Bytes nobody edits, so that "left as read" can be seen.
+  for (std::size_t i = 44; i < 108; ++i) bytes[i] = static_cast<std::uint8_t>(0xA0 + (i & 0x0F));
+  for (std::size_t i = 940; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+  ConfigRecord record = *ConfigRecord::FromImage(bytes, nullptr);
+  zq::record::SetVendorId(record, 0x4030);
+  zq::record::SetProductId(record, 0x1230 + static_cast<std::uint16_t>(channels));
+  zq::record::SetMaxPowerHs(record, 100);
+  zq::record::SetMaxPowerSs(record, 112);
+  zq::record::GeneralFlags flags;
+  flags.fifo_clock = zq::record::FifoClock::k66MHz;
+  flags.power_source = zq::record::PowerSource::kBusPowered;
+  flags.i2c_speed = zq::record::I2cSpeed::k400KHz;
+  flags.interrupt_enabled = true;
+  flags.interrupt_interval = 7;
+  zq::record::StoreGeneralFlags(record, flags);
+  // Bits the page leaves as read, and bit 5 of gpio2_config, which a store clears.
+  zq::record::SetBits(record, zq::record::bits::kDeviceFlagsBit7, 1);
+  zq::record::SetBits(record, zq::record::bits::kGpio2Bits6To7, 2);
+  zq::record::SetBits(record, zq::record::bits::kGpio2Bit5, 1);
+  zq::record::SetBits(record, zq::record::bits::kAuxBit2, 1);
+  zq::record::SetI2cAddress(record, 0x42);
+  std::string error;
+  zq::record::PutStringDescriptorUtf8(record, zq::record::StringSlot::kManufacturer, "Acme", &error);
+  zq::record::PutStringDescriptorUtf8(record, zq::record::StringSlot::kProduct, "Acme Bridge", &error);
+  zq::record::PutStringDescriptorUtf8(record, zq::record::StringSlot::kSerialNumber, "SN0042", &error);
+  std::array<std::uint8_t, 16> revision{};
+  const char rev[] = "ZQ-1.7.3";
+  std::copy(rev, rev + sizeof rev - 1, revision.begin());
+  zq::record::SetRevisionBytes(record, revision);
+  for (int c = 0; c < 4; ++c) {
+    const bool used = c < channels;
+    zq::record::SetFifoAlloc(record, c, used ? static_cast<std::uint8_t>(8 / channels) : 0);
+    zq::record::SetBurstAlloc(record, c, used && c == 0 ? 8 : 0);
+  }
+  return record;
+}
+
+std::vector<std::uint8_t> ImageOf(const ConfigRecord& record) {
+  return std::vector<std::uint8_t>(record.Image().begin(), record.Image().end());
+}
+
+std::vector<std::size_t> ChangedOffsets(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  std::vector<std::size_t> changed;
+  for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    if (i >= a.size() || i >= b.size() || a[i] != b[i]) changed.push_back(i);
+  }
+  return changed;
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
+  const std::string text = ReadText(path);
+  return {text.begin(), text.end()};
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void GeneralConfigFixture::SetUp() {
+  EnsureApplication();
+  char pattern[] = "/tmp/orvane-test-XXXXXX";
+  dir = mkdtemp(pattern);
+  previous_dir = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  logger = std::make_unique<CLogger>(dir, std::filesystem::path());
+  SetAppLogger(logger.get());
+  ResetRecords();
+  SetPrompts(&prompts);
+  sheet = new ConfigSheet(QStringLiteral("Orvane"), false);
+  ConfigSheet::SetMain(sheet);
+  general = new CommonConfig();
+  sheet->AddPage(general);
+}
+
+void GeneralConfigFixture::TearDown() {
+  delete sheet;
+  SetPrompts(nullptr);
+  SetAppLogger(nullptr);
+  logger.reset();
+  std::filesystem::current_path(previous_dir);
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+}
+
+bool GeneralConfigFixture::Shown(const QString& text, const QString& caption) const {
+  for (const ShownMessage& m : prompts.messages) {
+    if (m.text == text && m.caption == caption) return true;
+  }
+  return false;
+}
+
+std::shared_ptr<vchip::virtual_chip> GeneralConfigFixture::PlugWithRecord(const ConfigRecord& record) {
+  auto chip = plug_chip(1);
+  chip->set_record(ImageOf(record));
+  return chip;
+}
+
+void GeneralConfigFixture::SetText(int id, const QString& text) { ctl<QLineEdit>(id)->setText(text); }
+
+}  // namespace orvanetest
