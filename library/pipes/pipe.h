@@ -59,6 +59,9 @@ public:
     bool lock_transfers = true;
 
 private:
+    // Lets the copy-path benchmark move buffers between the queues in place of USB.
+    friend struct pipe_bench_access;
+
     using buffer_queue = record_queue<user_buffer *>;
     using urb_queue = record_queue<libusb_transfer *>;
 
@@ -88,6 +91,8 @@ private:
     void note_own_cancellation();
     void transfer_returned();
 
+    // Queues, buffers and URBs; the pipe stays stopped.
+    bool create_pools(libusb_device_handle *device, uint8_t endpoint, const ZQ_PIPE_PARAMS &block);
     void start_worker();
     void read_worker();
     void write_worker();

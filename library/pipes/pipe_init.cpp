@@ -30,6 +30,23 @@ pipe::~pipe() {
 }
 
 bool pipe::init(libusb_device_handle *device, uint8_t endpoint, const ZQ_PIPE_PARAMS &block) {
+    if (!create_pools(device, endpoint, block))
+        return false;
+
+    stopped.store(false, std::memory_order_release);
+    start_worker();
+
+    // An IN pipe returns once the worker has submitted every URB.  It cannot when it has fewer
+    // buffers than URBs, so running out of empty buffers ends the wait too, as does the worker
+    // ending.
+    if (is_in()) {
+        while (!q_urb.q->isEmpty() && !q_lib.q->isEmpty() && worker_running.load(std::memory_order_acquire))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool pipe::create_pools(libusb_device_handle *device, uint8_t endpoint, const ZQ_PIPE_PARAMS &block) {
     ep_addr = endpoint;
     lock_transfers = block.unlocked == 0;
     log_message(3, "Create EP%X URB count:%d BUF count:%d BUF size:%d\r\n", endpoint, block.urb_count,
@@ -72,17 +89,6 @@ bool pipe::init(libusb_device_handle *device, uint8_t endpoint, const ZQ_PIPE_PA
             return false; // the holder frees the transfer
         }
         urbs.push_back(std::move(holder));
-    }
-
-    stopped.store(false, std::memory_order_release);
-    start_worker();
-
-    // An IN pipe returns once the worker has submitted every URB.  It cannot when it has fewer
-    // buffers than URBs, so running out of empty buffers ends the wait too, as does the worker
-    // ending.
-    if (is_in()) {
-        while (!q_urb.q->isEmpty() && !q_lib.q->isEmpty() && worker_running.load(std::memory_order_acquire))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }
