@@ -41,8 +41,8 @@ ZQ_API ZQ_STATUS ZQ_SetNotificationCallback(ZQ_HANDLE handle, ZQ_NOTIFICATION_CA
         return ZQ_BAD_HANDLE;
     if (record->info.type_code != ZQ_TYPE_ZQ312)
         return ZQ_UNSUPPORTED;
-    h->notify_callback = callback;
-    h->notify_context = context;
+    h->notify_context.store(context);
+    h->notify_callback.store(callback);
     return ZQ_SUCCESS;
 }
 
@@ -50,8 +50,8 @@ ZQ_API void ZQ_ClearNotificationCallback(ZQ_HANDLE handle) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
         return;
-    h->notify_callback = nullptr;
-    h->notify_context = nullptr;
+    h->notify_callback.store(nullptr);
+    h->notify_context.store(nullptr);
 }
 
 } // extern "C"

@@ -3,6 +3,7 @@
 // here; the chip model classes supply the rest.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -70,9 +71,11 @@ public:
     usb_handle &usb() { return usb_; }
     libusb_device_handle *libusb() const { return usb_.get(); }
 
-    // Written by the application's thread, read by the event thread (two separate stores).
-    ZQ_NOTIFICATION_CALLBACK notify_callback = nullptr;
-    void *notify_context = nullptr;
+    // Written by the application's thread, read by the notification completion on the event
+    // thread.  Set the context before the callback: a completion that sees the new callback
+    // then also sees its context.
+    std::atomic<ZQ_NOTIFICATION_CALLBACK> notify_callback{nullptr};
+    std::atomic<void *> notify_context{nullptr};
     std::unique_ptr<channel_record[]> channels;
     uint32_t channel_count = 0;
 

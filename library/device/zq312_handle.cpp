@@ -68,9 +68,9 @@ void zq312_handle::notification_done(libusb_transfer *transfer) {
         const uint32_t value = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
                                static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
         if (value == chip_event_value) {
-            const ZQ_NOTIFICATION_CALLBACK callback = self->notify_callback;
+            const ZQ_NOTIFICATION_CALLBACK callback = self->notify_callback.load();
             if (callback != nullptr)
-                callback(self->notify_context, ZQ_NOTIFY_CHIP_EVENT, nullptr);
+                callback(self->notify_context.load(), ZQ_NOTIFY_CHIP_EVENT, nullptr);
         } else {
             log_message(1, "Invalid ZQ312 notification value\r\n");
         }

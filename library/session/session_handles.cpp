@@ -23,15 +23,18 @@ bool session::is_open_handle(const void *handle) {
 }
 
 dev_handle *session::open_by_index(uint32_t position) {
-    std::optional<device_record> record = info_at(position);
-    if (!record)
-        return nullptr;
     device_key key = 0;
+    device_record record{};
     {
+        // Key and record in one look: the device cache's worker may change the list between two.
         std::lock_guard<std::mutex> guard(lists_lock_);
-        key = std::next(devices_.begin(), position)->first;
+        if (position >= devices_.size())
+            return nullptr;
+        const auto it = std::next(devices_.begin(), position);
+        key = it->first;
+        record = *it->second;
     }
-    return open_device(key, *record);
+    return open_device(key, record);
 }
 
 dev_handle *session::open_by_text(const char *text, bool serial) {
