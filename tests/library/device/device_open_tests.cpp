@@ -148,6 +148,32 @@ TEST_F(DeviceOpen, ClosingAHandleWhoseChipWasUnpluggedSucceeds) {
     EXPECT_EQ(ZQ_Close(h), ZQ_NO_SUCH_DEVICE);
 }
 
+TEST_F(DeviceOpen, HandleOfAnUnpluggedChipFailsItsRequestsAndStillCloses) {
+    auto chip = plug_chip(1);
+    ZQ_HANDLE h = open_index(0);
+    ASSERT_NE(h, nullptr);
+    bus->unplug(chip);
+    uint32_t count = 99;
+    ASSERT_TRUE(zqtest::eventually([&] { return ZQ_CreateDeviceInfoList(&count) == ZQ_SUCCESS && count == 0; }));
+    uint16_t vid = 0, pid = 0;
+    uint32_t version = 0;
+    EXPECT_EQ(ZQ_GetVIDPID(h, &vid, &pid), ZQ_BAD_HANDLE); // no device record any more
+    EXPECT_EQ(ZQ_SetNotificationCallback(h, nullptr, nullptr), ZQ_BAD_HANDLE);
+    EXPECT_EQ(ZQ_GetFirmwareVersion(h, &version), ZQ_IO_FAILED);
+    EXPECT_EQ(ZQ_Close(h), ZQ_SUCCESS);
+}
+
+TEST_F(DeviceOpen, ChipUnpluggedBeforeOpeningIsNotFound) {
+    auto chip = plug_chip(1);
+    uint32_t count = 0;
+    ASSERT_EQ(ZQ_CreateDeviceInfoList(&count), ZQ_SUCCESS);
+    ASSERT_EQ(count, 1u);
+    bus->unplug(chip);
+    ZQ_HANDLE h = reinterpret_cast<ZQ_HANDLE>(0x1);
+    EXPECT_EQ(ZQ_Create(const_cast<char *>("ZQ0001"), ZQ_MATCH_SERIAL, &h), ZQ_NO_SUCH_DEVICE);
+    EXPECT_EQ(h, nullptr);
+}
+
 TEST_F(DeviceOpen, ExportsRefuseAValueThatIsNotAnOpenHandle) {
     auto chip = plug_chip(1);
     ZQ_HANDLE h = open_index(0);
