@@ -1,3 +1,4 @@
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -15,6 +16,8 @@ struct Case {
   std::optional<std::string> input;
   std::optional<std::string> output;
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class CommandLineTest : public ::testing::TestWithParam<Case> {};
 

@@ -1,4 +1,5 @@
 // "Read Configuration" and "Write Configuration" of the General Config page against virtual chips.
+#include <ostream>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -23,6 +24,8 @@ struct ReadCase {
   int channels;
   bool by_serial;
 };
+
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
 
 class GeneralConfigReadTest : public GeneralConfigFixture, public ::testing::WithParamInterface<ReadCase> {};
 
@@ -160,6 +163,8 @@ struct ChannelCase {
   const char* product;
   bool list_enabled;
 };
+
+void PrintTo(const ChannelCase& c, std::ostream* out) { *out << c.name; }
 
 class GeneralConfigChannelTest : public GeneralConfigFixture, public ::testing::WithParamInterface<ChannelCase> {};
 

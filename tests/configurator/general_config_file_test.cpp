@@ -1,4 +1,5 @@
 // "Save To File" and "Read From File": raw records, both layouts, refused files, command line.
+#include <ostream>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -56,9 +57,16 @@ struct RefusedCase {
   std::vector<std::uint8_t> bytes;
 };
 
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
+
 std::vector<std::uint8_t> WithLength(std::vector<std::uint8_t> bytes, std::uint16_t length) {
   bytes[0] = static_cast<std::uint8_t>(length & 0xFF);
   bytes[1] = static_cast<std::uint8_t>(length >> 8);
+  return bytes;
+}
+
+std::vector<std::uint8_t> Prefix(std::vector<std::uint8_t> bytes, std::size_t count) {
+  bytes.resize(count);
   return bytes;
 }
 
@@ -84,15 +92,18 @@ TEST_P(GeneralConfigRefusedFileTest, LeavesEverythingAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Files, GeneralConfigRefusedFileTest,
     ::testing::Values(
-        RefusedCase{"shorter_than_length_word", std::vector<std::uint8_t>(ImageOf(SampleRecord(4064, 1)).begin(),
-                                                                          ImageOf(SampleRecord(4064, 1)).begin() + 3000)},
+        RefusedCase{"shorter_than_length_word", Prefix(ImageOf(SampleRecord(4064, 1)), 3000)},
         RefusedCase{"length_word_above_4064", WithLength(std::vector<std::uint8_t>(4064, 0x11), 5000)},
         RefusedCase{"length_word_below_4", WithLength(std::vector<std::uint8_t>(4064, 0x11), 3)},
         RefusedCase{"one_byte", std::vector<std::uint8_t>{0x10}},
         RefusedCase{"empty", std::vector<std::uint8_t>{}}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
+// A cancelled "Read From File" enables the page without giving it a record.
 TEST_F(GeneralConfigFileTest, SaveWithoutRecordWritesNothing) {
+  ctl<QPushButton>(1291)->click();
+  ASSERT_EQ(prompts.file_dialogs, 1);
+  ASSERT_TRUE(ctl<QWidget>(1290)->isEnabled());
   SaveThroughDialog("none.bin");
   EXPECT_FALSE(std::filesystem::exists(dir / "none.bin"));
   EXPECT_TRUE(Shown(QStringLiteral("No configuration has been read or loaded yet."), QStringLiteral("Save To File")));

@@ -1,5 +1,6 @@
 // The General Config page's store: the checks of the ID and I2C boxes, where each one stops the
 // store, and what reaches the record.
+#include <ostream>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,8 @@ struct StoreCase {
   std::uint8_t i2c;               // i2c_address afterwards
   bool strings_stored;            // the store got as far as the strings
 };
+
+void PrintTo(const StoreCase& c, std::ostream* out) { *out << c.name; }
 
 class GeneralConfigStoreTest : public GeneralConfigFixture, public ::testing::WithParamInterface<StoreCase> {};
 
@@ -75,6 +78,8 @@ struct RangeCase {
   const char* text;
   const char* message;
 };
+
+void PrintTo(const RangeCase& c, std::ostream* out) { *out << c.box << ":" << c.text; }
 
 class GeneralConfigRangeTest : public GeneralConfigFixture, public ::testing::WithParamInterface<RangeCase> {};
 

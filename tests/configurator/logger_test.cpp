@@ -1,3 +1,4 @@
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -39,6 +40,8 @@ struct RotationCase {
   std::uintmax_t size;
   bool rotated;
 };
+
+void PrintTo(const RotationCase& c, std::ostream* out) { *out << c.size; }
 
 class LoggerRotationTest : public LoggerTest, public ::testing::WithParamInterface<RotationCase> {};
 

@@ -16,6 +16,8 @@ void EnsureApplication() {
   static char name[] = "orvane-test";
   static char* argv[] = {name, nullptr};
   static QApplication* app = nullptr;
+  // Tests never need a display.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (QApplication::instance() == nullptr) app = new QApplication(argc, argv);
   (void)app;
 }
