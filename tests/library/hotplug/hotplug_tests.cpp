@@ -114,6 +114,8 @@ TEST_F(Hotplug, ClientsReplacePollingUntilTheLastOneLeaves) {
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(listed(), 1u);
     ASSERT_TRUE(eventually([&] { return listed() == 2; }, 5000ms));
+    // The announcement runs on its own thread; the recorder must outlive it.
+    ASSERT_TRUE(eventually([&] { return recorder.count(true) == 2; }));
 
     EXPECT_EQ(ZQ_SetHotplugCallback(&hotplug_recorder::callback, &recorder, 1), 1);
     // Polling is back: a chip plugged now is seen by the next refreshes.
