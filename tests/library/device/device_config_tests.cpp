@@ -1,5 +1,6 @@
 // Configuration record transfer (length word sized) and the firmware version.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "tests/library/device/device_test_support.h"
@@ -116,10 +117,14 @@ TEST_F(VirtualChipTest, ConfigurationArgumentsAreChecked) {
 }
 
 struct version_case {
+    const char *name;
     const char *text;
     ZQ_STATUS status;
     uint32_t version;
 };
+
+// Test names and listings show the case name, never the bytes of the case.
+void PrintTo(const version_case &c, std::ostream *os) { *os << c.name; }
 
 class FirmwareVersion : public VirtualChipTest, public ::testing::WithParamInterface<version_case> {};
 
@@ -136,10 +141,11 @@ TEST_P(FirmwareVersion, ParsesTheRevisionTextBeforeTheDash) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, FirmwareVersion,
-                         ::testing::Values(version_case{"1.2.3-rc", ZQ_SUCCESS, 0x01020003},
-                                           version_case{"2.10.300-x", ZQ_SUCCESS, 0x020A012C},
-                                           version_case{"1.2.3", ZQ_IO_FAILED, 0},
-                                           version_case{"4.5-beta", ZQ_SUCCESS, 0x04050000},
-                                           version_case{"-", ZQ_SUCCESS, 0}));
+                         ::testing::Values(version_case{"three_numbers", "1.2.3-rc", ZQ_SUCCESS, 0x01020003},
+                                           version_case{"patch_not_masked", "2.10.300-x", ZQ_SUCCESS, 0x020A012C},
+                                           version_case{"no_dash", "1.2.3", ZQ_IO_FAILED, 0},
+                                           version_case{"missing_patch", "4.5-beta", ZQ_SUCCESS, 0x04050000},
+                                           version_case{"empty_text", "-", ZQ_SUCCESS, 0}),
+                         [](const auto &param_info) { return std::string(param_info.param.name); });
 
 } // namespace

@@ -1,5 +1,6 @@
 // GPIO, control transfers, descriptors, ids, port reset and firmware-update mode.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "tests/library/device/device_test_support.h"
@@ -27,11 +28,15 @@ protected:
 };
 
 struct gpio_case {
+    const char *name;
     ZQ_STATUS (*function)(ZQ_HANDLE, uint32_t, uint32_t);
     uint16_t w_value;
     uint32_t mask, values;
     uint16_t word;
 };
+
+// Test names and listings show the case name, never the bytes of the case.
+void PrintTo(const gpio_case &c, std::ostream *os) { *os << c.name; }
 
 class GpioWords : public DeviceFunctions, public ::testing::WithParamInterface<gpio_case> {};
 
@@ -47,11 +52,12 @@ TEST_P(GpioWords, SendTheEncodedPinWord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, GpioWords,
-                         ::testing::Values(gpio_case{&ZQ_EnableGPIO, 2, 1, 1, 0x0005},
-                                           gpio_case{&ZQ_WriteGPIO, 1, 7, 2, 0x012C},
-                                           gpio_case{&ZQ_SetGPIOPull, 3, 2, 0x08, 0x0030},
-                                           gpio_case{&ZQ_EnableGPIO, 2, 0, 0xFF, 0x0000},
-                                           gpio_case{&ZQ_WriteGPIO, 1, 0xFD, 0xFF, 0x0145}));
+                         ::testing::Values(gpio_case{"direction_pin0", &ZQ_EnableGPIO, 2, 1, 1, 0x0005},
+                                           gpio_case{"level_all_pins", &ZQ_WriteGPIO, 1, 7, 2, 0x012C},
+                                           gpio_case{"pull_pin1", &ZQ_SetGPIOPull, 3, 2, 0x08, 0x0030},
+                                           gpio_case{"empty_mask", &ZQ_EnableGPIO, 2, 0, 0xFF, 0x0000},
+                                           gpio_case{"mask_bits_above_pin2", &ZQ_WriteGPIO, 1, 0xFD, 0xFF, 0x0145}),
+                         [](const auto &param_info) { return std::string(param_info.param.name); });
 
 TEST_F(DeviceFunctions, GpioStateFollowsTheWordsAndReadsZeroExtended) {
     ASSERT_EQ(ZQ_EnableGPIO(handle, 0x3, 0x1), ZQ_SUCCESS); // pin 0 output, pin 1 input

@@ -66,6 +66,9 @@ struct text_case {
     int expected_port; // port of the chip that must be opened, 0 for none
 };
 
+// Test names and listings show the case name, never the bytes of the case.
+void PrintTo(const text_case &c, std::ostream *os) { *os << c.name; }
+
 class OpenByText : public VirtualChipTest, public ::testing::WithParamInterface<text_case> {};
 
 TEST_P(OpenByText, SelectsTheFirstMatchingChipByKey) {

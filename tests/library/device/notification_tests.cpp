@@ -67,6 +67,9 @@ struct invalid_case {
     const char *line;
 };
 
+// Test names and listings show the case name, never the bytes of the case.
+void PrintTo(const invalid_case &c, std::ostream *os) { *os << c.name; }
+
 class InvalidNotification : public Notifications, public ::testing::WithParamInterface<invalid_case> {};
 
 TEST_P(InvalidNotification, IsLoggedDroppedAndTheTransferKeepsRunning) {
