@@ -122,8 +122,9 @@ private:
     uint8_t *read_pos = nullptr;
     uint32_t read_left = 0;
 
-    // Transfers submitted and not yet returned by libusb.
+    // Transfers submitted and not yet returned by libusb; successful submissions in all.
     std::atomic<int> in_flight{0};
+    std::atomic<uint64_t> submissions{0};
     // Guards the decision whether a cancellation marks the pipe as failed.
     std::mutex cancel_lock;
     bool status_from_own_cancel = false;

@@ -38,9 +38,11 @@ bool pipe::init(libusb_device_handle *device, uint8_t endpoint, const ZQ_PIPE_PA
 
     // An IN pipe returns once the worker has submitted every URB.  It cannot when it has fewer
     // buffers than URBs, so running out of empty buffers ends the wait too, as does the worker
-    // ending.
+    // ending.  Counting submissions (rather than watching q_urb empty) also ends it when
+    // transfers complete as fast as they are submitted.
     if (is_in()) {
-        while (!q_urb.q->isEmpty() && !q_lib.q->isEmpty() && worker_running.load(std::memory_order_acquire))
+        while (submissions.load(std::memory_order_acquire) < block.urb_count && !q_lib.q->isEmpty() &&
+               worker_running.load(std::memory_order_acquire))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;

@@ -44,8 +44,10 @@ bool pipe::submit(libusb_transfer *urb, user_buffer *ub, int length) {
     ub->cancel_requested = false;
     in_flight.fetch_add(1, std::memory_order_acq_rel);
     const int result = libusb_submit_transfer(urb);
-    if (result == 0)
+    if (result == 0) {
+        submissions.fetch_add(1, std::memory_order_acq_rel);
         return true;
+    }
     in_flight.fetch_sub(1, std::memory_order_acq_rel);
     log_message(1, "Failed to submit URB transfer: %s\r\n", libusb_error_name(result));
     status.store(LIBUSB_TRANSFER_NO_DEVICE, std::memory_order_release);
