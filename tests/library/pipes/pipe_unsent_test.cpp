@@ -71,5 +71,17 @@ TEST_F(PipeUnsent, StalledTransferDataCanBeFetched) {
     EXPECT_EQ(copy, pattern(300));
 }
 
+// Closing while the chip holds transfers: the close cancels them and waits for libusb to
+// give them back before the pipe and its buffers go away.
+TEST_F(PipeUnsent, CloseWithTransfersHeldByTheChip) {
+    open_fifo(fifo_params(512, 16, 4));
+    chip->hold_in(fifo_out, true);
+    uint32_t moved = 0;
+    ASSERT_EQ(write(pattern(5000), 1000, &moved), ZQ_SUCCESS);
+    EXPECT_EQ(ZQ_Close(handle), ZQ_SUCCESS);
+    handle = nullptr;
+    EXPECT_TRUE(chip->received(fifo_out).empty());
+}
+
 } // namespace
 } // namespace zqtest
