@@ -1,5 +1,6 @@
 #include "configurator/app/user_prompts.h"
 
+#include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -33,3 +34,5 @@ std::optional<QString> QtUserPrompts::OpenFileName(QWidget* owner) {
   if (name.isEmpty()) return std::nullopt;
   return name;
 }
+
+int QtUserPrompts::RunDialog(QDialog& dialog) { return dialog.exec(); }

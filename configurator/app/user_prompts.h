@@ -6,6 +6,7 @@
 #include <QString>
 #include <optional>
 
+class QDialog;
 class QWidget;
 
 enum class PromptIcon { kNone, kWarning };
@@ -18,6 +19,8 @@ class UserPrompts {
   // Save-file and open-file dialogs without filter or default extension; nothing when cancelled.
   virtual std::optional<QString> SaveFileName(QWidget* owner) = 0;
   virtual std::optional<QString> OpenFileName(QWidget* owner) = 0;
+  // Runs a modal dialog; QDialog::Accepted or QDialog::Rejected.
+  virtual int RunDialog(QDialog& dialog) = 0;
 };
 
 // The real dialogs.
@@ -26,6 +29,7 @@ class QtUserPrompts : public UserPrompts {
   void Message(QWidget* owner, const QString& text, const QString& caption, PromptIcon icon) override;
   std::optional<QString> SaveFileName(QWidget* owner) override;
   std::optional<QString> OpenFileName(QWidget* owner) override;
+  int RunDialog(QDialog& dialog) override;
 };
 
 // The prompts in use (QtUserPrompts unless something else was installed).

@@ -6,13 +6,15 @@
 #include <QVBoxLayout>
 
 #include "configurator/app/user_prompts.h"
+#include "configurator/pages/channel_settings.h"
 
 namespace {
 const QString kCommError = QStringLiteral("device communication error. Please check if the device is properly plugged in");
 }  // namespace
 
 ChannelConfig::ChannelConfig(int channel, QWidget* parent)
-    : CChildPropertyPage(QStringLiteral("FIFO Channel %1").arg(channel + 1), channel, parent) {
+    : CChildPropertyPage(QStringLiteral("FIFO Channel %1").arg(channel + 1), channel, parent),
+      settings_(new ChannelSettings(channel)) {
   setObjectName(QStringLiteral("ChannelConfig%1").arg(channel + 1));
   auto* layout = new QVBoxLayout(this);
   auto* placeholder = new QGroupBox(this);
@@ -26,6 +28,7 @@ ChannelConfig::ChannelConfig(int channel, QWidget* parent)
   buttons->addWidget(read);
   buttons->addWidget(write);
   layout->addLayout(buttons);
+  AddChildPage(settings_);
   PlaceChildSheet(placeholder);
   connect(read, &QPushButton::clicked, this, [this] { OnReadConfiguration(); });
   connect(write, &QPushButton::clicked, this, [this] { OnWriteConfiguration(); });
@@ -41,4 +44,24 @@ void ChannelConfig::OnWriteConfiguration() {
   if (WriteToDevice() == 1) {
     Prompts().Message(this, kCommError, QStringLiteral("Write Configuration"), PromptIcon::kNone);
   }
+}
+
+bool ChannelConfig::StoreCurrent(zq::record::ConfigRecord& record) {
+  bool stored = true;
+  for (CChildPropertyPage* page : child_pages()) stored = page->StoreCurrent(record) && stored;
+  return stored;
+}
+
+bool ChannelConfig::StoreLegacy(zq::record::ConfigRecord& record) {
+  bool stored = true;
+  for (CChildPropertyPage* page : child_pages()) stored = page->StoreLegacy(record) && stored;
+  return stored;
+}
+
+void ChannelConfig::LoadCurrent(const zq::record::ConfigRecord& record) {
+  for (CChildPropertyPage* page : child_pages()) page->LoadCurrent(record);
+}
+
+void ChannelConfig::LoadLegacy(const zq::record::ConfigRecord& record) {
+  for (CChildPropertyPage* page : child_pages()) page->LoadLegacy(record);
 }

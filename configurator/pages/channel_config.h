@@ -5,12 +5,25 @@
 
 #include "configurator/pages/child_property_page.h"
 
+class ChannelSettings;
+
 class ChannelConfig : public CChildPropertyPage {
   Q_OBJECT
  public:
   // channel: 0 to 3; the caption is "FIFO Channel <channel + 1>".
   explicit ChannelConfig(int channel, QWidget* parent = nullptr);
 
+  // Channel Settings first; the advanced pages follow once they exist.
+  bool StoreCurrent(zq::record::ConfigRecord& record) override;
+  bool StoreLegacy(zq::record::ConfigRecord& record) override;
+  void LoadCurrent(const zq::record::ConfigRecord& record) override;
+  void LoadLegacy(const zq::record::ConfigRecord& record) override;
+
+  ChannelSettings* settings() const { return settings_; }
+
   void OnReadConfiguration();
   void OnWriteConfiguration();
+
+ private:
+  ChannelSettings* settings_;
 };

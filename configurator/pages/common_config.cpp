@@ -18,6 +18,7 @@
 #include "configurator/app/range_check.h"
 #include "configurator/app/user_prompts.h"
 #include "configurator/device/record_store.h"
+#include "configurator/pages/buffer_settings.h"
 #include "configurator/pages/channel_config.h"
 #include "configurator/pages/config_sheet.h"
 #include "configurator/pages/hex_text.h"
@@ -346,6 +347,7 @@ void CommonConfig::OnChannelConfigChanged() {
     ++product;
   }
   sheet->SetActivePage(0);
+  OpenBufferSettings(channels);
   product_id_->setText(QString::asprintf("0x%04X", product & 0xFFFFu));
 }
 
@@ -442,3 +444,5 @@ void CommonConfig::OnAuxiliaryInterfaceClicked() {
   PushMembers();
   controls_enabled_ = false;
 }
+
+int CommonConfig::ChannelConfigSelection() const { return channel_config_->currentIndex(); }

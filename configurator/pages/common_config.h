@@ -35,6 +35,8 @@ class CommonConfig : public CChildPropertyPage {
   bool SaveControls() override;
 
   bool controls_enabled() const { return controls_enabled_; }
+  // The "Channel Config" selection: channel count - 1, or -1.
+  int ChannelConfigSelection() const;
 
   // Handlers (public so that the program's wiring and tests reach the same code).
   void OnChannelConfigChanged();

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QString>
+#include <functional>
 #include <QWidget>
 #include <deque>
 #include <filesystem>
@@ -36,10 +38,17 @@ class RecordingPrompts : public UserPrompts {
   }
   std::optional<QString> SaveFileName(QWidget*) override { return Next(); }
   std::optional<QString> OpenFileName(QWidget*) override { return Next(); }
+  // Modal dialogs: recorded by title and handed to `dialog_handler` (rejected without one).
+  int RunDialog(QDialog& dialog) override {
+    dialogs.push_back(dialog.windowTitle());
+    return dialog_handler ? dialog_handler(dialog) : 0;
+  }
 
   std::vector<ShownMessage> messages;
   std::deque<std::optional<QString>> file_answers;   // answers of the next file dialogs
   int file_dialogs = 0;
+  std::vector<QString> dialogs;
+  std::function<int(QDialog&)> dialog_handler;
 
  private:
   std::optional<QString> Next() {

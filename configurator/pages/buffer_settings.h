@@ -1,0 +1,39 @@
+// BuffSettings: the "Buffer Settings" dialog, where the burst and FIFO buffers of all channels
+// are chosen together. Each pool holds 16384 bytes; OK applies the selections to the Channel
+// Settings pages only when both totals are exactly 16384.
+#pragma once
+
+#include <array>
+
+#include "configurator/pages/child_property_page.h"
+
+class QComboBox;
+class QLineEdit;
+
+class BuffSettings : public CChildPropertyPage {
+  Q_OBJECT
+ public:
+  // Starts with the proposed allocation for `channels` channels (1 to 4).
+  explicit BuffSettings(int channels, QWidget* parent = nullptr);
+
+  int burst_total() const { return burst_total_; }
+  int fifo_total() const { return fifo_total_; }
+  int burst_index(int channel) const;
+  int fifo_index(int channel) const;
+
+  void OnBurstChanged();
+  void OnFifoChanged();
+  // OK: applies to the channel pages of the main sheet, or shows why not.
+  void Apply();
+
+ private:
+  std::array<QComboBox*, 4> burst_{};
+  std::array<QComboBox*, 4> fifo_{};
+  QLineEdit* burst_total_box_;
+  QLineEdit* fifo_total_box_;
+  int burst_total_ = 16384;
+  int fifo_total_ = 16384;
+};
+
+// Opens the modal "Buffer Settings" sheet for `channels` channels.
+void OpenBufferSettings(int channels);
