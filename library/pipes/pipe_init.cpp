@@ -1,5 +1,6 @@
 // Setting a pipe up (pools, queues, worker) and taking it down.
 #include <chrono>
+#include <new>
 #include <thread>
 
 #include <libusb.h>
@@ -66,9 +67,19 @@ bool pipe::create_pools(libusb_device_handle *device, uint8_t endpoint, const ZQ
         return false;
     }
 
+    // A transfer's length is a signed 32-bit count.
+    if (buf_size > 0x7FFFFFFFu) {
+        log_message(1, "Failed to associate buffer %d with Q\r\n", 0);
+        return false;
+    }
     buffers.reserve(block.buf_count);
     for (uint32_t i = 0; i < block.buf_count; ++i) {
-        buffers.push_back(std::make_unique<user_buffer>(this, buf_size));
+        try {
+            buffers.push_back(std::make_unique<user_buffer>(this, buf_size));
+        } catch (const std::bad_alloc &) {
+            log_message(1, "Failed to associate buffer %d with Q\r\n", static_cast<int>(i));
+            return false;
+        }
         buffer_queue &home = is_in() ? *q_lib.q : *q_app.q;
         if (!home.push(buffers.back().get())) {
             log_message(1, "Failed to associate buffer %d with Q\r\n", static_cast<int>(i));

@@ -39,5 +39,15 @@ TEST_F(PipeSetup, OpensWhileTheChipStreamsAndDeliversTheStreamInOrder) {
     EXPECT_EQ(got, pattern(20000));
 }
 
+// A buffer larger than a transfer can describe fails the open instead of wrapping negative.
+TEST_F(PipeSetup, BufferSizeBeyondATransferFailsTheOpen) {
+    chip = plug_chip(1);
+    const ZQ_TRANSFER_PARAMS params = fifo_params(0x80000000u, 2, 2);
+    ASSERT_EQ(ZQ_SetTransferParams(&params, 0), ZQ_SUCCESS);
+    ZQ_HANDLE h = nullptr;
+    EXPECT_EQ(ZQ_Create(nullptr, ZQ_MATCH_INDEX, &h), ZQ_OPEN_FAILED);
+    EXPECT_EQ(h, nullptr);
+}
+
 } // namespace
 } // namespace zqtest
