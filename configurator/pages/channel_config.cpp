@@ -7,6 +7,8 @@
 
 #include "configurator/app/user_prompts.h"
 #include "configurator/pages/channel_settings.h"
+#include "configurator/pages/child_property_sheet.h"
+#include "configurator/pages/gen_controls.h"
 
 namespace {
 const QString kCommError = QStringLiteral("device communication error. Please check if the device is properly plugged in");
@@ -64,4 +66,19 @@ void ChannelConfig::LoadCurrent(const zq::record::ConfigRecord& record) {
 
 void ChannelConfig::LoadLegacy(const zq::record::ConfigRecord& record) {
   for (CChildPropertyPage* page : child_pages()) page->LoadLegacy(record);
+}
+
+void ChannelConfig::EnterAdvancedMode() {
+  if (controls_ != nullptr) return;
+  controls_ = new GenControls(number());
+  AddChildPage(controls_);
+  child_sheet()->setCurrentWidget(controls_);
+  child_sheet()->setCurrentWidget(settings_);
+}
+
+void ChannelConfig::LeaveAdvancedMode() {
+  if (controls_ == nullptr) return;
+  RemoveChildPage(controls_);
+  controls_->deleteLater();
+  controls_ = nullptr;
 }

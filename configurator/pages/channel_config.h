@@ -20,10 +20,15 @@ class ChannelConfig : public CChildPropertyPage {
   void LoadLegacy(const zq::record::ConfigRecord& record) override;
 
   ChannelSettings* settings() const { return settings_; }
+  // The Controls page exists only in advanced mode.
+  class GenControls* controls() const { return controls_; }
+  void EnterAdvancedMode();
+  void LeaveAdvancedMode();
 
   void OnReadConfiguration();
   void OnWriteConfiguration();
 
  private:
   ChannelSettings* settings_;
+  class GenControls* controls_ = nullptr;
 };

@@ -3,11 +3,13 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "config_record/buffer_allocation.h"
 #include "config_record/display_texts.h"
 #include "config_record/strings.h"
 #include "configurator/pages/buffer_settings.h"
+#include "configurator/pages/channel_config.h"
 #include "configurator/pages/common_config.h"
 #include "configurator/pages/config_sheet.h"
 
@@ -32,6 +34,10 @@ ChannelSettings::ChannelSettings(int channel, QWidget* parent)
   form->addRow(QStringLiteral("Description"), description_);
   form->addRow(QStringLiteral("Burst Buffer"), burst_);
   form->addRow(QStringLiteral("FIFO Buffer"), fifo_);
+  mode_button_ = new QPushButton(QStringLiteral("Switch to Advanced Mode"), this);
+  mode_button_->setObjectName(QStringLiteral("ctl1296"));
+  form->addRow(mode_button_);
+  connect(mode_button_, &QPushButton::clicked, this, [this] { OnModeSwitch(); });
   name_ = QStringLiteral("Quor Superspeed Video Channel %1").arg(channel + 1);
   PushMembers();
   connect(burst_, &QComboBox::activated, this, [this] { OnBufferChanged(); });
@@ -93,4 +99,21 @@ void ChannelSettings::LoadSettings(const zq::record::ConfigRecord& record) {
   name_ = QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
   name_read_ = name_;
   PushMembers();
+}
+
+// Acts on the active channel page of the main sheet, the one this page is shown on.
+void ChannelSettings::OnModeSwitch() {
+  ConfigSheet* sheet = ConfigSheet::Main();
+  auto* channel = sheet != nullptr ? qobject_cast<ChannelConfig*>(sheet->Page(sheet->ActiveIndex())) : nullptr;
+  if (channel == nullptr) return;
+  if (!advanced_) {
+    advanced_ = true;
+    mode_button_->setText(QStringLiteral("Switch to Simple Mode"));
+    channel->EnterAdvancedMode();
+    RefreshPages();
+  } else {
+    advanced_ = false;
+    mode_button_->setText(QStringLiteral("Switch to Adavanced Mode"));
+    channel->LeaveAdvancedMode();
+  }
 }

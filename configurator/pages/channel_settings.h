@@ -28,6 +28,8 @@ class ChannelSettings : public CChildPropertyPage {
   void SetBufferIndices(int burst_index, int fifo_index);
 
   void OnBufferChanged();
+  void OnModeSwitch();
+  bool advanced() const { return advanced_; }
 
  private:
   bool StoreSettings(zq::record::ConfigRecord& record);
@@ -45,4 +47,6 @@ class ChannelSettings : public CChildPropertyPage {
   QLineEdit* description_;
   QComboBox* burst_;
   QComboBox* fifo_;
+  class QPushButton* mode_button_;
+  bool advanced_ = false;
 };

@@ -31,6 +31,10 @@ class FrameInfo : public CChildPropertyPage {
   void LoadSection(const zq::record::ConfigRecord& record, int channel);
 
   void OnFormatChanged();
+  void SetBitsPerPixel(std::uint32_t bits) {
+    bits_per_pixel_ = bits;
+    PushMembers();
+  }
 
  private:
   void BuildRows(int rows);

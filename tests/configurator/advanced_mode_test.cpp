@@ -1,0 +1,125 @@
+// Advanced mode of a FIFO Channel page: the Controls page with its flag and frame pages, loaded
+// from and written to a virtual chip.
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "config_record/control_blocks.h"
+#include "configurator/device/record_store.h"
+#include "configurator/pages/channel_config.h"
+#include "configurator/pages/channel_settings.h"
+#include "configurator/pages/child_property_sheet.h"
+#include "configurator/pages/control_flag_pages.h"
+#include "configurator/pages/frame_info.h"
+#include "configurator/pages/gen_controls.h"
+#include "tests/configurator/orvane_test_support.h"
+
+namespace orvanetest {
+namespace {
+
+using zq::record::ConfigRecord;
+using zq::record::Speed;
+
+// A record whose video blocks hold what a chip would: frame rows at exact rates, a known format,
+// a consistent control block with bits 6 and 7 of video_standards set.
+ConfigRecord VideoRecord(std::uint16_t length) {
+  ConfigRecord record = SampleRecord(length, 1);
+  const int rows = static_cast<int>(zq::record::RowsPerFrameTable(record.layout()));
+  for (int s = 0; s < 3; ++s) {
+    const Speed speed = static_cast<Speed>(s);
+    for (int r = 0; r < rows; ++r) {
+      zq::record::SetFrameRow(record, 0, speed, r,
+                              {static_cast<std::uint16_t>(640 + r), 480, 24000000, r % 2 ? 333333u : 166666u});
+    }
+    zq::record::SetFormatHeader(record, 0, speed, {zq::record::MakeFourcc('Y', 'U', 'Y', '2'), 16, 1, 1, 4});
+  }
+  zq::record::SetReadMap(record, 0, 1u << 0);
+  zq::record::SetWriteMap(record, 0, 0);
+  zq::record::SetCameraControls(record, 0, 1u << 1);
+  zq::record::SetProcessingControls(record, 0, 0);
+  zq::record::SetVideoStandards(record, 0, 0xC0);
+  return record;
+}
+
+class AdvancedModeTest : public GeneralConfigFixture, public ::testing::WithParamInterface<std::uint16_t> {
+ protected:
+  ChannelConfig* Channel() { return qobject_cast<ChannelConfig*>(sheet->Page(1)); }
+  QPushButton* ModeButton() { return Channel()->settings()->findChild<QPushButton*>(QStringLiteral("ctl1296")); }
+  void SwitchMode() {
+    sheet->SetActivePage(1);
+    ModeButton()->click();
+  }
+};
+
+TEST_P(AdvancedModeTest, ControlsLoadFromTheChipAndWriteOnlyTheEditedBits) {
+  const ConfigRecord original = VideoRecord(GetParam());
+  auto chip = PlugWithRecord(original);
+  ctl<QPushButton>(1283)->click();
+  ASSERT_EQ(sheet->PageCount(), 2);
+  SwitchMode();
+  EXPECT_EQ(ModeButton()->text(), QStringLiteral("Switch to Simple Mode"));
+  GenControls* controls = Channel()->controls();
+  ASSERT_NE(controls, nullptr);
+  ASSERT_EQ(controls->child_sheet()->count(), 6);
+  const QStringList captions{"Cam Terminal", "Prcoessing Unit", "Video Standards", "SS Frame Info", "HS Frame Info", "FS FrameInfo"};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(controls->child_sheet()->tabText(i), captions[i]);
+  // Loaded: Auto Exposure Mode readable, frame rows and rates shown.
+  EXPECT_TRUE(controls->findChild<QCheckBox*>(QStringLiteral("ctl1093"))->isChecked());
+  EXPECT_FALSE(controls->findChild<QCheckBox*>(QStringLiteral("ctl1129"))->isChecked());
+  EXPECT_EQ(controls->frames(static_cast<int>(Speed::kSuper))->table()->item(1, 4)->text(), QStringLiteral("30"));
+  EXPECT_EQ(controls->frames(static_cast<int>(Speed::kFull))->table()->rowCount(),
+            static_cast<int>(zq::record::RowsPerFrameTable(original.layout())));
+
+  // Zoom (Absolute) write-only, NTSC - 525/60 and PAL - 625/50, and 15 FPS in one SuperSpeed row.
+  controls->findChild<QCheckBox*>(QStringLiteral("ctl1234"))->setChecked(true);
+  controls->findChild<QCheckBox*>(QStringLiteral("ctl1144"))->setChecked(true);
+  controls->findChild<QCheckBox*>(QStringLiteral("ctl1145"))->setChecked(true);
+  controls->frames(static_cast<int>(Speed::kSuper))->table()->item(2, 4)->setText(QStringLiteral("15"));
+  ctl<QPushButton>(1282)->click();
+  ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
+
+  ConfigRecord written = *ConfigRecord::FromImage(chip->record(), nullptr);
+  EXPECT_EQ(zq::record::WriteMap(written, 0), 1u << 9);
+  EXPECT_EQ(zq::record::ReadMap(written, 0), 1u << 0);
+  EXPECT_EQ(zq::record::CameraControls(written, 0), (1u << 1) | (1u << 9));
+  EXPECT_EQ(zq::record::VideoStandards(written, 0), 0xC6);
+  EXPECT_EQ(zq::record::GetFrameRow(written, 0, Speed::kSuper, 2).frame_interval, 666666u);
+  const std::size_t block = zq::record::ControlBlockOffset(original.layout(), 0);
+  const std::size_t row2 = zq::record::FrameRowOffset(original.layout(), 0, Speed::kSuper, 2) + 8;
+  const std::vector<std::size_t> expected{10, row2, row2 + 1, row2 + 2, block + 5, block + 9, block + 14};
+  std::vector<std::size_t> changed = ChangedOffsets(ImageOf(original), chip->record());
+  EXPECT_EQ(changed, expected);
+}
+
+TEST_P(AdvancedModeTest, BackToSimpleModeStoresOnlyNameAndBuffers) {
+  const ConfigRecord original = VideoRecord(GetParam());
+  auto chip = PlugWithRecord(original);
+  ctl<QPushButton>(1283)->click();
+  SwitchMode();
+  Channel()->controls()->findChild<QCheckBox*>(QStringLiteral("ctl1234"))->setChecked(true);
+  SwitchMode();
+  EXPECT_EQ(ModeButton()->text(), QStringLiteral("Switch to Adavanced Mode"));
+  EXPECT_EQ(Channel()->controls(), nullptr);
+  EXPECT_EQ(Channel()->child_sheet()->count(), 1);
+  ctl<QPushButton>(1282)->click();
+  EXPECT_EQ(ChangedOffsets(ImageOf(original), chip->record()), (std::vector<std::size_t>{10}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, AdvancedModeTest, ::testing::Values(4064, 2768));
+
+TEST_F(GeneralConfigFixture, FocusAbsoluteReadTakesTheFocusAutoState) {
+  ConfigRecord record = VideoRecord(4064);
+  auto chip = PlugWithRecord(record);
+  ctl<QPushButton>(1283)->click();
+  sheet->SetActivePage(1);
+  auto* channel = qobject_cast<ChannelConfig*>(sheet->Page(1));
+  channel->settings()->findChild<QPushButton*>(QStringLiteral("ctl1296"))->click();
+  channel->controls()->findChild<QCheckBox*>(QStringLiteral("ctl1099"))->setChecked(true);   // Focus (Absolute) Read
+  ctl<QPushButton>(1282)->click();
+  ctl<QPushButton>(1283)->click();
+  EXPECT_FALSE(channel->controls()->findChild<QCheckBox*>(QStringLiteral("ctl1099"))->isChecked());
+  EXPECT_FALSE(channel->controls()->findChild<QCheckBox*>(QStringLiteral("ctl1123"))->isChecked());
+}
+
+}  // namespace
+}  // namespace orvanetest
