@@ -21,7 +21,7 @@ find "$prefix" -name zq312Config.cmake | grep -q . || { echo "missing CMake pack
 objdump -p "$lib" | grep -q 'SONAME *libzq312.so.1' || { echo "wrong SONAME"; exit 1; }
 
 # Exactly the 52 functions of the header are exported, nothing else.
-exported="$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TtWw]$/ {print $3}' | sort)"
+exported="$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TtWw]$/ {print $3}' | sed 's/@.*//' | sort)"
 declared="$(grep -oE '\bZQ_[A-Za-z]+\(' "$src/include/zq312.h" | tr -d '(' | sort -u)"
 if [ "$exported" != "$declared" ]; then
   echo "exported functions differ from the header:"; diff <(echo "$declared") <(echo "$exported") || true; exit 1
@@ -39,4 +39,15 @@ out="$(LD_LIBRARY_PATH="$(dirname "$lib")" "$build/testing/zq312-virtual" --chip
 echo "$out"
 echo "$out" | grep -q '^2 device(s)' || { echo "example did not list two chips"; exit 1; }
 echo "$out" | grep -q 'configuration record: 4064 bytes' || { echo "example did not read the record"; exit 1; }
+# The Debian package holds the same files: unpack it into a scratch root and build against it.
+cpack --config "$build/CPackConfig.cmake" -B "$scratch/pkg" >/dev/null
+deb="$(find "$scratch/pkg" -maxdepth 1 -name '*.deb' | head -n 1)"
+[ -n "$deb" ] || { echo "cpack made no Debian package"; exit 1; }
+dpkg-deb -x "$deb" "$scratch/root"
+pcdir="$(dirname "$(find "$scratch/root" -name zq312.pc | head -n 1)")"
+cc -o "$scratch/list_deb" "$src/examples/list_devices.c" $(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs zq312)
+debout="$(LD_LIBRARY_PATH="$(dirname "$(find "$scratch/root" -name 'libzq312.so.1' | head -n 1)")" \
+  "$build/testing/zq312-virtual" --chips 1 -- "$scratch/list_deb")"
+echo "$debout" | grep -q '^1 device(s)' || { echo "example from the package did not list the chip"; exit 1; }
+dpkg-deb -c "$deb" | grep -q 'lib/udev/rules.d/70-zq312.rules' || { echo "package lacks the udev rule"; exit 1; }
 echo "install test passed"
