@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/demo_record.h"
 #include "testing/virtual_bus.h"
 
 namespace {
@@ -65,13 +66,7 @@ int main(int argc, char **argv) {
             spec.bcd_usb = 0x0210;
         }
         auto chip = bus.plug(spec);
-        if (legacy) {
-            std::vector<uint8_t> record = chip->record();
-            record.resize(2768);
-            record[0] = 2768 & 0xFF;
-            record[1] = 2768 >> 8;
-            chip->set_record(record);
-        }
+        chip->set_record(vchip::demo_record(spec, legacy ? 2768 : 4064));
     }
 
     const pid_t child = fork();
