@@ -118,5 +118,17 @@ TEST_F(PipeFailure, FlushOfHealthyInPipeDiscardsAndKeepsWorking) {
     EXPECT_EQ(got, pattern(40, 0, 2));
 }
 
+// A reset stops the pipes: reads report the cancellation, quietly, instead of waiting.
+TEST_F(PipeFailure, ResetStopsThePipesWithoutAFailureMessage) {
+    open_fifo(fifo_params(4096));
+    log_capture log(1);
+    ASSERT_EQ(ZQ_ResetDevicePort(handle), ZQ_SUCCESS);
+    std::vector<uint8_t> got;
+    uint32_t moved = 99;
+    EXPECT_EQ(read(got, 10, 5000, &moved), ZQ_ABORTED);
+    EXPECT_EQ(moved, 0u);
+    EXPECT_FALSE(log.contains("callback failure")) << log.text();
+}
+
 } // namespace
 } // namespace zqtest
