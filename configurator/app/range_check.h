@@ -8,3 +8,5 @@
 class QLineEdit;
 
 std::optional<unsigned> CheckedUnsigned(QLineEdit* box, unsigned low, unsigned high);
+// The same for signed members: an optional minus sign, then decimal digits.
+std::optional<long long> CheckedInteger(QLineEdit* box, long long low, long long high);

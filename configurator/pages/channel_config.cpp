@@ -9,6 +9,7 @@
 #include "configurator/pages/channel_settings.h"
 #include "configurator/pages/child_property_sheet.h"
 #include "configurator/pages/gen_controls.h"
+#include "configurator/pages/range_settings_pages.h"
 
 namespace {
 const QString kCommError = QStringLiteral("device communication error. Please check if the device is properly plugged in");
@@ -48,37 +49,46 @@ void ChannelConfig::OnWriteConfiguration() {
   }
 }
 
-bool ChannelConfig::StoreCurrent(zq::record::ConfigRecord& record) {
-  bool stored = true;
-  for (CChildPropertyPage* page : child_pages()) stored = page->StoreCurrent(record) && stored;
-  return stored;
-}
+// Channel Settings, Controls, Processing Unit config, Camera Settings Config; absent pages are
+// skipped. Both layouts go through the same calls: the record knows its own offsets.
+bool ChannelConfig::StoreCurrent(zq::record::ConfigRecord& record) { return StoreLegacy(record); }
 
 bool ChannelConfig::StoreLegacy(zq::record::ConfigRecord& record) {
-  bool stored = true;
-  for (CChildPropertyPage* page : child_pages()) stored = page->StoreLegacy(record) && stored;
+  bool stored = settings_->Store(record);
+  if (controls_ != nullptr) stored = controls_->Store(record) && stored;
+  if (vid_settings_ != nullptr) vid_settings_->StoreBlock(record, number());
+  if (cam_settings_ != nullptr) cam_settings_->StoreBlock(record, number());
   return stored;
 }
 
-void ChannelConfig::LoadCurrent(const zq::record::ConfigRecord& record) {
-  for (CChildPropertyPage* page : child_pages()) page->LoadCurrent(record);
-}
+void ChannelConfig::LoadCurrent(const zq::record::ConfigRecord& record) { LoadLegacy(record); }
 
 void ChannelConfig::LoadLegacy(const zq::record::ConfigRecord& record) {
-  for (CChildPropertyPage* page : child_pages()) page->LoadLegacy(record);
+  settings_->Load(record);
+  if (controls_ != nullptr) controls_->Load(record);
+  if (vid_settings_ != nullptr) vid_settings_->LoadBlock(record, number());
+  if (cam_settings_ != nullptr) cam_settings_->LoadBlock(record, number());
 }
 
 void ChannelConfig::EnterAdvancedMode() {
   if (controls_ != nullptr) return;
   controls_ = new GenControls(number());
-  AddChildPage(controls_);
-  child_sheet()->setCurrentWidget(controls_);
+  cam_settings_ = new CamSettings(number());
+  vid_settings_ = new VidSettings(number());
+  for (CChildPropertyPage* page : std::initializer_list<CChildPropertyPage*>{controls_, cam_settings_, vid_settings_}) {
+    AddChildPage(page);
+    child_sheet()->setCurrentWidget(page);
+  }
   child_sheet()->setCurrentWidget(settings_);
 }
 
 void ChannelConfig::LeaveAdvancedMode() {
   if (controls_ == nullptr) return;
-  RemoveChildPage(controls_);
-  controls_->deleteLater();
+  for (CChildPropertyPage* page : std::initializer_list<CChildPropertyPage*>{controls_, cam_settings_, vid_settings_}) {
+    RemoveChildPage(page);
+    page->deleteLater();
+  }
   controls_ = nullptr;
+  cam_settings_ = nullptr;
+  vid_settings_ = nullptr;
 }

@@ -22,6 +22,8 @@ class ChannelConfig : public CChildPropertyPage {
   ChannelSettings* settings() const { return settings_; }
   // The Controls page exists only in advanced mode.
   class GenControls* controls() const { return controls_; }
+  class CamSettings* cam_settings() const { return cam_settings_; }
+  class VidSettings* vid_settings() const { return vid_settings_; }
   void EnterAdvancedMode();
   void LeaveAdvancedMode();
 
@@ -31,4 +33,6 @@ class ChannelConfig : public CChildPropertyPage {
  private:
   ChannelSettings* settings_;
   class GenControls* controls_ = nullptr;
+  class CamSettings* cam_settings_ = nullptr;
+  class VidSettings* vid_settings_ = nullptr;
 };

@@ -35,6 +35,10 @@ class CChildPropertyPage : public QWidget {
   virtual void LoadCurrent(const zq::record::ConfigRecord& record);
   virtual void LoadLegacy(const zq::record::ConfigRecord& record);
 
+  // Stores or loads through the layout flag.
+  bool Store(zq::record::ConfigRecord& record);
+  void Load(const zq::record::ConfigRecord& record);
+
   // The active child's controls into its members; false when a range check failed.
   virtual bool SaveControls();
 
@@ -49,9 +53,6 @@ class CChildPropertyPage : public QWidget {
   // child page 0. Called by a page once its own controls exist.
   void PlaceChildSheet(QGroupBox* placeholder);
 
-  // Stores or loads through the layout flag.
-  bool Store(zq::record::ConfigRecord& record);
-  void Load(const zq::record::ConfigRecord& record);
 
  private:
   QString caption_;

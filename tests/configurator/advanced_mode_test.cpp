@@ -12,6 +12,9 @@
 #include "configurator/pages/control_flag_pages.h"
 #include "configurator/pages/frame_info.h"
 #include "configurator/pages/gen_controls.h"
+#include "configurator/pages/range_settings_pages.h"
+#include <QComboBox>
+#include <QLineEdit>
 #include "tests/configurator/orvane_test_support.h"
 
 namespace orvanetest {
@@ -38,6 +41,7 @@ ConfigRecord VideoRecord(std::uint16_t length) {
   zq::record::SetCameraControls(record, 0, 1u << 1);
   zq::record::SetProcessingControls(record, 0, 0);
   zq::record::SetVideoStandards(record, 0, 0xC0);
+  zq::record::SetControlReservedByte15(record, 0, 0);
   return record;
 }
 
@@ -106,6 +110,65 @@ TEST_P(AdvancedModeTest, BackToSimpleModeStoresOnlyNameAndBuffers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, AdvancedModeTest, ::testing::Values(4064, 2768));
+
+struct RangeEdit {
+  const char* name;
+  int box;
+  const char* text;
+  std::size_t offset;   // in the control block
+  int width;
+  std::uint32_t stored;
+};
+
+void PrintTo(const RangeEdit& c, std::ostream* out) { *out << c.name; }
+
+class RangeSettingsTest : public GeneralConfigFixture, public ::testing::WithParamInterface<RangeEdit> {};
+
+// One box edited on a range page: exactly its bytes of the control block change on the chip.
+TEST_P(RangeSettingsTest, EditedBoxLandsInItsField) {
+  const RangeEdit& c = GetParam();
+  const ConfigRecord original = VideoRecord(4064);
+  auto chip = PlugWithRecord(original);
+  ctl<QPushButton>(1283)->click();
+  sheet->SetActivePage(1);
+  auto* channel = qobject_cast<ChannelConfig*>(sheet->Page(1));
+  channel->settings()->findChild<QPushButton*>(QStringLiteral("ctl1296"))->click();
+  if (c.box == 1069) {
+    channel->vid_settings()->findChild<QComboBox*>(QStringLiteral("ctl1069"))->setCurrentIndex(2);
+  } else {
+    QLineEdit* box = channel->findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(c.box));
+    ASSERT_NE(box, nullptr);
+    box->setText(QString::fromLatin1(c.text));
+  }
+  ctl<QPushButton>(1282)->click();
+  ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
+  const std::size_t at = zq::record::ControlBlockOffset(original.layout(), 0) + c.offset;
+  const ConfigRecord written = *ConfigRecord::FromImage(chip->record(), nullptr);
+  EXPECT_EQ(written.ReadLe(at, static_cast<std::size_t>(c.width)), c.stored);
+  for (std::size_t offset : ChangedOffsets(ImageOf(original), chip->record())) {
+    EXPECT_TRUE(offset == 10 || (offset >= at && offset < at + static_cast<std::size_t>(c.width))) << "byte " << offset;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, RangeSettingsTest,
+    ::testing::Values(RangeEdit{"focus_default_70000", 1170, "70000", 32, 2, 4464},
+                      RangeEdit{"pan_minimum", 1181, "-36000", 76 + 4 * 4, 4, static_cast<std::uint32_t>(-36000)},
+                      RangeEdit{"white_balance_red_maximum", 1179, "4321", 226, 2, 4321},
+                      RangeEdit{"roll_default", 1265, "-5", 124, 2, 0xFFFB},
+                      RangeEdit{"power_line_60hz", 1069, "", 249, 1, 2}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+TEST_F(GeneralConfigFixture, FreshCameraPageShowsStartValues) {
+  CamSettings page(0);
+  const std::pair<int, const char*> expected[] = {{1167, "10000"}, {1102, "10000"}, {1168, "10000"}, {1169, "100000"},
+                                                  {1170, "50"},    {1105, "10"},    {1171, "10"},    {1172, "100"}};
+  for (const auto& [id, text] : expected) {
+    EXPECT_EQ(page.findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(id))->text(), QString::fromLatin1(text)) << id;
+  }
+  VidSettings vid(0);
+  EXPECT_EQ(vid.findChild<QComboBox*>(QStringLiteral("ctl1069"))->currentText(), QStringLiteral("50Hz"));
+}
 
 TEST_F(GeneralConfigFixture, FocusAbsoluteReadTakesTheFocusAutoState) {
   ConfigRecord record = VideoRecord(4064);
