@@ -1,6 +1,7 @@
 // Advanced mode of a FIFO Channel page: the Controls page with its flag and frame pages, loaded
 // from and written to a virtual chip.
 #include <QCheckBox>
+#include <QDir>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -73,6 +74,16 @@ TEST_P(AdvancedModeTest, ControlsLoadFromTheChipAndWriteOnlyTheEditedBits) {
   EXPECT_EQ(controls->frames(static_cast<int>(Speed::kSuper))->table()->item(1, 4)->text(), QStringLiteral("30"));
   EXPECT_EQ(controls->frames(static_cast<int>(Speed::kFull))->table()->rowCount(),
             static_cast<int>(zq::record::RowsPerFrameTable(original.layout())));
+
+  // A channel page in advanced mode and a frame page, as a person would see them.
+  QDir().mkpath(QStringLiteral(ORVANE_ARTEFACTS));
+  sheet->resize(900, 900);
+  const QString suffix = QString::number(GetParam());
+  EXPECT_TRUE(sheet->grab().save(QStringLiteral(ORVANE_ARTEFACTS "/orvane-channel-advanced-%1.png").arg(suffix)));
+  controls->child_sheet()->setCurrentIndex(3);
+  Channel()->child_sheet()->setCurrentWidget(controls);
+  EXPECT_TRUE(sheet->grab().save(QStringLiteral(ORVANE_ARTEFACTS "/orvane-frame-info-%1.png").arg(suffix)));
+  Channel()->child_sheet()->setCurrentIndex(0);
 
   // Zoom (Absolute) write-only, NTSC - 525/60 and PAL - 625/50, and 15 FPS in one SuperSpeed row.
   controls->findChild<QCheckBox*>(QStringLiteral("ctl1234"))->setChecked(true);
