@@ -55,6 +55,8 @@ std::vector<uint8_t> device_descriptor(const device_spec &s) {
 }
 
 std::vector<uint8_t> configuration_descriptor(const device_spec &s) {
+    if (!s.raw_configuration.empty())
+        return s.raw_configuration;
     std::vector<uint8_t> body;
     for (size_t number = 0; number < s.interfaces.size(); ++number) {
         const auto &itf = s.interfaces[number];

@@ -44,6 +44,9 @@ struct device_spec {
     uint8_t attributes = 0x80;
     uint8_t max_power = 112;
     std::vector<interface_spec> interfaces;
+    // When not empty, reported as the configuration descriptor instead of one built from
+    // `interfaces` (for feeding malformed descriptors).
+    std::vector<uint8_t> raw_configuration;
 
     // Placement on the bus.
     int bus = 1;
