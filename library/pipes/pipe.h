@@ -118,6 +118,7 @@ private:
     std::atomic<bool> worker_running{false};
     uint8_t ep_addr = 0;
     std::atomic<int64_t> queued_bytes{0};
+    uint64_t next_sequence = 0; // OUT: numbers the filled buffers, writer side only
     user_buffer *read_buf = nullptr;
     uint8_t *read_pos = nullptr;
     uint32_t read_left = 0;

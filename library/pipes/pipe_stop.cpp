@@ -1,7 +1,9 @@
 // Stopping, flushing and inspecting a pipe, and fetching an OUT pipe's unsent data.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include <libusb.h>
 
@@ -84,20 +86,27 @@ bool pipe::get_unsent(void *destination, uint32_t *length) {
         *length = static_cast<uint32_t>(queued_bytes.load(std::memory_order_acquire));
         return true;
     }
+    // Failed transfers and refused submissions reach q_err in the order they end, not in the
+    // order they were written; every one of them was written before anything still in q_lib.
+    std::vector<user_buffer *> unsent;
+    user_buffer *ub = nullptr;
+    while (q_err.q->pop(ub))
+        unsent.push_back(ub);
+    std::sort(unsent.begin(), unsent.end(),
+              [](const user_buffer *a, const user_buffer *b) { return a->sequence < b->sequence; });
+    while (q_lib.q->pop(ub))
+        unsent.push_back(ub);
     auto *out = static_cast<uint8_t *>(destination);
     uint32_t copied = 0;
-    for (buffer_channel *source : {&q_err, &q_lib}) {
-        user_buffer *ub = nullptr;
-        while (copied < *length && source->q->pop(ub)) {
-            const uint32_t n = std::min(static_cast<uint32_t>(ub->length), *length - copied);
-            std::memcpy(out + copied, ub->data.get(), n);
+    for (user_buffer *b : unsent) {
+        if (copied < *length) {
+            const uint32_t n = std::min(static_cast<uint32_t>(b->length), *length - copied);
+            std::memcpy(out + copied, b->data.get(), n);
             copied += n;
-            queued_bytes.fetch_sub(ub->length, std::memory_order_acq_rel);
-            q_app.push(ub);
         }
+        queued_bytes.fetch_sub(b->length, std::memory_order_acq_rel);
+        q_app.push(b);
     }
-    discard_all_to(q_err, q_app, true);
-    discard_all_to(q_lib, q_app, true);
     *length = copied;
     return true;
 }

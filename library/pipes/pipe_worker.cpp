@@ -54,6 +54,7 @@ bool pipe::submit(libusb_transfer *urb, user_buffer *ub, int length) {
     q_err.push(ub);
     q_urb.push(urb);
     urb_event.signal();
+    app_event.signal(); // a waiting reader or writer reports the loss now
     return false;
 }
 

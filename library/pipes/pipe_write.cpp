@@ -35,6 +35,7 @@ ZQ_STATUS pipe::write(const void *source, uint32_t length, uint32_t *transferred
         const uint32_t n = std::min(remaining, buf_size);
         std::memcpy(ub->data.get(), in, n);
         ub->length = static_cast<int32_t>(n);
+        ub->sequence = next_sequence++;
         // Counted before the worker can send it, so the count never dips below zero.
         queued_bytes.fetch_add(n, std::memory_order_acq_rel);
         q_lib.push(ub);

@@ -15,6 +15,7 @@ struct user_buffer {
     std::unique_ptr<uint8_t[]> data; // buf_size bytes, zero-filled at creation
     pipe *pp;                        // the pipe the buffer belongs to
     int32_t length = 0;              // IN: bytes delivered; OUT: bytes to send
+    uint64_t sequence = 0;           // OUT: order of the write that filled it
     std::atomic<bool> cancel_requested{false}; // the pipe itself cancelled the transfer carrying it
 };
 
