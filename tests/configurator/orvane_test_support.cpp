@@ -132,3 +132,7 @@ std::shared_ptr<vchip::virtual_chip> GeneralConfigFixture::PlugWithRecord(const 
 void GeneralConfigFixture::SetText(int id, const QString& text) { ctl<QLineEdit>(id)->setText(text); }
 
 }  // namespace orvanetest
+
+// The system's font configuration library keeps caches for the life of the process; they are not
+// ours to free. (Used by leak checking in sanitizer builds; ignored elsewhere.)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
