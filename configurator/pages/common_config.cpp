@@ -229,6 +229,8 @@ void CommonConfig::EnableAll(bool enabled) {
 
 void CommonConfig::EnableEverything() {
   EnableAll(true);
+  // "245 Mode" allows one channel only: its channel list stays locked.
+  channel_config_->setEnabled(fifo_mode_->currentIndex() != static_cast<int>(zq::record::FifoMode::k245Mode));
   controls_enabled_ = true;
 }
 

@@ -196,6 +196,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, GeneralConfigChannelTest,
                                            ChannelCase{"mode_245", 0, 0, 2, "0x1231", false}),
                          [](const auto& test_case) { return std::string(test_case.param.name); });
 
+TEST_F(GeneralConfigDeviceTest, RecordIn245ModeLocksTheChannelList) {
+  ConfigRecord record = SampleRecord(4064, 1);
+  zq::record::SetFifoMode(record, zq::record::FifoMode::k245Mode);
+  PlugWithRecord(record);
+  ctl<QPushButton>(1283)->click();
+  EXPECT_EQ(ctl<QComboBox>(1067)->currentText(), QStringLiteral("245 Mode"));
+  EXPECT_FALSE(ctl<QComboBox>(1051)->isEnabled());
+  EXPECT_TRUE(ctl<QWidget>(1014)->isEnabled());
+}
+
 TEST_F(GeneralConfigDeviceTest, BadProductIdLeavesPages) {
   PlugWithRecord(SampleRecord(4064, 4));
   ctl<QPushButton>(1283)->click();
