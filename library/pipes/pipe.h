@@ -58,6 +58,19 @@ public:
     std::atomic<uint32_t> timeout_ms{1000};
     bool lock_transfers = true;
 
+    // Held by an application call for as long as it uses the pipe, transfer_lock included:
+    // the destructor wakes such a call (it ends with ZQ_ABORTED) and waits for it to leave.
+    class user_scope {
+    public:
+        explicit user_scope(pipe &p) : p_(p) { p_.users.fetch_add(1, std::memory_order_acq_rel); }
+        ~user_scope() { p_.users.fetch_sub(1, std::memory_order_acq_rel); }
+        user_scope(const user_scope &) = delete;
+        user_scope &operator=(const user_scope &) = delete;
+
+    private:
+        pipe &p_;
+    };
+
 private:
     // Lets the copy-path benchmark move buffers between the queues in place of USB.
     friend struct pipe_bench_access;
@@ -113,6 +126,8 @@ private:
     urb_channel q_urb;
     std::vector<std::unique_ptr<user_buffer>> buffers;
     std::atomic<bool> stopped{true};
+    std::atomic<bool> closing{false};
+    std::atomic<int> users{0};
     auto_reset_event lib_event, app_event, urb_event;
     std::thread worker;
     std::atomic<bool> worker_running{false};

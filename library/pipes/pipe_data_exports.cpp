@@ -10,6 +10,7 @@ namespace {
 ZQ_STATUS read_from(zq::dev_handle *handle, const zq::selected_pipe &selected, void *buffer, uint32_t length,
                     uint32_t *transferred, uint32_t timeout_ms) {
     zq::pipe *p = selected.p;
+    const zq::pipe::user_scope in_use(*p); // outlives the lock below
     std::unique_lock<std::mutex> guard(p->transfer_lock, std::defer_lock);
     if (p->lock_transfers)
         guard.lock();

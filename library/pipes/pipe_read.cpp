@@ -54,6 +54,8 @@ ZQ_STATUS pipe::read(void *destination, uint32_t length, uint32_t *transferred, 
             const uint8_t failure = status.load(std::memory_order_acquire);
             if (failure != 0)
                 return finish(status_of_transfer_failure(failure));
+            if (closing.load(std::memory_order_acquire))
+                return finish(ZQ_ABORTED);
             if (q_app.q->pop(read_buf)) {
                 read_left = static_cast<uint32_t>(read_buf->length);
                 if (read_left == 0) {

@@ -10,6 +10,7 @@
 namespace zq {
 
 ZQ_STATUS pipe::write(const void *source, uint32_t length, uint32_t *transferred, uint32_t timeout) {
+    const user_scope in_use(*this);
     const deadline limit(timeout);
     std::unique_lock<std::mutex> guard(transfer_lock, std::defer_lock);
     if (lock_transfers)
@@ -26,6 +27,8 @@ ZQ_STATUS pipe::write(const void *source, uint32_t length, uint32_t *transferred
         const uint8_t failure = status.load(std::memory_order_acquire);
         if (failure != 0)
             return finish(status_of_transfer_failure(failure));
+        if (closing.load(std::memory_order_acquire))
+            return finish(ZQ_ABORTED);
         user_buffer *ub = nullptr;
         if (!q_app.q->pop(ub)) {
             if (!app_event.wait_for(limit.left()) && limit.passed())
