@@ -157,6 +157,8 @@ std::shared_ptr<virtual_chip> virtual_bus::plug(const device_spec &spec, plug_op
         if (auto c = weak.lock())
             unplug(c);
     });
+    if (options.prepare)
+        options.prepare(*chip);
     devices_.emplace(syspath, std::move(p));
     announce(syspath, "add");
     return chip;

@@ -3,6 +3,7 @@
 // the device tree when it starts) and run the process under umockdev's preload.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,8 @@ class usbfs_device;
 
 struct plug_options {
     bool openable = true; // false: opening the device node fails (a device busy elsewhere)
+    // Sets the chip up (record, faults) before the device is announced.
+    std::function<void(virtual_chip &)> prepare;
 };
 
 class virtual_bus {

@@ -1,0 +1,242 @@
+#include "testing/virtual_camera.h"
+
+#include <linux/usb/video.h>
+#include <linux/uvcvideo.h>
+#include <linux/videodev2.h>
+#include <umockdev.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "testing/uvc_camera_descriptors.h"
+
+namespace vchip {
+namespace {
+
+UMockdevIoctlData *resolve(UMockdevIoctlData *data, size_t offset, size_t length) {
+    GError *error = nullptr;
+    UMockdevIoctlData *r = umockdev_ioctl_data_resolve(data, offset, length, &error);
+    if (error != nullptr) {
+        g_error_free(error);
+        return nullptr;
+    }
+    return r;
+}
+
+void add_record(UMockdevTestbed *testbed, const std::string &text) {
+    GError *error = nullptr;
+    if (!umockdev_testbed_add_from_string(testbed, text.c_str(), &error)) {
+        const std::string message = error ? error->message : "?";
+        if (error)
+            g_error_free(error);
+        throw std::runtime_error("cannot add the video node: " + message);
+    }
+}
+
+void copy_text(uint8_t *field, size_t size, const std::string &text) {
+    std::strncpy(reinterpret_cast<char *>(field), text.c_str(), size - 1);
+}
+
+// Bytes a control query must carry: GET_LEN two, GET_INFO one, the others the control's length.
+size_t expected_size(uint8_t query) {
+    return query == UVC_GET_LEN ? 2 : 1;
+}
+
+} // namespace
+
+virtual_camera::virtual_camera(virtual_bus &bus, std::vector<uint8_t> record, camera_options options)
+    : bus_(bus), record_(std::move(record)), options_(std::move(options)) {
+    device_spec spec = zq312_camera_spec(options_.unit_id, false);
+    spec.ports = {options_.port};
+    spec.address = options_.port + 1;
+    chip_ = bus_.plug(spec);
+    handler_ = umockdev_ioctl_base_new();
+    g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(&virtual_camera::on_ioctl), this);
+    add_node();
+    worker_ = std::thread([this] { bring_up_when_asked(); });
+}
+
+virtual_camera::~virtual_camera() {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        stopping_ = true;
+    }
+    asked_.notify_all();
+    worker_.join();
+    remove_node();
+    g_object_unref(handler_);
+}
+
+// The video control interface, "/sys/devices/usb1/1-1/1-1:1.0".
+std::string virtual_camera::interface_path() const {
+    const std::string usb = virtual_bus::syspath_of(chip()->spec());
+    return usb + "/" + usb.substr(usb.rfind('/') + 1) + ":1.0";
+}
+
+std::string virtual_camera::syspath() const {
+    return interface_path() + "/video4linux/" + options_.node;
+}
+
+std::shared_ptr<virtual_chip> virtual_camera::chip() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return chip_;
+}
+
+bool virtual_camera::configuration_up() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return up_;
+}
+
+std::vector<xu_query> virtual_camera::queries() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return queries_;
+}
+
+// The video control interface (1-N:1.0) and, below it, the video4linux node.
+void virtual_camera::add_node() {
+    const std::string interface = interface_path().substr(4); // without "/sys"
+    add_record(bus_.testbed(), "P: " + interface +
+                                   "\nE: DEVTYPE=usb_interface\nE: SUBSYSTEM=usb\nE: DRIVER=uvcvideo\n"
+                                   "A: bInterfaceNumber=00\nA: bInterfaceClass=0e\nA: bInterfaceSubClass=01\n\n");
+    add_record(bus_.testbed(), "P: " + interface + "/video4linux/" + options_.node + "\nN: " + options_.node +
+                                   "\nE: DEVNAME=/dev/" + options_.node +
+                                   "\nE: SUBSYSTEM=video4linux\nA: dev=81:0\nA: index=0\nA: name=" +
+                                   chip()->spec().product + "\n\n");
+    GError *error = nullptr;
+    if (!umockdev_testbed_attach_ioctl(bus_.testbed(), devnode().c_str(), handler_, &error)) {
+        const std::string message = error ? error->message : "?";
+        if (error)
+            g_error_free(error);
+        throw std::runtime_error("cannot attach the video node: " + message);
+    }
+}
+
+void virtual_camera::remove_node() {
+    GError *error = nullptr;
+    umockdev_testbed_detach_ioctl(bus_.testbed(), devnode().c_str(), &error);
+    if (error)
+        g_error_free(error);
+    umockdev_testbed_remove_device(bus_.testbed(), syspath().c_str());
+    umockdev_testbed_remove_device(bus_.testbed(), interface_path().c_str());
+}
+
+// Waits for the request on control 1, then lets the chip leave the bus and come back after the
+// delay with its configuration interface and the record.
+void virtual_camera::bring_up_when_asked() {
+    std::unique_lock<std::mutex> guard(lock_);
+    asked_.wait(guard, [this] { return stopping_ || bring_up_requested_; });
+    if (stopping_)
+        return;
+    if (asked_.wait_for(guard, options_.bring_up_delay, [this] { return stopping_; }))
+        return;
+    guard.unlock();
+    remove_node();
+    bus_.unplug(chip());
+    device_spec spec = zq312_camera_spec(options_.unit_id, true);
+    spec.ports = {options_.port};
+    spec.address = options_.port + 1;
+    plug_options plug;
+    const std::vector<uint8_t> record = record_;
+    plug.prepare = [record](virtual_chip &chip) { chip.set_record(record); };
+    auto chip = bus_.plug(spec, plug);
+    guard.lock();
+    chip_ = chip;
+    up_ = true;
+    guard.unlock();
+    add_node();
+}
+
+int virtual_camera::on_ioctl(UMockdevIoctlBase *, UMockdevIoctlClient *client, void *self) {
+    return static_cast<virtual_camera *>(self)->handle(client) ? TRUE : FALSE;
+}
+
+bool virtual_camera::handle(UMockdevIoctlClient *client) {
+    switch (umockdev_ioctl_client_get_request(client)) {
+    case VIDIOC_QUERYCAP:
+        query_capabilities(client);
+        return true;
+    case UVCIOC_CTRL_QUERY:
+        query_extension_unit(client);
+        return true;
+    default:
+        umockdev_ioctl_client_complete(client, -1, ENOTTY);
+        return true;
+    }
+}
+
+void virtual_camera::query_capabilities(UMockdevIoctlClient *client) {
+    UMockdevIoctlData *arg = umockdev_ioctl_client_get_arg(client);
+    UMockdevIoctlData *caps_data = resolve(arg, 0, sizeof(v4l2_capability));
+    if (caps_data == nullptr) {
+        umockdev_ioctl_client_complete(client, -1, EFAULT);
+        return;
+    }
+    v4l2_capability caps{};
+    const device_spec spec = chip()->spec();
+    copy_text(caps.driver, sizeof caps.driver, "uvcvideo");
+    copy_text(caps.card, sizeof caps.card, spec.product);
+    copy_text(caps.bus_info, sizeof caps.bus_info, "usb-0000:00:14.0-" + std::to_string(options_.port));
+    caps.version = 0x060100;
+    caps.device_caps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING | V4L2_CAP_EXT_PIX_FORMAT;
+    caps.capabilities = caps.device_caps | V4L2_CAP_META_CAPTURE | V4L2_CAP_DEVICE_CAPS;
+    std::memcpy(caps_data->data, &caps, sizeof caps);
+    g_object_unref(caps_data);
+    umockdev_ioctl_client_complete(client, 0, 0);
+}
+
+void virtual_camera::query_extension_unit(UMockdevIoctlClient *client) {
+    UMockdevIoctlData *arg = umockdev_ioctl_client_get_arg(client);
+    UMockdevIoctlData *request_data = resolve(arg, 0, sizeof(uvc_xu_control_query));
+    if (request_data == nullptr) {
+        umockdev_ioctl_client_complete(client, -1, EFAULT);
+        return;
+    }
+    uvc_xu_control_query q{};
+    std::memcpy(&q, request_data->data, sizeof q);
+    xu_query logged{q.unit, q.selector, q.query, {}, 0};
+    UMockdevIoctlData *buffer = nullptr;
+    if (q.unit != options_.unit_id || q.selector != 1) {
+        logged.error = ENOENT;
+    } else if (q.size != expected_size(q.query)) {
+        logged.error = ENOBUFS;
+    } else if ((buffer = resolve(request_data, offsetof(uvc_xu_control_query, data), q.size)) == nullptr) {
+        logged.error = EFAULT;
+    } else {
+        std::lock_guard<std::mutex> guard(lock_);
+        std::vector<uint8_t> answer;
+        switch (q.query) {
+        case UVC_SET_CUR:
+            control_value_ = buffer->data[0];
+            logged.data = {control_value_};
+            if (control_value_ == aux_interface_on && !up_)
+                bring_up_requested_ = true;
+            break;
+        case UVC_GET_CUR: answer = {control_value_}; break;
+        case UVC_GET_MIN: answer = {0}; break;
+        case UVC_GET_MAX: answer = {255}; break;
+        case UVC_GET_RES: answer = {1}; break;
+        case UVC_GET_DEF: answer = {0}; break;
+        case UVC_GET_LEN: answer = {1, 0}; break;
+        case UVC_GET_INFO: answer = {UVC_CONTROL_CAP_GET | UVC_CONTROL_CAP_SET}; break;
+        default: logged.error = EINVAL; break;
+        }
+        if (!answer.empty()) {
+            std::memcpy(buffer->data, answer.data(), answer.size());
+            logged.data = answer;
+        }
+    }
+    if (buffer)
+        g_object_unref(buffer);
+    g_object_unref(request_data);
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        queries_.push_back(logged);
+    }
+    asked_.notify_all();
+    umockdev_ioctl_client_complete(client, logged.error == 0 ? 0 : -1, logged.error);
+}
+
+} // namespace vchip
