@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include "testing/uvc_camera_descriptors.h"
@@ -55,7 +56,7 @@ virtual_camera::virtual_camera(virtual_bus &bus, std::vector<uint8_t> record, ca
     chip_ = bus_.plug(spec);
     handler_ = umockdev_ioctl_base_new();
     g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(&virtual_camera::on_ioctl), this);
-    add_node();
+    add_node(true);
     worker_ = std::thread([this] { bring_up_when_asked(); });
 }
 
@@ -66,7 +67,10 @@ virtual_camera::~virtual_camera() {
     }
     asked_.notify_all();
     worker_.join();
-    remove_node();
+    GError *error = nullptr;
+    umockdev_testbed_detach_ioctl(bus_.testbed(), devnode().c_str(), &error);
+    if (error)
+        g_error_free(error);
     g_object_unref(handler_);
 }
 
@@ -95,16 +99,24 @@ std::vector<xu_query> virtual_camera::queries() const {
     return queries_;
 }
 
-// The video control interface (1-N:1.0) and, below it, the video4linux node.
-void virtual_camera::add_node() {
+// The video control interface (1-N:1.0) and, below it, the video4linux node with its "device"
+// link to the interface, as uvcvideo registers them.  The device node and its ioctl handler are
+// made once and outlive a re-enumeration (umockdev keeps a node's name taken once it existed).
+void virtual_camera::add_node(bool with_devnode) {
     const std::string interface = interface_path().substr(4); // without "/sys"
     add_record(bus_.testbed(), "P: " + interface +
                                    "\nE: DEVTYPE=usb_interface\nE: SUBSYSTEM=usb\nE: DRIVER=uvcvideo\n"
                                    "A: bInterfaceNumber=00\nA: bInterfaceClass=0e\nA: bInterfaceSubClass=01\n\n");
-    add_record(bus_.testbed(), "P: " + interface + "/video4linux/" + options_.node + "\nN: " + options_.node +
-                                   "\nE: DEVNAME=/dev/" + options_.node +
+    add_record(bus_.testbed(), "P: " + interface + "/video4linux/" + options_.node +
+                                   (with_devnode ? "\nN: " + options_.node + "\nE: DEVNAME=/dev/" + options_.node
+                                                 : std::string()) +
                                    "\nE: SUBSYSTEM=video4linux\nA: dev=81:0\nA: index=0\nA: name=" +
                                    chip()->spec().product + "\n\n");
+    std::error_code ignored;
+    std::filesystem::create_directory_symlink("../../../" + interface.substr(interface.rfind('/') + 1),
+                                              bus_.root_dir() + syspath() + "/device", ignored);
+    if (!with_devnode)
+        return;
     GError *error = nullptr;
     if (!umockdev_testbed_attach_ioctl(bus_.testbed(), devnode().c_str(), handler_, &error)) {
         const std::string message = error ? error->message : "?";
@@ -114,13 +126,14 @@ void virtual_camera::add_node() {
     }
 }
 
+// The sysfs side goes with the USB device it hangs below; only the links of the node's class
+// and the interface's bus are left to remove.
 void virtual_camera::remove_node() {
-    GError *error = nullptr;
-    umockdev_testbed_detach_ioctl(bus_.testbed(), devnode().c_str(), &error);
-    if (error)
-        g_error_free(error);
-    umockdev_testbed_remove_device(bus_.testbed(), syspath().c_str());
-    umockdev_testbed_remove_device(bus_.testbed(), interface_path().c_str());
+    const std::string interface = interface_path();
+    std::error_code ignored;
+    std::filesystem::remove(bus_.root_dir() + "/sys/class/video4linux/" + options_.node, ignored);
+    std::filesystem::remove(bus_.root_dir() + "/sys/bus/usb/devices/" + interface.substr(interface.rfind('/') + 1),
+                            ignored);
 }
 
 // Waits for the request on control 1, then lets the chip leave the bus and come back after the
@@ -133,8 +146,8 @@ void virtual_camera::bring_up_when_asked() {
     if (asked_.wait_for(guard, options_.bring_up_delay, [this] { return stopping_; }))
         return;
     guard.unlock();
-    remove_node();
     bus_.unplug(chip());
+    remove_node();
     device_spec spec = zq312_camera_spec(options_.unit_id, true);
     spec.ports = {options_.port};
     spec.address = options_.port + 1;
@@ -146,7 +159,7 @@ void virtual_camera::bring_up_when_asked() {
     chip_ = chip;
     up_ = true;
     guard.unlock();
-    add_node();
+    add_node(false);
 }
 
 int virtual_camera::on_ioctl(UMockdevIoctlBase *, UMockdevIoctlClient *client, void *self) {

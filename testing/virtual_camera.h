@@ -59,7 +59,7 @@ private:
     bool handle(UMockdevIoctlClient *client);
     void query_capabilities(UMockdevIoctlClient *client);
     void query_extension_unit(UMockdevIoctlClient *client);
-    void add_node();
+    void add_node(bool with_devnode);
     void remove_node();
     void bring_up_when_asked();
 
