@@ -150,7 +150,7 @@ void virtual_camera::bring_up_when_asked() {
     remove_node();
     device_spec spec = zq312_camera_spec(options_.unit_id, true);
     spec.ports = {options_.port};
-    spec.address = options_.port + 1;
+    spec.address = options_.port + 1 + 16; // the host gives a re-enumerated device a new address
     plug_options plug;
     const std::vector<uint8_t> record = record_;
     plug.prepare = [record](virtual_chip &chip) { chip.set_record(record); };
