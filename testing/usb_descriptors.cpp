@@ -106,6 +106,19 @@ std::vector<uint8_t> string_descriptor(const device_spec &s, uint8_t index) {
     return d;
 }
 
+std::vector<uint8_t> endpoint_descriptor_reply(const device_spec &s, uint8_t index) {
+    const auto endpoints = all_endpoints(s);
+    if (index >= endpoints.size())
+        return {};
+    const endpoint_spec &ep = endpoints[index];
+    std::vector<uint8_t> d{7, 0x05, ep.address, ep.attributes};
+    put16(d, ep.max_packet_size);
+    d.push_back(ep.interval);
+    d.insert(d.end(), {6, 0x30, 0, 0, 0, 0});
+    d.resize(20, 0);
+    return d;
+}
+
 std::vector<endpoint_spec> all_endpoints(const device_spec &s) {
     std::vector<endpoint_spec> out;
     for (const auto &itf : s.interfaces)

@@ -71,6 +71,10 @@ std::vector<uint8_t> device_descriptor(const device_spec &spec);
 std::vector<uint8_t> configuration_descriptor(const device_spec &spec);
 // String descriptor `index` (0 gives the language list); empty when there is none.
 std::vector<uint8_t> string_descriptor(const device_spec &spec, uint8_t index);
+// The chip's answer to GET_DESCRIPTOR(endpoint, index): the index-th endpoint descriptor of
+// the configuration followed by its SuperSpeed companion, padded with zeros to 20 bytes;
+// empty (a stall) past the last endpoint.
+std::vector<uint8_t> endpoint_descriptor_reply(const device_spec &spec, uint8_t index);
 // Endpoint descriptors in configuration order.
 std::vector<endpoint_spec> all_endpoints(const device_spec &spec);
 

@@ -89,6 +89,8 @@ reply virtual_chip::standard_request(const setup_packet &setup) {
             d = string_descriptor(spec_, index);
         else if (type == 4)
             d = interface_descriptor(spec_, index);
+        else if (type == 5)
+            d = endpoint_descriptor_reply(spec_, index);
         else
             return reply{-EPIPE, {}, true};
         if (d.empty())

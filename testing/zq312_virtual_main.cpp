@@ -1,6 +1,9 @@
 // zq312-virtual: runs a program against virtual ZQ312 chips, no hardware needed.
 //
-//   zq312-virtual [--chips N] [--high-speed] [--legacy] -- program [arguments...]
+//   zq312-virtual [--chips N] [--high-speed] [--legacy] [--pattern] -- program [arguments...]
+//
+// --pattern: the FIFO's IN endpoint streams a counting byte pattern (0, 1, 2, ... 255, 0, ...)
+// instead of looping back what OUT receives.
 //
 // Chip i sits on bus 1, port i+1, with serial "ZQ000<i+1>".  The program sees them through
 // umockdev's preload exactly as it would see real devices through usbfs.
@@ -11,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,7 +24,7 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: zq312-virtual [--chips N] [--high-speed] [--legacy] -- program [args...]\n");
+    std::fprintf(stderr, "usage: zq312-virtual [--chips N] [--high-speed] [--legacy] [--pattern] -- program [args...]\n");
     return 2;
 }
 
@@ -36,7 +40,7 @@ std::string preload_library() {
 
 int main(int argc, char **argv) {
     int chips = 1;
-    bool high_speed = false, legacy = false;
+    bool high_speed = false, legacy = false, pattern = false;
     int i = 1;
     for (; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0) {
@@ -49,6 +53,8 @@ int main(int argc, char **argv) {
             high_speed = true;
         else if (std::strcmp(argv[i], "--legacy") == 0)
             legacy = true;
+        else if (std::strcmp(argv[i], "--pattern") == 0)
+            pattern = true;
         else
             return usage();
     }
@@ -67,6 +73,15 @@ int main(int argc, char **argv) {
         }
         auto chip = bus.plug(spec);
         chip->set_record(vchip::demo_record(spec, legacy ? 2768 : 4064));
+        if (pattern) {
+            auto next = std::make_shared<uint8_t>(0);
+            chip->set_in_source(0x85, [next](size_t max_length) {
+                std::vector<uint8_t> data(max_length);
+                for (auto &b : data)
+                    b = (*next)++;
+                return data;
+            });
+        }
     }
 
     const pid_t child = fork();

@@ -5,6 +5,11 @@
 //                                                     print the record as JSON, or save it (raw, or
 //                                                     JSON for a name ending in .json)
 //   zq312ctl write [--index N | --serial S] FILE      write a raw or JSON record to the chip
+//   zq312ctl loopback [--index N | --serial S] [--mib N]
+//                                                     write N MiB through the FIFO channel and read
+//                                                     them back (the far side loops back), verify
+//   zq312ctl stream [--index N | --serial S] [--bytes N] [--output FILE]
+//                                                     read the FIFO channel into a file or stdout
 //   zq312ctl version                                  library and libusb versions
 #include <cstdio>
 #include <cstring>
@@ -15,6 +20,7 @@
 #include "config_record/record.h"
 #include "config_record/record_json.h"
 #include "tools/access_hint.h"
+#include "tools/fifo_commands.h"
 #include "tools/record_files.h"
 #include "zq312.h"
 
@@ -153,10 +159,24 @@ int version() {
     return 0;
 }
 
+int fifo_command(const std::string &command, const selection &which, uint64_t amount, const std::string &output) {
+    ZQ_HANDLE handle = zqtools::open_fifo_device(which.by_serial, which.index, which.serial, 1u << 20);
+    if (handle == nullptr) {
+        explain_access_problems();
+        return 1;
+    }
+    const int result = command == "loopback" ? zqtools::run_loopback(handle, amount == 0 ? 64 : amount, 312)
+                                             : zqtools::run_stream(handle, amount, output.empty() ? "-" : output);
+    ZQ_Close(handle);
+    return result;
+}
+
 int usage() {
     std::fprintf(stderr, "usage: zq312ctl list [--records]\n"
                          "       zq312ctl read [--index N | --serial S] [--output FILE]\n"
                          "       zq312ctl write [--index N | --serial S] FILE\n"
+                         "       zq312ctl loopback [--index N | --serial S] [--mib N]\n"
+                         "       zq312ctl stream [--index N | --serial S] [--bytes N] [--output FILE]\n"
                          "       zq312ctl version\n");
     return 2;
 }
@@ -170,6 +190,7 @@ int main(int argc, char **argv) {
     selection which;
     std::string output, file;
     bool records = false;
+    uint64_t amount = 0;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--records")
@@ -179,7 +200,9 @@ int main(int argc, char **argv) {
         else if (arg == "--serial" && i + 1 < argc) {
             which.by_serial = true;
             which.serial = argv[++i];
-        } else if (arg == "--output" && i + 1 < argc)
+        } else if ((arg == "--mib" || arg == "--bytes") && i + 1 < argc)
+            amount = std::strtoull(argv[++i], nullptr, 0);
+        else if (arg == "--output" && i + 1 < argc)
             output = argv[++i];
         else if (!arg.empty() && arg[0] != '-' && file.empty())
             file = arg;
@@ -192,6 +215,8 @@ int main(int argc, char **argv) {
         return read_command(which, output);
     if (command == "write" && !file.empty())
         return write_command(which, file);
+    if (command == "loopback" || command == "stream")
+        return fifo_command(command, which, amount, output);
     if (command == "version")
         return version();
     return usage();

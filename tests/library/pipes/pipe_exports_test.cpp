@@ -97,12 +97,32 @@ TEST_F(PipeExports, DefaultsApplyAndTheTableServesOneOpen) {
     EXPECT_EQ(ZQ_Close(second), ZQ_SUCCESS);
 }
 
-// The virtual chip stalls GET_DESCRIPTOR for endpoint descriptors: an I/O failure, and the
-// record is left as it was.
-TEST_F(PipeExports, PipeInformationFailsWhenTheDescriptorRequestFails) {
+// The chip answers GET_DESCRIPTOR(endpoint, i) with 20 bytes; five of them land in the record.
+TEST_F(PipeExports, PipeInformationFillsTheFiveBytes) {
+    open_fifo(fifo_params());
+    ZQ_PIPE_INFO info{};
+    info.reserved = 0x5A;
+    ASSERT_EQ(ZQ_GetPipeInformation(handle, 7, 1, &info), ZQ_SUCCESS); // the interface index is not used
+    EXPECT_EQ(info.descriptor_type, 0x05);
+    EXPECT_EQ(info.endpoint, 0x85);
+    EXPECT_EQ(info.max_packet_size, 1024);
+    EXPECT_EQ(info.interval, 0);
+    EXPECT_EQ(info.reserved, 0x5A); // beyond the five bytes nothing is written
+    ASSERT_EQ(ZQ_GetPipeInformation(handle, 0, 0, &info), ZQ_SUCCESS);
+    EXPECT_EQ(info.endpoint, 0x86);
+    EXPECT_EQ(info.max_packet_size, 64);
+    EXPECT_EQ(info.interval, 4);
+}
+
+// A stalled or short reply is an I/O failure, and the record is left as it was.
+TEST_F(PipeExports, PipeInformationFailsOnAStalledOrShortReply) {
     open_fifo(fifo_params());
     ZQ_PIPE_INFO info{};
     info.endpoint = 0xAB;
+    EXPECT_EQ(ZQ_GetPipeInformation(handle, 0, 9, &info), ZQ_IO_FAILED); // no ninth endpoint
+    EXPECT_EQ(info.endpoint, 0xAB);
+    chip->add_control_fault({[](const vchip::setup_packet &s) { return s.request == 6 && (s.value >> 8) == 5; },
+                             vchip::fault::short_reply, 19});
     EXPECT_EQ(ZQ_GetPipeInformation(handle, 0, 1, &info), ZQ_IO_FAILED);
     EXPECT_EQ(info.endpoint, 0xAB);
 }
