@@ -174,6 +174,14 @@ void virtual_bus::unplug(const std::shared_ptr<virtual_chip> &chip) {
     }
 }
 
+void virtual_bus::set_sysfs_attribute(const std::shared_ptr<virtual_chip> &chip, const std::string &name,
+                                      const std::string &value) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    for (auto &[path, d] : devices_)
+        if (d.chip == chip)
+            umockdev_testbed_set_attribute(testbed_, path.c_str(), name.c_str(), value.c_str());
+}
+
 void virtual_bus::unplug_all() {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     while (!devices_.empty())

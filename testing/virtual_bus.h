@@ -37,6 +37,10 @@ public:
     // Takes the device off the bus: pending transfers end, uevent "remove", sysfs entry gone.
     void unplug(const std::shared_ptr<virtual_chip> &chip);
     void unplug_all();
+    // Changes a sysfs attribute of a plugged device (e.g. bConfigurationValue "" makes the
+    // device look unconfigured to libusb from then on).
+    void set_sysfs_attribute(const std::shared_ptr<virtual_chip> &chip, const std::string &name,
+                             const std::string &value);
 
     // The testbed's root, for serving a child process (UMOCKDEV_DIR).
     std::string root_dir() const;

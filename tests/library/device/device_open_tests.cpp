@@ -140,6 +140,23 @@ TEST_F(DeviceOpen, VendorInterfaceThatCannotBeClaimedFailsTheOpen) {
     EXPECT_EQ(after.handle, nullptr);
 }
 
+TEST_F(DeviceOpen, ConfigurationThatCannotBeReadAtOpenFailsTheOpen) {
+    auto chip = plug_chip(1);
+    uint32_t n = 0;
+    ASSERT_EQ(ZQ_CreateDeviceInfoList(&n), ZQ_SUCCESS);
+    ASSERT_EQ(n, 1u);
+    // Listed, then the chip drops its configuration: the vendor interface search finds nothing.
+    bus->set_sysfs_attribute(chip, "bConfigurationValue", "");
+    zqtest::log_capture log(3);
+    ZQ_HANDLE h = reinterpret_cast<ZQ_HANDLE>(0x1);
+    EXPECT_EQ(ZQ_Create(nullptr, ZQ_MATCH_INDEX, &h), ZQ_OPEN_FAILED);
+    EXPECT_EQ(h, nullptr);
+    EXPECT_TRUE(log.contains("Failed to claim interface 255, ")) << log.text();
+    EXPECT_TRUE(log.contains("ZQ_Create failed to open device\r\n"));
+    EXPECT_TRUE(chip->claimed_interfaces().empty());
+    EXPECT_EQ(state_of(0).handle, nullptr);
+}
+
 TEST_F(DeviceOpen, ClosingAHandleWhoseChipWasUnpluggedSucceeds) {
     auto chip = plug_chip(1);
     ZQ_HANDLE h = open_index(0);
