@@ -33,6 +33,9 @@ void pipe::cancel_and_wait() {
 void pipe::stop() {
     if (stopped.exchange(true, std::memory_order_acq_rel))
         return;
+    // Wakes a worker waiting for a buffer or a URB instead of letting it poll.
+    lib_event.signal();
+    urb_event.signal();
     if (worker.joinable())
         worker.join();
     cancel_and_wait();

@@ -19,17 +19,22 @@ struct running_flag {
 
 } // namespace
 
-// False when the pipe was stopped while waiting.
+// False when the pipe was stopped while waiting.  With no buffer to handle a stopped pipe has
+// nothing left to do, so stop's wake-up ends the wait at once.
 bool pipe::wait_for_buffer() {
     while (q_lib.q->isEmpty()) {
-        if (!lib_event.wait_for(poll_period) && stopped.load(std::memory_order_acquire))
+        if (stopped.load(std::memory_order_acquire))
             return false;
+        lib_event.wait_for(poll_period);
     }
     return true;
 }
 
+// An IN pipe stops at once; an OUT pipe holding data still gives a returning URB a poll period.
 bool pipe::wait_for_urb() {
     while (q_urb.q->isEmpty()) {
+        if (is_in() && stopped.load(std::memory_order_acquire))
+            return false;
         if (!urb_event.wait_for(poll_period) && stopped.load(std::memory_order_acquire))
             return false;
     }
