@@ -1,6 +1,7 @@
 // A thousand opens and closes leave the process as they found it: the same threads, and a
 // resident size that does not keep growing (the sanitizer runs add the leak check at exit).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <string>
@@ -9,6 +10,12 @@
 
 namespace zqtest {
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized_build = true;
+#else
+constexpr bool sanitized_build = false;
+#endif
 
 size_t thread_count() {
     size_t n = 0;
@@ -75,8 +82,12 @@ TEST_P(OpenCloseCycles, LeaveThreadsAndMemoryFlat) {
         ASSERT_NO_FATAL_FAILURE(cycle(i));
     EXPECT_TRUE(eventually([&] { return thread_count() == threads_before; }))
         << thread_count() << " threads, " << threads_before << " before";
-    // Generous: a leak of one pipe's buffers a cycle would add far more than this.
-    EXPECT_LT(resident_kib() - rss_before, 24 * 1024) << "resident size grew from " << rss_before << " KiB";
+    // Generous: a leak of one pipe's buffers a cycle would add far more than this.  Under the
+    // sanitizers freed memory is held back on purpose (quarantine, shadow); there the leak
+    // check at exit takes the place of this bound.
+    if (!sanitized_build) {
+        EXPECT_LT(resident_kib() - rss_before, 24 * 1024) << "resident size grew from " << rss_before << " KiB";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, OpenCloseCycles,
