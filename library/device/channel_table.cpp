@@ -22,6 +22,13 @@ void dev_handle::stop_pipes() {
     }
 }
 
+void dev_handle::end_pipe_calls() {
+    for (uint32_t i = 0; i < channel_count; ++i) {
+        channels[i].in_pipe->end_application_calls();
+        channels[i].out_pipe->end_application_calls();
+    }
+}
+
 bool dev_handle::create_channels(uint32_t count) {
     libusb_set_auto_detach_kernel_driver(usb_.get(), 1);
     std::unique_ptr<channel_record[]> table(new channel_record[count]);

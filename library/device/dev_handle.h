@@ -65,6 +65,9 @@ public:
 
     // Stops every pipe of the channel table, IN before OUT, channel by channel.
     void stop_pipes();
+    // Before the handle is destroyed: a pipe read or write still waiting returns, and no
+    // application call is inside a pipe when the destructors start.
+    void end_pipe_calls();
     bool setup_pipe(uint8_t channel, uint8_t endpoint, const ZQ_TRANSFER_PARAMS &record);
 
     device_key key() const { return device_key_; }

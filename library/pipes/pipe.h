@@ -43,6 +43,9 @@ public:
     ZQ_STATUS write(const void *source, uint32_t length, uint32_t *transferred, uint32_t timeout_ms);
 
     void stop();
+    // Ends a read or write waiting inside the pipe (it returns ZQ_ABORTED) and waits until no
+    // application call uses the pipe any more.  For closing: later calls are aborted too.
+    void end_application_calls();
     void flush();
     bool get_unsent(void *destination, uint32_t *length);
     void dump_status();

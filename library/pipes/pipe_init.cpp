@@ -10,13 +10,17 @@
 
 namespace zq {
 
-pipe::~pipe() {
-    // A read or write still waiting inside (ZQ_Close from another thread) ends now.
+void pipe::end_application_calls() {
     closing.store(true, std::memory_order_release);
     while (users.load(std::memory_order_acquire) > 0) {
         app_event.signal();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+pipe::~pipe() {
+    // A read or write still waiting inside (ZQ_Close from another thread) ends now.
+    end_application_calls();
     stop();
     // libusb may still own transfers after stop gave up waiting: wait for them, cancelling
     // again now and then.  Only if they never come back are the pools abandoned rather than

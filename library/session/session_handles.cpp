@@ -107,6 +107,8 @@ bool session::close_handle(const void *handle) {
         closing = std::move(*it);
         opened_.erase(it);
     }
+    // A read still waiting is inside a call of the handle: it leaves before any destructor runs.
+    closing->end_pipe_calls();
     closing.reset(); // stops its pipes, releases its interfaces, closes the device
     return true;
 }

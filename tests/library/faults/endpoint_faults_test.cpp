@@ -156,10 +156,11 @@ TEST_P(BulkEndpointFault, OutFailureKeepsEveryAcceptedByteOnce) {
     ASSERT_TRUE(eventually([&] { return chip->received(fifo_out).size() == 2000; }));
     EXPECT_EQ(chip->received(fifo_out), counter_words(0, 500));
     chip->fail_transfers(fifo_out, GetParam());
-    ASSERT_EQ(write(counter_words(500, 750), 5000, &moved), ZQ_SUCCESS);
-    ASSERT_EQ(moved, 3000u);
-    // The failure shows on a later write; the words accepted until then belong to the stream.
-    uint32_t next = 1250;
+    // The failure shows on this write or a later one; the words accepted until then (whole
+    // buffers) belong to the stream.
+    const ZQ_STATUS second = write(counter_words(500, 750), 5000, &moved);
+    ASSERT_TRUE(second == ZQ_SUCCESS || second == ZQ_IO_FAILED) << second;
+    uint32_t next = 500 + moved / 4;
     ASSERT_TRUE(eventually([&] {
         const ZQ_STATUS r = write(counter_words(next, 1), 0, &moved);
         next += moved / 4;

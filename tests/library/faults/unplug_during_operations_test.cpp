@@ -178,6 +178,7 @@ struct blocking_client {
     std::promise<void> entered;
     std::shared_future<void> release;
     bool announced_entry = false;
+    std::atomic<bool> left{false};
     hotplug_recorder recorder;
 
     static void callback(uint64_t key, ZQ_DEVICE_INFO *info, int32_t arrived, void *context) {
@@ -193,6 +194,7 @@ struct blocking_client {
         }
         self->entered.set_value();
         self->release.wait_for(10s);
+        self->left.store(true); // the last touch of the client
     }
 };
 
@@ -207,6 +209,7 @@ TEST_F(UnplugDuring, HotplugArrivalAnnouncementStillRunning) {
     bus->unplug(chip);
     ASSERT_TRUE(eventually([&] { return client.recorder.count(false) == 1; }, 5000ms));
     release.set_value();
+    ASSERT_TRUE(eventually([&] { return client.left.load(); }));
     EXPECT_EQ(client.recorder.count(true), 1u);
     EXPECT_EQ(ZQ_SetHotplugCallback(&blocking_client::callback, &client, 1), 1);
     EXPECT_TRUE(chip_unlisted());
