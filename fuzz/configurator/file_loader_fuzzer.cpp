@@ -1,0 +1,63 @@
+// The configurator's file loader fed arbitrary files: the record check and, for a record it
+// accepts, every property page loading from it.
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "configurator/app/user_prompts.h"
+#include "configurator/device/record_store.h"
+#include "configurator/pages/common_config.h"
+#include "configurator/pages/config_sheet.h"
+
+namespace {
+
+// Answers nothing: no window ever opens while fuzzing.
+class SilentPrompts : public UserPrompts {
+public:
+    void Message(QWidget *, const QString &, const QString &, PromptIcon) override {}
+    std::optional<QString> SaveFileName(QWidget *) override { return std::nullopt; }
+    std::optional<QString> OpenFileName(QWidget *) override { return std::nullopt; }
+    int RunDialog(QDialog &) override { return 0; }
+};
+
+std::string scratch_file() {
+    char name[] = "/tmp/orvane-fuzz-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd >= 0)
+        close(fd);
+    return name;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static QApplication app(*argc, *argv);
+    static SilentPrompts prompts;
+    SetPrompts(&prompts);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static const std::string path = scratch_file();
+    {
+        QFile file(QString::fromStdString(path));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        file.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
+    }
+    ResetRecords();
+    auto *sheet = new ConfigSheet(QStringLiteral("Orvane"), false);
+    ConfigSheet::SetMain(sheet);
+    auto *general = new CommonConfig();
+    sheet->AddPage(general);
+    general->ReadFromFile(QString::fromStdString(path));
+    ConfigSheet::SetMain(nullptr);
+    delete sheet;
+    return 0;
+}
