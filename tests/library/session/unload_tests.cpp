@@ -1,6 +1,7 @@
 // Loading the library at run time, using it, and unloading it again.
 #include <dirent.h>
 #include <dlfcn.h>
+#include <libusb.h>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,9 @@ TEST(Unload, LoadingAloneCreatesNoSession) {
     EXPECT_EQ(thread_count(), threads_before);
     uint32_t version = 0;
     EXPECT_EQ(symbol<ZQ_STATUS (*)(uint32_t *)>(lib, "ZQ_GetLibraryVersion")(&version), ZQ_SUCCESS);
+    // The same libusb as this process's own (which also keeps libusb loaded past the dlclose).
+    const libusb_version *v = libusb_get_version();
+    EXPECT_EQ(version, static_cast<uint32_t>(v->major) << 24 | static_cast<uint32_t>(v->minor) << 16 | v->micro);
     EXPECT_EQ(thread_count(), threads_before);
     ASSERT_EQ(dlclose(lib), 0);
 }
