@@ -1,5 +1,6 @@
 // Configuration record, firmware version and notification callback.
 #include "include/zq312.h"
+#include "library/session/log.h"
 #include "library/device/handle_lookup.h"
 
 using zq::dev_handle;
@@ -21,7 +22,15 @@ ZQ_API ZQ_STATUS ZQ_SetChipConfiguration(ZQ_HANDLE handle, const void *config) {
         return ZQ_BAD_HANDLE;
     if (config == nullptr)
         return ZQ_BAD_ARGUMENT;
-    return h->set_chip_config(static_cast<const uint8_t *>(config)) ? ZQ_SUCCESS : ZQ_IO_FAILED;
+    // No record is longer than the current layout: a larger length word would send bytes from
+    // beyond the caller's record.
+    const auto *bytes = static_cast<const uint8_t *>(config);
+    const unsigned length = bytes[0] | bytes[1] << 8;
+    if (length > ZQ_CONFIG_RECORD_SIZE) {
+        zq::log_message(1, "Chip configuration length %u exceeds %u\r\n", length, ZQ_CONFIG_RECORD_SIZE);
+        return ZQ_BAD_ARGUMENT;
+    }
+    return h->set_chip_config(bytes) ? ZQ_SUCCESS : ZQ_IO_FAILED;
 }
 
 ZQ_API ZQ_STATUS ZQ_GetFirmwareVersion(ZQ_HANDLE handle, uint32_t *version) {

@@ -77,6 +77,28 @@ TEST_F(VirtualChipTest, LengthWordAboveTheLargestLayoutIsRefusedWithoutWriting) 
     EXPECT_EQ(ZQ_Close(h), ZQ_SUCCESS);
 }
 
+TEST_F(VirtualChipTest, WritingARecordLongerThanTheLargestLayoutIsRefused) {
+    auto chip = plug_chip(1);
+    const std::vector<uint8_t> stored = chip->record();
+    ZQ_HANDLE h = open_index(0);
+    ASSERT_NE(h, nullptr);
+    chip->clear_requests();
+    zqtest::log_capture log(1);
+    // A caller's record whose length word says 0xFFFF: nothing beyond it may be sent.
+    std::vector<uint8_t> record(ZQ_CONFIG_RECORD_SIZE, 0x11);
+    record[0] = 0xFF;
+    record[1] = 0xFF;
+    EXPECT_EQ(ZQ_SetChipConfiguration(h, record.data()), ZQ_BAD_ARGUMENT);
+    EXPECT_TRUE(requests_of(*chip, 0x40, 1).empty());
+    EXPECT_EQ(chip->record(), stored);
+    EXPECT_TRUE(log.contains("Chip configuration length 65535 exceeds 4064\r\n"));
+    record[0] = 4064 & 0xFF; // the largest layout itself is fine
+    record[1] = 4064 >> 8;
+    EXPECT_EQ(ZQ_SetChipConfiguration(h, record.data()), ZQ_SUCCESS);
+    EXPECT_EQ(requests_of(*chip, 0x40, 1).size(), 1u);
+    EXPECT_EQ(ZQ_Close(h), ZQ_SUCCESS);
+}
+
 TEST_F(VirtualChipTest, FailedLengthReadLeavesTheBufferAndReportsIoFailure) {
     auto chip = plug_chip(1);
     ZQ_HANDLE h = open_index(0);
