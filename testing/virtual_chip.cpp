@@ -191,20 +191,27 @@ reply virtual_chip::vendor_request(const setup_packet &setup, const std::vector<
     }
 }
 
-reply virtual_chip::bulk_out(uint8_t endpoint, const std::vector<uint8_t> &data) {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+// The end of a transfer the chip cannot carry out: gone, halted, or an injected failure (a
+// stall halts the endpoint until its halt is cleared).  Called with the lock held.
+std::optional<reply> virtual_chip::transfer_failure(endpoint_state &ep) {
     if (gone_)
         return reply{-ESHUTDOWN, {}, true};
-    endpoint_state &ep = endpoints_[endpoint];
     if (ep.halted)
         return reply{-EPIPE, {}, true};
-    if (!ep.failures.empty()) {
-        const int status = ep.failures.front();
-        ep.failures.pop_front();
-        if (status == -EPIPE)
-            ep.halted = true;
-        return reply{status, {}, true};
-    }
+    if (ep.failures.empty())
+        return std::nullopt;
+    const int status = ep.failures.front();
+    ep.failures.pop_front();
+    if (status == -EPIPE)
+        ep.halted = true;
+    return reply{status, {}, true};
+}
+
+reply virtual_chip::bulk_out(uint8_t endpoint, const std::vector<uint8_t> &data) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    endpoint_state &ep = endpoints_[endpoint];
+    if (std::optional<reply> failed = transfer_failure(ep))
+        return *failed;
     if (ep.hold)
         return reply{0, {}, false};
     ep.received.insert(ep.received.end(), data.begin(), data.end());
@@ -215,18 +222,9 @@ reply virtual_chip::bulk_out(uint8_t endpoint, const std::vector<uint8_t> &data)
 
 std::optional<reply> virtual_chip::bulk_in(uint8_t endpoint, size_t max_length) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    if (gone_)
-        return reply{-ESHUTDOWN, {}, true};
     endpoint_state &ep = endpoints_[endpoint];
-    if (ep.halted)
-        return reply{-EPIPE, {}, true};
-    if (!ep.failures.empty()) {
-        const int status = ep.failures.front();
-        ep.failures.pop_front();
-        if (status == -EPIPE)
-            ep.halted = true;
-        return reply{status, {}, true};
-    }
+    if (std::optional<reply> failed = transfer_failure(ep))
+        return *failed;
     if (ep.hold)
         return std::nullopt;
     if (ep.chunks.empty() && ep.source) {

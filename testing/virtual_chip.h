@@ -134,6 +134,7 @@ private:
         std::function<std::vector<uint8_t>(size_t)> source;
         std::vector<uint8_t> received;
     };
+    std::optional<reply> transfer_failure(endpoint_state &ep);
     reply vendor_request(const setup_packet &setup, const std::vector<uint8_t> &out);
     reply standard_request(const setup_packet &setup);
     void apply_pin_word(uint16_t word, int which);
