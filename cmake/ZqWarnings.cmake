@@ -9,5 +9,10 @@ function(zq_warnings target)
   endif()
   if(ZQ_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
+    # GCC's flow analysis reports std::optional members as maybe uninitialised depending on
+    # inlining decisions; keep it a warning so a different optimisation level cannot fail a build.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-error=maybe-uninitialized)
+    endif()
   endif()
 endfunction()

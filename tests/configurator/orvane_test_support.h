@@ -54,9 +54,11 @@ class RecordingPrompts : public UserPrompts {
   std::optional<QString> Next() {
     ++file_dialogs;
     if (file_answers.empty()) return std::nullopt;
-    auto answer = file_answers.front();
+    const bool answered = file_answers.front().has_value();
+    const QString text = answered ? *file_answers.front() : QString();
     file_answers.pop_front();
-    return answer;
+    if (!answered) return std::nullopt;
+    return text;
   }
 };
 
