@@ -157,9 +157,11 @@ void virtual_camera::bring_up_when_asked() {
     auto chip = bus_.plug(spec, plug);
     guard.lock();
     chip_ = chip;
-    up_ = true;
     guard.unlock();
     add_node(false);
+    // Up only once the node hangs below the new device again.
+    guard.lock();
+    up_ = true;
 }
 
 int virtual_camera::on_ioctl(UMockdevIoctlBase *, UMockdevIoctlClient *client, void *self) {
