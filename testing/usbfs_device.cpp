@@ -13,8 +13,10 @@
 namespace vchip {
 namespace {
 
+// What a current kernel with an xHCI controller reports: libusb then submits every bulk
+// transfer as one URB, as it does on such hardware.
 constexpr uint32_t capabilities = USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION |
-                                  USBDEVFS_CAP_NO_PACKET_SIZE_LIM;
+                                  USBDEVFS_CAP_NO_PACKET_SIZE_LIM | USBDEVFS_CAP_BULK_SCATTER_GATHER;
 
 UMockdevIoctlData *resolve(UMockdevIoctlData *data, size_t offset, size_t length) {
     GError *error = nullptr;

@@ -1,5 +1,6 @@
 // Data through channel 4 of a virtual chip: loopback, short and zero-length transfers, and
 // reads that span buffers.
+#include <mutex>
 #include <thread>
 
 #include "tests/library/pipes/fifo_channel_fixture.h"
@@ -110,6 +111,27 @@ TEST_F(PipeLoopback, ReadsSpanBuffersAndKeepTheRest) {
     ASSERT_EQ(read(got, 506, 60000, &moved), ZQ_SUCCESS);
     EXPECT_EQ(got, pattern(506, 518));
     EXPECT_EQ(read(got, 1, 0, &moved), ZQ_TIMED_OUT);
+}
+
+// A write larger than one buffer is cut into buffer-sized transfers: 70000 bytes with 32 KiB
+// buffers go out as 32768, 32768 and 4464 bytes, in order.
+TEST_F(PipeLoopback, LargeWriteIsCutIntoBufferSizedTransfers) {
+    open_fifo(fifo_params(32768, 16, 4));
+    std::mutex lock;
+    std::vector<size_t> sizes;
+    chip->set_out_sink(0x05, [&](const std::vector<uint8_t> &data) {
+        std::lock_guard<std::mutex> guard(lock);
+        sizes.push_back(data.size());
+        return vchip::reply{};
+    });
+    const std::vector<uint8_t> bytes = pattern(70000);
+    uint32_t moved = 0;
+    ASSERT_EQ(write(bytes, 60000, &moved), ZQ_SUCCESS);
+    EXPECT_EQ(moved, 70000u);
+    ASSERT_TRUE(eventually([&] { return chip->received(0x05).size() == 70000; }));
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(sizes, (std::vector<size_t>{32768, 32768, 4464}));
+    EXPECT_EQ(chip->received(0x05), bytes);
 }
 
 } // namespace
