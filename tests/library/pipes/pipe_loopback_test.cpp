@@ -129,9 +129,10 @@ TEST_F(PipeLoopback, LargeWriteIsCutIntoBufferSizedTransfers) {
     ASSERT_EQ(write(bytes, 60000, &moved), ZQ_SUCCESS);
     EXPECT_EQ(moved, 70000u);
     ASSERT_TRUE(eventually([&] { return chip->received(0x05).size() == 70000; }));
+    EXPECT_EQ(chip->received(0x05), bytes);
+    // The sink runs under the chip's lock: never take the chip's lock while holding ours.
     std::lock_guard<std::mutex> guard(lock);
     EXPECT_EQ(sizes, (std::vector<size_t>{32768, 32768, 4464}));
-    EXPECT_EQ(chip->received(0x05), bytes);
 }
 
 } // namespace
