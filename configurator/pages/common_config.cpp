@@ -1,5 +1,8 @@
 #include "configurator/pages/common_config.h"
 
+#include "configurator/app/logger.h"
+#include "tools/access_hint.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,6 +45,13 @@ void Fill(QComboBox* combo, zq::record::texts::TextList list) {
 }
 
 const QString kCommError = QStringLiteral("device communication error. Please check if the device is properly plugged in");
+
+// A chip that is on the bus but whose device node this user may not open: the log names the
+// node and the udev rule that gives access.
+void LogAccessProblems() {
+  const std::string hint = zqtools::access_hint(zqtools::find_inaccessible_chips());
+  if (!hint.empty()) LogLine(false, false, "%s", hint.c_str());
+}
 
 }  // namespace
 
@@ -378,12 +388,14 @@ void CommonConfig::OnReadConfiguration() {
     Prompts().Message(this, QStringLiteral("Auxiliary Interface is not present...enable the option and try again..."),
                       QStringLiteral("Read Configuration"), PromptIcon::kNone);
   } else {
+    LogAccessProblems();
     Prompts().Message(this, kCommError, QStringLiteral("Read Configuration"), PromptIcon::kNone);
   }
 }
 
 void CommonConfig::OnWriteConfiguration() {
   if (WriteToDevice() == 1) {
+    LogAccessProblems();
     Prompts().Message(this, kCommError, QStringLiteral("Write Configuration"), PromptIcon::kNone);
   }
 }
