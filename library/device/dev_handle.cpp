@@ -1,4 +1,5 @@
 #include "library/device/dev_handle.h"
+#include "library/device/vendor_requests.h"
 
 #include <libusb.h>
 
@@ -7,14 +8,6 @@
 #include "library/session/log.h"
 
 namespace zq {
-
-namespace {
-constexpr uint8_t vendor_out = 0x40;
-constexpr uint8_t vendor_in = 0xC0;
-constexpr uint8_t request_gpio = 2;
-constexpr uint8_t request_device_command = 4;
-constexpr uint16_t command_enter_dfu = 2;
-} // namespace
 
 uint16_t make_pin_word(gpio_word which, uint8_t mask, uint8_t values) {
     uint16_t word = 0;

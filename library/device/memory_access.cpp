@@ -2,12 +2,12 @@
 #include <algorithm>
 
 #include "library/device/dev_handle.h"
+#include "library/device/vendor_requests.h"
 #include "library/session/log.h"
 
 namespace zq {
 
 namespace {
-constexpr uint8_t request_memory = 3;
 constexpr uint16_t chunk_size = 512;
 constexpr uint32_t semaphore_register = 0x1080B;
 constexpr uint32_t crc_low_register = 0x1080E;
@@ -20,7 +20,7 @@ constexpr uint8_t semaphore_release = 1;
 bool dev_handle::access_memory(bool write, uint32_t address, uint8_t *buffer, uint16_t length) {
     while (length != 0) {
         const uint16_t chunk = std::min(length, chunk_size);
-        if (!control_request(write ? 0x40 : 0xC0, request_memory, static_cast<uint16_t>(address >> 16),
+        if (!control_request(write ? vendor_out : vendor_in, request_memory, static_cast<uint16_t>(address >> 16),
                              static_cast<uint16_t>(address & 0xFFFF), buffer, chunk))
             return false;
         address += chunk; // wraps modulo 2^32; wValue follows a 64 KiB boundary

@@ -1,3 +1,4 @@
+#include "library/device/vendor_requests.h"
 #include "library/device/zq312a_handle.h"
 
 #include "library/session/log.h"
@@ -5,14 +6,13 @@
 namespace zq {
 
 namespace {
-constexpr uint8_t request_config = 1;
 
 uint16_t length_word(const uint8_t *record) { return static_cast<uint16_t>(record[0] | record[1] << 8); }
 } // namespace
 
 bool zq312a_handle::get_chip_config(uint8_t *destination) {
     uint8_t head[4] = {};
-    if (!control_request(0xC0, request_config, 0, 0, head, sizeof head))
+    if (!control_request(vendor_in, request_config, 0, 0, head, sizeof head))
         return false;
     const uint16_t n = length_word(head);
     // The caller's buffer holds the largest layout at most: never write past it.
@@ -20,11 +20,11 @@ bool zq312a_handle::get_chip_config(uint8_t *destination) {
         log_message(1, "Chip configuration length %u exceeds %u\r\n", n, largest_record_length);
         return false;
     }
-    return control_request(0xC0, request_config, 0, 0, destination, n);
+    return control_request(vendor_in, request_config, 0, 0, destination, n);
 }
 
 bool zq312a_handle::set_chip_config(const uint8_t *record) {
-    return control_request(0x40, request_config, 0, 0, const_cast<uint8_t *>(record), length_word(record));
+    return control_request(vendor_out, request_config, 0, 0, const_cast<uint8_t *>(record), length_word(record));
 }
 
 } // namespace zq

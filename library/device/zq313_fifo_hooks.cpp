@@ -1,6 +1,7 @@
 // The FIFO data channel of the ZQ312 chain: FIFO-mode start and pipe reads.
 #include <libusb.h>
 
+#include "library/device/vendor_requests.h"
 #include "library/device/zq313_handle.h"
 #include "library/pipes/pipe.h"
 #include "library/session/log.h"
@@ -17,12 +18,12 @@ constexpr uint8_t fifo_channel_count = 5;
 
 bool zq313_handle::init_fifo_mode(const ZQ_TRANSFER_PARAMS *table) {
     uint8_t head[44] = {};
-    if (!control_request(0xC0, 1, 0, 0, head, sizeof head)) {
+    if (!control_request(vendor_in, request_config, 0, 0, head, sizeof head)) {
         log_message(1, "Failed to get ZQ313 chip configuration!\r\n");
         return false;
     }
     // The chip's answer to the FIFO set-up command does not stop the start.
-    (void)control_request(0x40, 4, static_cast<uint16_t>(table[0].fifo_mode & 0xFFFF), 0, nullptr, 0);
+    (void)control_request(vendor_out, request_device_command, static_cast<uint16_t>(table[0].fifo_mode & 0xFFFF), 0, nullptr, 0);
     if (!create_channels(fifo_channel_count)) {
         log_message(1, "Failed to init ZQ313 FIFO interface!\r\n");
         return false;

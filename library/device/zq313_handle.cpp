@@ -1,3 +1,4 @@
+#include "library/device/vendor_requests.h"
 #include "library/device/zq313_handle.h"
 
 #include <cstdio>
@@ -6,7 +7,6 @@
 namespace zq {
 
 namespace {
-constexpr uint8_t request_config = 1;
 constexpr uint16_t version_area = 44;
 constexpr size_t revision_offset = 28;
 constexpr size_t revision_length = 16;
@@ -28,17 +28,17 @@ bool parse_firmware_version(const uint8_t *revision, uint32_t *version) {
 
 bool zq313_handle::get_firmware_version(uint32_t *version) {
     uint8_t head[version_area] = {};
-    if (!control_request(0xC0, request_config, 0, 0, head, version_area))
+    if (!control_request(vendor_in, request_config, 0, 0, head, version_area))
         return false;
     return parse_firmware_version(head + revision_offset, version);
 }
 
 bool zq313_handle::get_chip_config(uint8_t *destination) {
-    return control_request(0xC0, request_config, 0, 0, destination, config_length());
+    return control_request(vendor_in, request_config, 0, 0, destination, config_length());
 }
 
 bool zq313_handle::set_chip_config(const uint8_t *record) {
-    return control_request(0x40, request_config, 0, 0, const_cast<uint8_t *>(record), config_length());
+    return control_request(vendor_out, request_config, 0, 0, const_cast<uint8_t *>(record), config_length());
 }
 
 bool zq313_handle::accept_pipe_params(uint8_t, const ZQ_TRANSFER_PARAMS &, const ZQ_PIPE_PARAMS &) { return true; }
