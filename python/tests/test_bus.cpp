@@ -96,3 +96,14 @@ ZQTEST_API int zqtest_set_external_levels(int port, uint8_t levels) {
     chip->set_external_levels(levels);
     return 0;
 }
+
+// The chip's GPIO state: directions and levels one bit a pin, pulls two bits a pin. 0 when done.
+ZQTEST_API int zqtest_gpio_state(int port, uint8_t *directions, uint8_t *levels, uint8_t *pulls) {
+    auto chip = chip_at(port);
+    if (!chip || directions == nullptr || levels == nullptr || pulls == nullptr)
+        return -1;
+    *directions = chip->gpio_directions();
+    *levels = chip->gpio_levels();
+    *pulls = chip->gpio_pulls();
+    return 0;
+}

@@ -47,8 +47,12 @@ def pinned(obj: Any, writable: bool) -> Iterator[tuple[int, int]]:
     BufferError) and, when ``writable``, writable (bytes are refused with BufferError).
     """
     view = _Py_buffer()
-    # A failure sets the Python error, which ctypes raises (TypeError, BufferError).
-    _get_buffer(obj, ctypes.byref(view), _PyBUF_WRITABLE if writable else _PyBUF_SIMPLE)
+    # A failure sets the Python error, which ctypes raises (TypeError, BufferError; numpy
+    # reports a strided array as ValueError).
+    try:
+        _get_buffer(obj, ctypes.byref(view), _PyBUF_WRITABLE if writable else _PyBUF_SIMPLE)
+    except ValueError as e:
+        raise BufferError(str(e)) from e
     try:
         yield (view.buf or 0), view.len
     finally:
