@@ -105,9 +105,10 @@ def test_data_that_stops_coming_gives_a_short_count(dev):
     assert dev.fifo.readinto(bytearray(5000), timeout=0.5) == 1000
 
 
-def test_a_waiting_read_lets_other_threads_run(dev):
-    # The reader waits inside the library for data that only this (main) thread sends. If the
-    # wait held the interpreter lock the write could not run until the read had given up.
+def test_a_waiting_read_lets_other_threads_run(dev, monkeypatch):
+    # The reader waits inside one library call for data that only this (main) thread sends. If
+    # the call held the interpreter lock the write could not run until the read had given up.
+    monkeypatch.setattr(zq312._timeouts, "SLICE_SECONDS", PATIENCE)
     outcome = {}
     entered = threading.Event()
 

@@ -1,6 +1,7 @@
 """Opening and closing under zq312-virtual with two chips."""
 
 import threading
+import time
 
 import pytest
 
@@ -89,6 +90,7 @@ def test_close_from_another_thread_ends_a_waiting_read_without_touching_the_clos
     thread = threading.Thread(target=reader)
     thread.start()
     started.wait()
+    time.sleep(0.5)  # lets the read get into the library (the outcome must be the same if not)
     dev.close()
     thread.join(timeout=60)
     assert not thread.is_alive(), "the read still waits after close"
