@@ -15,7 +15,7 @@ from ._library import (CONFIG_RECORD_SIZE, CONTROL_SETUP, DEVICE_DESCRIPTOR, MAT
                        MATCH_SERIAL, TRANSFER_PARAMS, lib)
 from ._native import helper
 from .errors import Status, ZQError, check
-from .events import Notification, Subscription, dispatcher, notification_route, _tokens
+from .events import Notification, Subscription, dispatcher, new_token, notification_route
 from .fifo import Fifo
 from .gpio import Gpio
 from .listing import DeviceInfo, info_of_handle
@@ -175,7 +175,7 @@ class Device:
         with self._notify_lock:
             subscription = Subscription(callback, lambda: self._unsubscribe(subscription))
             if self._notify_token is None:
-                token = next(_tokens)
+                token = new_token()
                 dispatcher.add(token, notification_route(self._notify_subscriptions, self))
                 with self._guard.use("ZQ_SetNotificationCallback") as handle:
                     status = lib.ZQ_SetNotificationCallback(handle, helper.zqpy_notification_callback, token)

@@ -28,6 +28,11 @@ log = logging.getLogger("zq312")
 _tokens = itertools.count(1)
 
 
+def new_token() -> int:
+    """A number that identifies one event route (a subscription or a device)."""
+    return next(_tokens)
+
+
 @dataclass(frozen=True)
 class HotplugEvent:
     """A device arrived (``arrived`` true) or left.
@@ -189,7 +194,7 @@ class _HotplugSlots:
                               function="ZQ_SetHotplugCallback")
             slot = self._free.pop(0)
         function = helper.zqpy_hotplug_callback(slot)
-        token = next(_tokens)
+        token = new_token()
         subscription = Subscription(callback, lambda: self._unsubscribe(slot, function, token))
 
         def route(event: EVENT) -> None:
@@ -198,6 +203,9 @@ class _HotplugSlots:
 
         dispatcher.add(token, route)
         if lib.ZQ_SetHotplugCallback(function, token, 0) != 1:
+            # The library keeps a client whose libusb registration failed: take it out again,
+            # or it would stop the list's polling and block this slot.
+            lib.ZQ_SetHotplugCallback(function, None, 1)
             dispatcher.remove(token)
             with self._lock:
                 self._free.append(slot)
