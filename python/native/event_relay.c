@@ -37,8 +37,7 @@ static void push(const zqpy_event *event) {
     pthread_mutex_unlock(&lock);
 }
 
-static void hotplug(int slot, uint64_t key, ZQ_DEVICE_INFO *info, int32_t arrived, void *context) {
-    (void)slot;
+static void hotplug(uint64_t key, ZQ_DEVICE_INFO *info, int32_t arrived, void *context) {
     zqpy_event event;
     memset(&event, 0, sizeof event);
     event.type = ZQPY_EVENT_HOTPLUG;
@@ -52,7 +51,7 @@ static void hotplug(int slot, uint64_t key, ZQ_DEVICE_INFO *info, int32_t arrive
 
 #define ZQPY_SLOT(n)                                                                          \
     static void hotplug_##n(uint64_t key, ZQ_DEVICE_INFO *info, int32_t arrived, void *context) { \
-        hotplug(n, key, info, arrived, context);                                             \
+        hotplug(key, info, arrived, context);                                                \
     }
 ZQPY_SLOT(0) ZQPY_SLOT(1) ZQPY_SLOT(2) ZQPY_SLOT(3) ZQPY_SLOT(4) ZQPY_SLOT(5) ZQPY_SLOT(6) ZQPY_SLOT(7)
 ZQPY_SLOT(8) ZQPY_SLOT(9) ZQPY_SLOT(10) ZQPY_SLOT(11) ZQPY_SLOT(12) ZQPY_SLOT(13) ZQPY_SLOT(14) ZQPY_SLOT(15)
