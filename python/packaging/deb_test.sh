@@ -14,6 +14,9 @@ contents="$(dpkg-deb -c "$deb")"
 for f in __init__.py device.py fifo.py events.py record.py libzq312_python.so; do
   echo "$contents" | grep -q "./usr/lib/python3/dist-packages/zq312/$f\$" || { echo "package lacks zq312/$f"; exit 1; }
 done
+for f in python.md examples/fifo_loopback.py; do
+  echo "$contents" | grep -q "./usr/share/doc/python3-zq312/$f\$" || { echo "package lacks the documentation's $f"; exit 1; }
+done
 if echo "$contents" | grep -qE '__pycache__|\.pyc$|libzq312\.so|zq312ctl|/tests/'; then
   echo "package holds files that belong elsewhere:"; echo "$contents"; exit 1
 fi
