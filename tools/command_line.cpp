@@ -5,7 +5,9 @@
 #include <functional>
 #include <set>
 
+#include "tools/argument_values.h"
 #include "tools/exit_codes.h"
+#include "tools/help_pages.h"
 #include "tools/number_parsing.h"
 #include "tools/version_text.h"
 
@@ -16,7 +18,6 @@ constexpr uint32_t max_timeout_ms = 3600u * 1000u;          // an hour
 constexpr uint32_t max_duration_ms = 30u * 24u * 3600u * 1000u; // 30 days
 constexpr uint64_t max_stream_bytes = uint64_t{1} << 50;     // 1 PiB
 constexpr uint64_t max_loopback_mib = uint64_t{1} << 20;     // 1 TiB
-constexpr size_t max_serial_length = 31;                     // what a device record holds
 
 // A CLI11 check from one of our parsers: empty text for a good value, the reason otherwise.
 // CLI11 puts the option's name in front of the reason.
@@ -48,143 +49,12 @@ uint32_t milliseconds(const std::string &text) {
     return *parse_seconds(text, 0, UINT32_MAX, &error);
 }
 
-std::string serial_problem(const std::string &text) {
-    if (text.empty())
-        return "a serial number is required";
-    if (text.size() > max_serial_length)
-        return "'" + text + "' is longer than " + std::to_string(max_serial_length) + " characters";
-    return {};
-}
-
-std::optional<chip_selection> parse_chip_operand(const std::string &text, std::string *error) {
-    chip_selection chip;
-    if (text == "chip")
-        return chip;
-    const auto value_after = [&](const std::string &prefix) -> std::optional<std::string> {
-        if (text.compare(0, prefix.size(), prefix) == 0)
-            return text.substr(prefix.size());
-        return std::nullopt;
-    };
-    if (auto index = value_after("chip:index=")) {
-        const auto value = parse_unsigned(*index, 0, 127, error);
-        if (!value)
-            return std::nullopt;
-        chip.index = static_cast<uint32_t>(*value);
-        return chip;
-    }
-    if (auto serial = value_after("chip:serial=")) {
-        *error = serial_problem(*serial);
-        if (!error->empty())
-            return std::nullopt;
-        chip.kind = chip_selection::by::serial;
-        chip.serial = *serial;
-        return chip;
-    }
-    if (auto path = value_after("chip:path=")) {
-        const auto value = parse_usb_path(*path, error);
-        if (!value)
-            return std::nullopt;
-        chip.kind = chip_selection::by::path;
-        chip.path = *value;
-        return chip;
-    }
-    *error = "'" + text + "' is not a chip: use chip, chip:index=N, chip:serial=TEXT or chip:path=BUS-PORT " +
-             "(a file whose name starts with 'chip' can be given as ./" + text + ")";
-    return std::nullopt;
-}
-
-std::string record_source_problem(const std::string &text) {
-    if (text != "chip" && text.compare(0, 5, "chip:") != 0)
-        return {};
-    std::string error;
-    return parse_chip_operand(text, &error) ? std::string() : error;
-}
-
-std::optional<gpio_setting> parse_gpio_setting(const std::string &text, std::string *error) {
-    const size_t eq = text.find('=');
-    std::string reason;
-    const auto pin = parse_unsigned(text.substr(0, eq), 0, 2, &reason);
-    if (eq == std::string::npos || !pin) {
-        *error = "'" + text + "' is not PIN=VALUE with PIN 0, 1 or 2";
-        return std::nullopt;
-    }
-    const std::string value = text.substr(eq + 1);
-    gpio_setting setting{static_cast<int>(*pin), gpio_action::low};
-    if (value == "0" || value == "low")
-        setting.action = gpio_action::low;
-    else if (value == "1" || value == "high")
-        setting.action = gpio_action::high;
-    else if (value == "in" || value == "input")
-        setting.action = gpio_action::input;
-    else {
-        *error = "'" + text + "': the value must be 0, 1, low, high or in";
-        return std::nullopt;
-    }
-    return setting;
-}
-
-std::optional<gpio_pull> parse_gpio_pull(const std::string &text, std::string *error) {
-    const size_t eq = text.find('=');
-    std::string reason;
-    const auto pin = parse_unsigned(text.substr(0, eq), 0, 2, &reason);
-    if (eq == std::string::npos || !pin) {
-        *error = "'" + text + "' is not PIN=PULL with PIN 0, 1 or 2";
-        return std::nullopt;
-    }
-    const std::string value = text.substr(eq + 1);
-    if (value == "down")
-        return gpio_pull{static_cast<int>(*pin), 0};
-    if (value == "off")
-        return gpio_pull{static_cast<int>(*pin), 1};
-    if (value == "up")
-        return gpio_pull{static_cast<int>(*pin), 2};
-    *error = "'" + text + "': the pull must be up, down or off";
-    return std::nullopt;
-}
-
-// "de ad be ef", "deadbeef" or "de:ad:be:ef": 1 to 65535 bytes.
-std::optional<std::vector<uint8_t>> parse_hex_bytes(const std::string &text, std::string *error) {
-    std::string digits;
-    for (char c : text) {
-        if (c == ' ' || c == ':' || c == ',')
-            continue;
-        if (!std::isxdigit(static_cast<unsigned char>(c))) {
-            *error = "'" + text + "' holds '" + std::string(1, c) + "', which is not a hex digit";
-            return std::nullopt;
-        }
-        digits.push_back(c);
-    }
-    if (digits.empty() || digits.size() % 2 != 0 || digits.size() / 2 > 65535) {
-        *error = "'" + text + "' is not 1 to 65535 bytes as pairs of hex digits";
-        return std::nullopt;
-    }
-    std::vector<uint8_t> bytes;
-    for (size_t i = 0; i < digits.size(); i += 2)
-        bytes.push_back(static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
-
 template <typename T>
 CLI::Validator parsed_by(std::optional<T> (*parse)(const std::string &, std::string *)) {
     return check([parse](const std::string &text) {
         std::string error;
         return parse(text, &error) ? std::string() : error;
     });
-}
-
-std::string footer_text() {
-    return std::string("Selecting a chip:\n"
-                       "  Commands that use one chip take --index N (its position in 'zq312ctl list', 0 when\n"
-                       "  no selection is given), --serial TEXT, or --path BUS-PORT[.PORT...] (its USB port\n"
-                       "  path, such as 1-2.3, as 'zq312ctl list' shows it).\n"
-                       "\n"
-                       "Numbers are decimal, or hex after 0x.  Time-outs and durations are seconds (\"0.5\").\n"
-                       "--debug prints the zq312 library's log on standard error.\n"
-                       "\n"
-                       "Exit status:\n") +
-           exit_code_table() +
-           "\n"
-           "Run 'zq312ctl help COMMAND' for the options of a command.";
 }
 
 // Everything the parser fills before it is checked and turned into an invocation.
@@ -194,7 +64,7 @@ struct raw_values {
     std::vector<std::string> gpio, pulls;
     std::string address, length, expect_crc, hex;
     std::string mebibytes, bytes, timeout, duration, count;
-    bool debug = false, json = false, records = false, dry_run = false, no_verify = false, progress = false,
+    bool help_all = false, debug = false, json = false, records = false, dry_run = false, no_verify = false, progress = false,
          no_notifications = false;
 };
 
@@ -233,6 +103,7 @@ struct parser {
     CLI::App *command(CLI::App *parent, const std::string &name, const std::string &description,
                       const std::string &details = "") {
         CLI::App *sub = parent->add_subcommand(name, description);
+        sub->group("Commands");
         sub->footer(details);
         const std::string full = parent == &app ? name : parent->get_name() + " " + name;
         commands.emplace_back(full, sub);
@@ -246,7 +117,8 @@ struct parser {
         app.fallthrough(); // global options (--debug) may follow the command
         app.require_subcommand(0, 1); // one command; words after it are never taken for a second one
         app.get_formatter()->column_width(34);
-        app.set_help_all_flag("--help-all", "print the help of every command");
+        app.get_formatter()->label("SUBCOMMAND", "COMMAND");
+        app.add_flag("--help-all", v.help_all, "print the help of every command (the text of the manual page)");
         app.set_version_flag("--version", version_text, "print the versions of zq312ctl, the zq312 library and libusb");
         app.add_flag("--debug", v.debug, "print the zq312 library's log (errors, warnings, traces) on standard error");
 
@@ -292,7 +164,7 @@ struct parser {
         diff->add_option("B", v.second, "the second record")->required()->check(check(record_source_problem));
         diff->add_flag("--json", v.json, "print the changes as a JSON array");
 
-        auto *gpio = app.add_subcommand("gpio", "Read or drive the chip's three GPIO pins");
+        auto *gpio = app.add_subcommand("gpio", "Read or drive the chip's three GPIO pins")->group("Commands");
         gpio->require_subcommand(1);
         auto *gpio_get = command(gpio, "get", "Print the level of each GPIO pin");
         add_chip_options(gpio_get);
@@ -310,7 +182,8 @@ struct parser {
             ->take_all()
             ->check(parsed_by<gpio_pull>(parse_gpio_pull));
 
-        auto *mem = app.add_subcommand("mem", "Read and write the chip's memory window, and read its CRC register");
+        auto *mem = app.add_subcommand("mem", "Read and write the chip's memory window, and read its CRC register")
+                        ->group("Commands");
         mem->require_subcommand(1);
         auto *mem_read = command(mem, "read", "Read chip memory: a hex dump, or raw bytes with --output",
                                  "Reads LENGTH bytes (1 to 65535) from chip address ADDRESS.  The CRC-16/CCITT-FALSE\n"
@@ -380,7 +253,8 @@ struct parser {
                         "only follow arrivals and departures; do not open the chips (which would keep other "
                         "programs from opening them while watch runs)");
 
-        help = app.add_subcommand("help", "Show the help of a command: zq312ctl help [COMMAND [SUBCOMMAND]]");
+        help = app.add_subcommand("help", "Show the help of a command: zq312ctl help [COMMAND [SUBCOMMAND]]")
+                   ->group("Commands");
         help->footer("");
         help->prefix_command(); // the words after 'help' name a command; they are not parsed as one
         help->fallthrough(false);
@@ -441,7 +315,9 @@ command_line_result help_for(parser &p) {
         shown += (shown.empty() ? "" : " ") + word;
     }
     command_line_result result;
-    result.out_text = topic == &p.app ? p.app.help() : topic->help(prefix);
+    // The formatter directly: App::help() would show the help of the selected command, 'help'.
+    result.out_text = topic->get_formatter()->make_help(topic, topic == &p.app ? "zq312ctl" : prefix + " " + topic->get_name(),
+                                                        CLI::AppFormatMode::Normal);
     return result;
 }
 
@@ -470,6 +346,11 @@ command_line_result parse_command_line(const std::vector<std::string> &args) {
         return usage_error(e.what(), command_of(p));
     }
 
+    if (p.v.help_all) {
+        command_line_result result;
+        result.out_text = manual_text(p.app, p.commands);
+        return result;
+    }
     if (p.help->parsed())
         return help_for(p);
     const auto chosen = p.selected();

@@ -1,5 +1,6 @@
 #include "tools/output_stream.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,9 +21,10 @@ std::unique_ptr<output_stream> output_stream::to_file(const std::string &path, b
     FILE *file = std::fopen(path.c_str(), "wb");
     const int error_number = errno;
     std::unique_ptr<output_stream> out(new output_stream(file, path, file != nullptr, remove_on_failure));
-    if (file != nullptr)
-        out->path_ = path; // only a file this stream created may be removed
-    else
+    struct stat status {};
+    if (file != nullptr && fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode))
+        out->path_ = path; // only a regular file is ever removed, never a device or a pipe
+    else if (file == nullptr)
         out->error_ = "cannot create " + path + ": " + std::strerror(error_number);
     return out;
 }

@@ -15,8 +15,8 @@ public:
     // Standard output.  finish() closes it.
     output_stream();
     // Creates or truncates `path` ("-" is standard output).  On failure the stream is failed().
-    // remove_on_failure: a file that finish() cannot complete is deleted, so no truncated record
-    // is left behind.
+    // remove_on_failure: a regular file that finish() cannot complete is deleted, so no truncated
+    // record is left behind (a device or a pipe is never removed).
     static std::unique_ptr<output_stream> to_file(const std::string &path, bool remove_on_failure);
     ~output_stream();
     output_stream(const output_stream &) = delete;
