@@ -202,7 +202,8 @@ struct parser {
         auto *mem_write = command(mem, "write", "Write chip memory, read it back and compare its CRC-16",
                                   "Writes the bytes of FILE ('-': standard input) or of --hex to chip address\n"
                                   "ADDRESS, reads them back and compares their CRC-16/CCITT-FALSE (exit status 5\n"
-                                  "when they differ).");
+                                  "when they differ).  Registers whose reading has an effect (such as the CRC\n"
+                                  "semaphore at 0x1080B) want --no-verify.");
         add_chip_options(mem_write);
         mem_write->add_option("ADDRESS", v.address, "chip address (0 to 0xFFFFFFFF)")
             ->required()
