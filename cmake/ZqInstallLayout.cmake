@@ -48,7 +48,7 @@ set(ZQ_INSTALL_DIRS_FILE ${CMAKE_BINARY_DIR}/zq_install_directories.cmake)
 function(zq_note_missing_install_directories)
   install(CODE "
     set(zq_created_dirs \"\")
-    include(\"${ZQ_INSTALL_DIRS_FILE}\")
+    include(\"${ZQ_INSTALL_DIRS_FILE}\" OPTIONAL)
     foreach(dir IN LISTS zq_install_dirs)
       if(NOT IS_ABSOLUTE \"\${dir}\")
         set(dir \"\${CMAKE_INSTALL_PREFIX}/\${dir}\")
