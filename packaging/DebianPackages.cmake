@@ -12,13 +12,11 @@ set(ZQ_DEB_MAINTAINER "ZQ312 toolset developers <dev@zq312.example.org>")
 set(ZQ_DEB_PACKAGES library=libzq312-1 development=libzq312-dev tools=zq312-tools orvane=orvane)
 
 # --- python3-zq312 (reserved) --------------------------------------------------------------
-# The Python module joins the split here: once python/ installs its files with
-# COMPONENT python, add python=python3-zq312 to ZQ_DEB_PACKAGES and set
-#   CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all      (a pure-Python module using ctypes)
-#   CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python
-#   CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3:any, libzq312-1 (= ${ZQ_DEB_VERSION})"
-#   CPACK_COMPONENT_PYTHON_DESCRIPTION  summary line, then the long description
-# below, next to the other components; the copyright and changelog loop covers it by itself.
+# The Python module joins the split here.  Once python/ installs its files with
+# COMPONENT python, configure with -DZQ_PACKAGE_PYTHON=ON: the block below makes the package
+# (a pure-Python module over the library through ctypes: architecture all, no shared objects of
+# its own), and the copyright and changelog loop further down covers it like the others.
+option(ZQ_PACKAGE_PYTHON "Package the Python module as python3-zq312" OFF)
 if(ZQ_PACKAGE_PYTHON)
   list(APPEND ZQ_DEB_PACKAGES python=python3-zq312)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)

@@ -7,7 +7,6 @@
 
 #include "config_record/layout.h"
 #include "config_record/record_json.h"
-#include "tools/output_stream.h"
 
 namespace zqtools {
 namespace {
@@ -91,16 +90,6 @@ record_format format_for_name(const std::string &path) {
     for (char &c : suffix)
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return suffix == ".json" ? record_format::json : record_format::raw;
-}
-
-bool save_record_file(const std::string &path, const zq::record::ConfigRecord &record, std::string *error) {
-    auto out = output_stream::to_file(path, true);
-    out->put(record_bytes(record, format_for_name(path)));
-    if (!out->finish()) {
-        *error = out->error();
-        return false;
-    }
-    return true;
 }
 
 } // namespace zqtools

@@ -25,10 +25,7 @@ std::optional<zq::record::ConfigRecord> load_record_file(const std::string &path
 // The bytes of a record in a format: the raw image, or the JSON form with a final newline.
 std::string record_bytes(const zq::record::ConfigRecord &record, record_format format);
 
-// Saves a record: the JSON form for a name ending in ".json" (in any case), raw otherwise.
-bool save_record_file(const std::string &path, const zq::record::ConfigRecord &record, std::string *error);
-
-// The format a name suggests: JSON for ".json" in any case, raw otherwise.
+// The format a name suggests for saving: JSON for ".json" in any case, raw otherwise.
 record_format format_for_name(const std::string &path);
 
 } // namespace zqtools
