@@ -63,6 +63,11 @@ bool access(const open_chip &chip, bool write, uint32_t address, std::vector<uin
 } // namespace
 
 int run_memory_read(const invocation &run, output_stream &out, FILE *err) {
+    if (run.output == "-" && out.is_terminal()) {
+        complain(err, "raw bytes are binary: give --output FILE, send standard output to a file or pipe, or leave "
+                      "--output out for a hex dump");
+        return exit_usage;
+    }
     int result = exit_ok;
     auto chip = open_selected_chip(run.chip, false, err, &result);
     if (!chip)
