@@ -5,7 +5,7 @@
  * ZQ_SetHotplugCallback), never throws and never aborts.  Typical use:
  *
  *   uint32_t n; ZQ_CreateDeviceInfoList(&n);
- *   ZQ_HANDLE h; ZQ_Create((void *)(uintptr_t)0, ZQ_MATCH_INDEX, &h);
+ *   ZQ_HANDLE h; ZQ_Create((const void *)(uintptr_t)0, ZQ_MATCH_INDEX, &h);
  *   ZQ_GetChipConfiguration(h, record);   // record: 4064-byte buffer
  *   ZQ_Close(h);
  */
@@ -163,7 +163,7 @@ typedef void (*ZQ_HOTPLUG_CALLBACK)(uint64_t key, ZQ_DEVICE_INFO *info, int32_t 
 typedef void (*ZQ_NOTIFICATION_CALLBACK)(void *context, uint32_t kind, void *data);
 
 /* Session, device list and library. */
-ZQ_API ZQ_STATUS ZQ_Create(void *identifier, uint32_t flags, ZQ_HANDLE *handle);
+ZQ_API ZQ_STATUS ZQ_Create(const void *identifier, uint32_t flags, ZQ_HANDLE *handle);
 ZQ_API ZQ_STATUS ZQ_Close(ZQ_HANDLE handle);
 ZQ_API ZQ_STATUS ZQ_GetLibraryVersion(uint32_t *version);
 ZQ_API ZQ_STATUS ZQ_GetDriverVersion(ZQ_HANDLE handle, uint32_t *version);

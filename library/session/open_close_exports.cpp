@@ -15,7 +15,7 @@ bool zq312_factory_linked();
 
 extern "C" {
 
-ZQ_API ZQ_STATUS ZQ_Create(void *identifier, uint32_t flags, ZQ_HANDLE *out) {
+ZQ_API ZQ_STATUS ZQ_Create(const void *identifier, uint32_t flags, ZQ_HANDLE *out) {
     zq::session *s = zq::obtain_session();
     if (s == nullptr) {
         zq::log_message(1, "%s: constructor failed.\n", "ZQ_Create");
