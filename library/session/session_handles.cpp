@@ -66,7 +66,7 @@ dev_handle *session::open_device(device_key key, const device_record &record) {
         if (key_of(list[i]) != key || record.info.type_code != model.model_code)
             continue;
         usb_handle usb;
-        usb.open(list[i]);
+        usb.open(usb_context(), list[i]);
         if (usb.get() == nullptr)
             continue;
         log_message(3, "Try to open device %s 0x%08X %s\r\n", model.model_name, record.info.vid_pid,
