@@ -1,5 +1,8 @@
 // Discovering ZQ312 chips on the bus and reporting them through the list functions.
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
 
 #include "tests/library/virtual_chip_fixture.h"
 
@@ -145,6 +148,51 @@ TEST_F(Discovery, BusyChipStaysUnlistedUntilPluggedInAgain) {
     EXPECT_EQ(refreshed_count(), 0u);
     plug(chip_at_port(1));
     EXPECT_TRUE(zqtest::eventually([] { return refreshed_count() == 1; }));
+}
+
+// Two host controllers: a chip on each at the same port path and address.  They are two
+// devices with two keys, each handle reaches its own chip, and the key of the chip on bus 1
+// is what it always was (address in byte 0, port path from byte 1).
+TEST_F(Discovery, ChipsOnTwoBusesAtTheSamePlaceAreTwoDevices) {
+    auto first = chip_at_port(1);
+    first.serial = "ON-BUS-1";
+    auto second = chip_at_port(1);
+    second.bus = 2;
+    second.serial = "ON-BUS-2";
+    auto chip1 = plug(first);
+    auto chip2 = plug(second);
+    ASSERT_EQ(refreshed_count(), 2u);
+    EXPECT_STREQ(detail(0).serial, "ON-BUS-1");
+    EXPECT_STREQ(detail(1).serial, "ON-BUS-2");
+
+    ZQ_HANDLE on_bus2 = nullptr;
+    ASSERT_EQ(ZQ_Create("ON-BUS-2", ZQ_MATCH_SERIAL, &on_bus2), ZQ_SUCCESS);
+    chip1->clear_requests();
+    chip2->clear_requests();
+    EXPECT_EQ(ZQ_EnableGPIO(on_bus2, 1, 1), ZQ_SUCCESS);
+    EXPECT_EQ(chip1->requests().size(), 0u);
+    EXPECT_EQ(chip2->requests().size(), 1u);
+    EXPECT_EQ(ZQ_Close(on_bus2), ZQ_SUCCESS);
+
+    struct keys {
+        std::mutex lock;
+        std::map<std::string, uint64_t> by_serial;
+        static void record(uint64_t key, ZQ_DEVICE_INFO *info, int32_t, void *context) {
+            auto *self = static_cast<keys *>(context);
+            std::lock_guard<std::mutex> guard(self->lock);
+            self->by_serial[info->serial_text] = key;
+        }
+        size_t size() {
+            std::lock_guard<std::mutex> guard(lock);
+            return by_serial.size();
+        }
+    } seen;
+    ASSERT_EQ(ZQ_SetHotplugCallback(&keys::record, &seen, 0), 1);
+    ASSERT_TRUE(zqtest::eventually([&] { return seen.size() == 2; }));
+    EXPECT_EQ(ZQ_SetHotplugCallback(&keys::record, &seen, 1), 1);
+    EXPECT_EQ(seen.by_serial["ON-BUS-1"], 0x0102u);
+    EXPECT_NE(seen.by_serial["ON-BUS-2"], seen.by_serial["ON-BUS-1"]);
+    EXPECT_EQ(seen.by_serial["ON-BUS-2"] & 0x00FFFFFFFFFFFFFFu, 0x0102u);
 }
 
 TEST_F(Discovery, ChipsArrivingLaterAreFoundByTheNextRefresh) {
