@@ -3,6 +3,8 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/library/virtual_chip_fixture.h"
 
@@ -209,6 +211,47 @@ TEST_F(Discovery, ChipsArrivingLaterAreFoundByTheNextRefresh) {
     EXPECT_EQ(count, 2u);
     EXPECT_TRUE(zqtest::eventually([] { return refreshed_count() == 1; }));
 }
+
+// Listing reads the language list once per chip, then each text in that language; nothing
+// else of what the chip sees changes.
+struct string_requests_case {
+    const char *name;
+    bool serial, product;
+    std::vector<std::pair<uint16_t, uint16_t>> expected; // (wValue, wLength) in order
+};
+
+void PrintTo(const string_requests_case &c, std::ostream *out) { *out << c.name; }
+
+class StringRequests : public VirtualChipTest, public ::testing::WithParamInterface<string_requests_case> {};
+
+TEST_P(StringRequests, OneLanguageReadPerChipPerListing) {
+    auto spec = chip_at_port(1);
+    if (!GetParam().serial)
+        spec.serial.clear();
+    if (!GetParam().product)
+        spec.product.clear();
+    auto chip = plug(spec);
+    ASSERT_EQ(refreshed_count(), 1u);
+    std::vector<std::pair<uint16_t, uint16_t>> seen;
+    for (const vchip::logged_request &r : chip->requests()) {
+        ASSERT_EQ(r.setup.request_type, 0x80);
+        ASSERT_EQ(r.setup.request, 6); // GET_DESCRIPTOR
+        seen.emplace_back(r.setup.value, r.setup.length);
+        // Every text is asked for in the language the list named (0x0409 on this chip).
+        EXPECT_EQ(r.setup.index, r.setup.value == 0x0300 ? 0 : 0x0409);
+    }
+    EXPECT_EQ(seen, GetParam().expected);
+    const listed l = detail(0);
+    EXPECT_EQ(std::string(l.serial), spec.serial);
+    EXPECT_EQ(std::string(l.product), spec.product);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Listing, StringRequests,
+    ::testing::Values(string_requests_case{"BothTexts", true, true, {{0x0300, 4}, {0x0303, 255}, {0x0302, 255}}},
+                      string_requests_case{"ProductOnly", false, true, {{0x0300, 4}, {0x0302, 255}}},
+                      string_requests_case{"NoTexts", false, false, {}}),
+    [](const auto &param_info) { return std::string(param_info.param.name); });
 
 // Recognition by the interface walk.
 struct recognition_case {
