@@ -49,8 +49,7 @@ ZQ_API ZQ_STATUS ZQ_Create(const void *identifier, uint32_t flags, ZQ_HANDLE *ou
         zq::log_message(1, "ZQ_Create failed to open device\r\n");
         return ZQ_OPEN_FAILED; // the handle is destroyed here
     }
-    *out = handle.get();
-    s->adopt_handle(handle.release());
+    *out = s->adopt_handle(handle.release());
     return ZQ_SUCCESS;
 }
 

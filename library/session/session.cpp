@@ -40,7 +40,7 @@ session::session() : notifier_(this) {
 session::~session() {
     log_message(3, "Session Deinit\r\n");
     {
-        std::vector<std::unique_ptr<dev_handle>> handles;
+        std::vector<opened_handle> handles;
         {
             std::lock_guard<std::mutex> guard(lists_lock_);
             handles.swap(opened_);
