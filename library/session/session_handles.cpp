@@ -119,13 +119,22 @@ bool session::close_handle(ZQ_HANDLE value) {
             log_message(1, "Cannot find handle %p in opened devices\r\n", value);
             return false;
         }
-        auto record = devices_.find(it->handle->key());
-        if (record != devices_.end()) {
-            record->second->info.open_handle = nullptr;
-            record->second->info.status_bits &= ~ZQ_DEVICE_IN_USE;
-        }
+        const device_key key = it->handle->key();
         closing = std::move(it->handle);
         opened_.erase(it);
+        // The chip stays in use while another handle has it open; the record then names
+        // the most recently opened of those.
+        auto record = devices_.find(key);
+        if (record != devices_.end()) {
+            auto other = std::find_if(opened_.rbegin(), opened_.rend(),
+                                      [key](const auto &h) { return h.handle->key() == key; });
+            if (other != opened_.rend()) {
+                record->second->info.open_handle = other->value;
+            } else {
+                record->second->info.open_handle = nullptr;
+                record->second->info.status_bits &= ~ZQ_DEVICE_IN_USE;
+            }
+        }
     }
     // A read still waiting is inside a call of the handle: it leaves before any destructor runs.
     closing->end_pipe_calls();
