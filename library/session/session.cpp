@@ -169,6 +169,12 @@ uint32_t session::device_count() {
     return static_cast<uint32_t>(devices_.size());
 }
 
+uint32_t session::report_count() {
+    const uint32_t n = device_count();
+    reported_count_.store(n, std::memory_order_release);
+    return n;
+}
+
 std::optional<device_record> session::info_at(uint32_t position) {
     std::lock_guard<std::mutex> guard(lists_lock_);
     if (position >= devices_.size())

@@ -67,6 +67,10 @@ public:
 
     // Copies taken under the lock.
     uint32_t device_count();
+    // The number of records, remembered as the count the application sizes its next
+    // ZQ_GetDeviceInfoList array from.
+    uint32_t report_count();
+    uint32_t reported_count() const { return reported_count_.load(std::memory_order_acquire); }
     std::optional<device_record> info_at(uint32_t position);
     std::vector<device_record> records();
 
@@ -99,6 +103,7 @@ private:
     };
     std::vector<opened_handle> opened_;
     uint64_t handles_made_ = 0; // the last handle value's serial number
+    std::atomic<uint32_t> reported_count_{0};
     // Guards known_keys_, devices_, opened_ and handles_made_: the device cache's worker changes the list
     // while the application lists, opens and closes.
     std::mutex lists_lock_;
