@@ -63,8 +63,11 @@ typedef void *ZQ_HANDLE;
 /* Notification kind delivered to a ZQ_NOTIFICATION_CALLBACK. */
 #define ZQ_NOTIFY_CHIP_EVENT 2u
 
-/* Size of the current configuration record layout; the legacy layout is 2768 bytes. */
+/* Size of the current configuration record layout; the legacy layout is 2768 bytes.
+ * ZQ_SetChipConfiguration refuses a record whose length word is above ZQ_CONFIG_RECORD_SIZE
+ * or below ZQ_CONFIG_RECORD_MIN_SIZE (the length word and the two bytes after it). */
 #define ZQ_CONFIG_RECORD_SIZE 4064u
+#define ZQ_CONFIG_RECORD_MIN_SIZE 4u
 
 typedef struct ZQ_DEVICE_INFO {
     uint32_t status_bits;

@@ -28,7 +28,11 @@ ZQ_API ZQ_STATUS ZQ_Create(const void *identifier, uint32_t flags, ZQ_HANDLE *ou
     *out = nullptr;
     std::unique_ptr<zq::dev_handle> handle;
     if ((flags & ZQ_MATCH_INDEX) != 0) {
-        handle.reset(s->open_by_index(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(identifier))));
+        // A position beyond 32 bits is refused, not cut down to another position.
+        const uintptr_t position = reinterpret_cast<uintptr_t>(identifier);
+        if (position > UINT32_MAX)
+            return ZQ_BAD_ARGUMENT;
+        handle.reset(s->open_by_index(static_cast<uint32_t>(position)));
     } else {
         if ((flags & (ZQ_MATCH_SERIAL | ZQ_MATCH_DESCRIPTION)) == 0)
             return ZQ_BAD_ARGUMENT;
