@@ -69,6 +69,13 @@ typedef void *ZQ_HANDLE;
 #define ZQ_CONFIG_RECORD_SIZE 4064u
 #define ZQ_CONFIG_RECORD_MIN_SIZE 4u
 
+/* Ceilings of the transfer parameters, after the defaults for zero fields are applied:
+ * ZQ_SetTransferParams refuses a record beyond them with ZQ_BAD_ARGUMENT before anything is
+ * allocated.  A disabled pipe takes no memory and is not counted. */
+#define ZQ_MAX_BUF_SIZE (16u * 1024u * 1024u)      /* buf_size: one buffer, one transfer */
+#define ZQ_MAX_PIPE_BYTES (256u * 1024u * 1024u)   /* buf_count x buf_size of one pipe */
+#define ZQ_MAX_TABLE_BYTES (1024u * 1024u * 1024u) /* every pipe of the four channels together */
+
 typedef struct ZQ_DEVICE_INFO {
     uint32_t status_bits;
     uint32_t type_code;

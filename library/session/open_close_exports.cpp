@@ -1,6 +1,7 @@
 // ZQ_Create and ZQ_Close.
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 #include "include/zq312.h"
@@ -13,14 +14,9 @@ namespace zq {
 bool zq312_factory_linked();
 } // namespace zq
 
-extern "C" {
+namespace {
 
-ZQ_API ZQ_STATUS ZQ_Create(const void *identifier, uint32_t flags, ZQ_HANDLE *out) {
-    zq::session *s = zq::obtain_session();
-    if (s == nullptr) {
-        zq::log_message(1, "%s: constructor failed.\n", "ZQ_Create");
-        return ZQ_INTERNAL_FAILURE;
-    }
+ZQ_STATUS create(zq::session *s, const void *identifier, uint32_t flags, ZQ_HANDLE *out, bool &found) {
     s->update_zqx_dev_lists();
     static_cast<void>(zq::zq312_factory_linked());
     if (out == nullptr)
@@ -48,6 +44,7 @@ ZQ_API ZQ_STATUS ZQ_Create(const void *identifier, uint32_t flags, ZQ_HANDLE *ou
         zq::log_message(1, "ZQ_Create failed to find device\r\n");
         return ZQ_NO_SUCH_DEVICE;
     }
+    found = true;
     zq::transfer_table table = zq::take_transfer_params();
     if (!handle->init(table.data())) {
         zq::log_message(1, "ZQ_Create failed to open device\r\n");
@@ -55,6 +52,29 @@ ZQ_API ZQ_STATUS ZQ_Create(const void *identifier, uint32_t flags, ZQ_HANDLE *ou
     }
     *out = s->adopt_handle(handle.release());
     return ZQ_SUCCESS;
+}
+
+} // namespace
+
+extern "C" {
+
+ZQ_API ZQ_STATUS ZQ_Create(const void *identifier, uint32_t flags, ZQ_HANDLE *out) {
+    zq::session *s = zq::obtain_session();
+    if (s == nullptr) {
+        zq::log_message(1, "%s: constructor failed.\n", "ZQ_Create");
+        return ZQ_INTERNAL_FAILURE;
+    }
+    bool found = false;
+    try {
+        return create(s, identifier, flags, out, found);
+    } catch (const std::exception &e) {
+        // Memory or threads ran out (the handle under construction is gone again): a status,
+        // never an exception through the C interface.
+        zq::log_message(1, "ZQ_Create failed: %s\r\n", e.what());
+        if (out != nullptr)
+            *out = nullptr;
+        return found ? ZQ_OPEN_FAILED : ZQ_INTERNAL_FAILURE;
+    }
 }
 
 ZQ_API ZQ_STATUS ZQ_Close(ZQ_HANDLE handle) {
