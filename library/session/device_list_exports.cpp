@@ -100,7 +100,7 @@ ZQ_API ZQ_STATUS ZQ_ListDevices(void *first, void *second, uint32_t flags) {
             return ZQ_NO_SUCH_DEVICE;
         if (second == nullptr)
             return ZQ_BAD_ARGUMENT;
-        std::memcpy(second, text_of(records[position], flags), 32);
+        std::memcpy(second, text_of(records[position], flags), ZQ_DEVICE_TEXT_SIZE);
         return ZQ_SUCCESS;
     }
     if ((flags & ZQ_LIST_EVERY) != 0) {
@@ -109,7 +109,7 @@ ZQ_API ZQ_STATUS ZQ_ListDevices(void *first, void *second, uint32_t flags) {
         *static_cast<uint32_t *>(second) = s->report_count();
         void **buffers = static_cast<void **>(first);
         for (size_t i = 0; i < records.size() && buffers[i] != nullptr; ++i)
-            std::memcpy(buffers[i], text_of(records[i], flags), 32);
+            std::memcpy(buffers[i], text_of(records[i], flags), ZQ_DEVICE_TEXT_SIZE);
         return ZQ_SUCCESS;
     }
     return ZQ_BAD_ARGUMENT;

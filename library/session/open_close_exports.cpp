@@ -33,8 +33,8 @@ ZQ_STATUS create(zq::session *s, const void *identifier, uint32_t flags, ZQ_HAND
         if ((flags & (ZQ_MATCH_SERIAL | ZQ_MATCH_DESCRIPTION)) == 0)
             return ZQ_BAD_ARGUMENT;
         const char *text = static_cast<const char *>(identifier);
-        const size_t length = text != nullptr ? strnlen(text, 33) : 0;
-        if (length == 0 || length > 32) {
+        const size_t length = text != nullptr ? strnlen(text, ZQ_MAX_MATCH_TEXT_LENGTH + 1) : 0;
+        if (length == 0 || length > ZQ_MAX_MATCH_TEXT_LENGTH) {
             zq::log_message(1, "String too long:%s\r\n", text != nullptr ? text : "");
             return ZQ_BAD_ARGUMENT;
         }
