@@ -49,7 +49,8 @@ public:
         ZQ_SetDebug(stream_, level);
     }
     ~log_capture() {
-        ZQ_SetDebug(nullptr, 0); // closes our stream
+        ZQ_SetDebug(nullptr, 0); // the stream stays ours
+        std::fclose(stream_);
         std::remove(path_.c_str());
     }
     std::string text() const {
