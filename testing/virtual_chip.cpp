@@ -386,6 +386,11 @@ void virtual_chip::fail_transfers(uint8_t endpoint, int status, int count) {
         endpoints_[endpoint].failures.push_back(status);
     wake();
 }
+bool virtual_chip::halted(uint8_t endpoint) const {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    auto it = endpoints_.find(endpoint);
+    return it != endpoints_.end() && it->second.halted;
+}
 void virtual_chip::set_out_sink(uint8_t endpoint, std::function<reply(const std::vector<uint8_t> &)> sink) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     endpoints_[endpoint].sink = std::move(sink);

@@ -112,6 +112,8 @@ public:
     void hold_in(uint8_t endpoint, bool hold);
     // The next `count` transfers on the endpoint end with `status` (-EPIPE, -EPROTO, ...).
     void fail_transfers(uint8_t endpoint, int status, int count = 1);
+    // Whether a stall has halted the endpoint and no CLEAR_FEATURE(ENDPOINT_HALT) came since.
+    bool halted(uint8_t endpoint) const;
     // Bulk OUT 0x05 loops back to IN 0x85 by default; a sink replaces that.
     void set_out_sink(uint8_t endpoint, std::function<reply(const std::vector<uint8_t> &)> sink);
     // An IN source produces data whenever the queue is empty (a pattern stream).
