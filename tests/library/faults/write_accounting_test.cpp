@@ -80,8 +80,11 @@ TEST_P(WriteAccounting, EveryWrittenByteReachesTheChipOrComesBackAsUnsent) {
         bus->unplug(chip);
         break;
     case disruption::flush:
+        // The first flush finds the chip holding transfers and leaves them held; the second
+        // finds it taking data again.
         ASSERT_EQ(ZQ_FlushPipe(handle, fifo_out), ZQ_SUCCESS);
         chip->hold_in(fifo_out, false);
+        ASSERT_EQ(ZQ_FlushPipe(handle, fifo_out), ZQ_SUCCESS);
         break;
     case disruption::close:
         ASSERT_EQ(ZQ_Close(handle), ZQ_SUCCESS);
