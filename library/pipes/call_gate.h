@@ -59,6 +59,7 @@ private:
     std::mutex mutex_;
     std::condition_variable cv_;
     bool taken_ = false; // guarded by mutex_: an exclusive user or the closer holds the pipe
+    int held_ = 0;       // guarded by mutex_: calls waiting at the gate
     wake_event &waiters_;
 };
 

@@ -1,5 +1,6 @@
 // Transfer completions, run on the thread that handles libusb's events.  Each hands its
-// buffer over and sends its URB out again with the next buffer, if there is one.
+// buffer over and sends its URB out again with the next buffer, if there is one.  A
+// completion touches the pipe only inside engine_lock.
 #include <cstring>
 
 #include <libusb.h>
@@ -37,9 +38,11 @@ void pipe::complete_in(libusb_transfer *transfer, user_buffer *ub) {
         if (outcome != LIBUSB_TRANSFER_COMPLETED && !own_cancel)
             fail_locked(static_cast<uint8_t>(outcome));
         recycle_locked(transfer);
+        // Still under the lock: once a stopping pipe has seen in_flight reach zero and taken
+        // the lock once, no completion touches it any more.
+        app_event.signal();
+        transfer_event.signal();
     }
-    app_event.signal();
-    transfer_event.signal();
 }
 
 void pipe::complete_out(libusb_transfer *transfer, user_buffer *ub) {
@@ -70,9 +73,11 @@ void pipe::complete_out(libusb_transfer *transfer, user_buffer *ub) {
             }
         }
         recycle_locked(transfer);
+        // Still under the lock: once a stopping pipe has seen in_flight reach zero and taken
+        // the lock once, no completion touches it any more.
+        app_event.signal();
+        transfer_event.signal();
     }
-    app_event.signal();
-    transfer_event.signal();
 }
 
 } // namespace zq

@@ -9,6 +9,11 @@
 #include "library/session/log.h"
 
 namespace zq {
+namespace {
+
+void LIBUSB_CALL ignore_completion(libusb_transfer *) {}
+
+} // namespace
 
 pipe::application_call::application_call(pipe &p) : p_(p) {
     call_gate::ticket entered = 0;
@@ -41,8 +46,13 @@ void pipe::end_application_calls() {
 pipe::~pipe() {
     end_application_calls();
     stop_transfers(true);
-    if (in_flight.load(std::memory_order_acquire) == 0)
+    // A completion that brought in_flight to zero may still be inside engine_lock; once the
+    // lock has been taken here it has left the pipe for good.
+    const auto last_completion_out = [this] { const std::lock_guard<std::mutex> guard(engine_lock); };
+    if (in_flight.load(std::memory_order_acquire) == 0) {
+        last_completion_out();
         return;
+    }
     // libusb still owns transfers after the stop gave up waiting: wait longer, cancelling
     // again now and then.  Only if they never come back are the pools abandoned rather than
     // freed under libusb's feet.
@@ -51,10 +61,14 @@ pipe::~pipe() {
             port_->cancel(urb->get());
         wait_for_transfers(1000);
     }
+    last_completion_out();
     if (in_flight.load(std::memory_order_acquire) > 0) {
         log_message(2, "EP%X destroyed with URBs still owned by libusb\r\n", ep_addr);
-        for (auto &urb : urbs)
+        // Their completions, should they ever come, find no pipe and leave the memory alone.
+        for (auto &urb : urbs) {
+            urb->get()->callback = &ignore_completion;
             urb->abandon();
+        }
         memory_.release(true);
     }
 }
