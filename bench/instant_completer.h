@@ -1,11 +1,13 @@
 // A stand-in for libusb that completes every transfer at once (or at a paced rate), on a
 // thread of its own as libusb's event thread would: the whole pipe path runs, only the bus is
-// missing.  IN transfers come back full (the data is not written, as a device's DMA costs the
-// host no CPU), OUT transfers come back sent.
+// missing.  IN transfers come back full: the completer writes their bytes, as a device's DMA
+// would (on its own thread, so the application and the library pay only for reading data
+// another agent wrote).  OUT transfers come back sent.
 //
 // Submissions from any thread go into a small ring under a spin lock; the completer thread
-// spins a little when the ring is empty and then sleeps until the next submission.  It also
-// measures the CPU time it spends inside the pipe's completion callbacks.
+// spins a little when the ring is empty and then sleeps until the next submission.  Its
+// thread's CPU time can be read, so a paced run can tell the library's share of it from the
+// stand-in's own (measured with a consumer that does nothing, see null_consumer).
 #pragma once
 
 #include <pthread.h>
@@ -16,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -48,8 +51,14 @@ public:
     }
     int clear_halt(libusb_device_handle *, uint8_t) override { return 0; }
 
-    // CPU time of the completer thread inside callbacks, and how many it ran.
-    std::chrono::nanoseconds callback_cpu() const { return std::chrono::nanoseconds(callback_ns_.load()); }
+    // CPU time the completer thread has used so far, and how many transfers it completed.
+    std::chrono::nanoseconds thread_cpu() {
+        clockid_t clock{};
+        timespec ts{};
+        if (pthread_getcpuclockid(thread_.native_handle(), &clock) != 0 || clock_gettime(clock, &ts) != 0)
+            return std::chrono::nanoseconds(0);
+        return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+    }
     uint64_t completed() const { return completed_.load(); }
 
 private:
@@ -58,7 +67,7 @@ private:
     void lock() {
         while (busy_.exchange(true, std::memory_order_acquire))
             while (busy_.load(std::memory_order_relaxed))
-                std::this_thread::yield();
+                __builtin_ia32_pause();
     }
     void unlock() { busy_.store(false, std::memory_order_release); }
 
@@ -69,12 +78,6 @@ private:
         return t;
     }
 
-    static int64_t thread_cpu_ns() {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-    }
-
     void run() {
         auto due = std::chrono::steady_clock::now();
         for (;;) {
@@ -83,9 +86,9 @@ private:
                 if (stop_.load(std::memory_order_acquire))
                     return;
                 // Spin for a moment (a busy stream submits again within microseconds), then sleep.
-                const auto spin_end = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-                while (!has_work() && std::chrono::steady_clock::now() < spin_end && !stop_.load())
-                    std::this_thread::yield();
+                // The spin makes no system call: those are what a stand-in must not add.
+                for (int spin = 0; spin < 4000 && !has_work() && !stop_.load(); ++spin)
+                    __builtin_ia32_pause();
                 const auto armed = ready_.arm();
                 if (!has_work() && !stop_.load())
                     ready_.wait(armed, std::chrono::milliseconds(100));
@@ -100,9 +103,9 @@ private:
             }
             t->status = cancelled ? LIBUSB_TRANSFER_CANCELLED : LIBUSB_TRANSFER_COMPLETED;
             t->actual_length = cancelled ? 0 : t->length;
-            const int64_t before = thread_cpu_ns();
+            if (!cancelled && (t->endpoint & LIBUSB_ENDPOINT_IN) != 0)
+                std::memset(t->buffer, static_cast<int>(++fill_), static_cast<size_t>(t->length));
             t->callback(t);
-            callback_ns_.fetch_add(thread_cpu_ns() - before, std::memory_order_relaxed);
             completed_.fetch_add(1, std::memory_order_relaxed);
         }
     }
@@ -120,8 +123,47 @@ private:
     std::atomic<bool> busy_{false};
     std::atomic<bool> stop_{false};
     std::atomic<bool> cancelling_{false};
-    std::atomic<int64_t> callback_ns_{0};
     std::atomic<uint64_t> completed_{0};
+    uint8_t fill_ = 0; // completer thread only
     zq::wake_event ready_;
     std::thread thread_;
+};
+
+// Transfers that go straight back to the completer from their callback: what the completer
+// costs by itself at a given pace, with no pipe behind it.
+class null_consumer {
+public:
+    null_consumer(instant_completer &completer, uint8_t endpoint, int count, int length)
+        : completer_(completer), outstanding_(count) {
+        for (int i = 0; i < count; ++i) {
+            libusb_transfer *t = libusb_alloc_transfer(0);
+            buffers_.emplace_back(static_cast<size_t>(length));
+            libusb_fill_bulk_transfer(t, nullptr, endpoint, buffers_.back().data(), length, &null_consumer::done, this, 0);
+            transfers_.push_back(t);
+        }
+        for (libusb_transfer *t : transfers_)
+            completer_.submit(t);
+    }
+    ~null_consumer() {
+        stopping_.store(true);
+        while (outstanding_.load() != 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        for (libusb_transfer *t : transfers_)
+            libusb_free_transfer(t);
+    }
+
+private:
+    static void LIBUSB_CALL done(libusb_transfer *t) {
+        auto *self = static_cast<null_consumer *>(t->user_data);
+        if (self->stopping_.load())
+            self->outstanding_.fetch_sub(1);
+        else
+            self->completer_.submit(t);
+    }
+
+    instant_completer &completer_;
+    std::vector<std::vector<uint8_t>> buffers_;
+    std::vector<libusb_transfer *> transfers_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> outstanding_;
 };

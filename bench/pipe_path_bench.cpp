@@ -2,14 +2,16 @@
 // resubmission and wake-ups - with an instant completer standing in for libusb and the bus
 // (its callbacks run on a thread of their own, as on libusb's event thread).  Each is compared
 // with a plain memcpy of the same bytes through a pool of the same size, for 32 KiB and 1 MiB
-// requests.  A paced run at 400 MB/s prints the CPU time the library spends per 32 KiB
+// requests.  Paced runs at 400 MB/s print the CPU time the library spends per 32 KiB
 // transfer: the reading or writing thread's time plus the time inside the completions.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
 #include <cstring>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "bench/instant_completer.h"
@@ -113,31 +115,54 @@ template <bool into_pool> void BM_Memcpy(benchmark::State &state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * request);
 }
 
-// The completer delivers (IN) or takes (OUT) 32 KiB every 82 us; the application reads or
-// writes 32 KiB at a time and waits in between.
+// The completer delivers (IN) or takes (OUT) a 32 KiB transfer every 82 us; the application
+// reads or writes requests of the given size and waits in between.  With 32 KiB requests it
+// sleeps and is woken once per transfer; with 1 MiB requests once per 32 transfers.  Counted:
+// the application thread's CPU time and the completer thread's, per transfer.
 template <bool in> void BM_Paced(benchmark::State &state) {
+    const auto request = static_cast<uint32_t>(state.range(0));
     bench_pipe bp(in ? 0x85 : 0x05, paced_rate);
-    std::vector<uint8_t> caller(buf_size, 0x5A);
+    std::vector<uint8_t> caller(request, 0x5A);
     const uint64_t completed_before = bp.completer.completed();
-    const auto callback_before = bp.completer.callback_cpu();
-    const int64_t cpu_before = thread_cpu_ns();
+    const auto completer_before = bp.completer.thread_cpu();
+    const int64_t application_before = thread_cpu_ns();
     int64_t bytes = 0;
     for (auto _ : state) {
         uint32_t moved = 0;
-        const ZQ_STATUS s = in ? read_call(*bp.p, caller.data(), buf_size, &moved)
-                               : write_call(*bp.p, caller.data(), buf_size, &moved);
+        const ZQ_STATUS s = in ? read_call(*bp.p, caller.data(), request, &moved)
+                               : write_call(*bp.p, caller.data(), request, &moved);
         if (s != ZQ_SUCCESS) {
             state.SkipWithError("transfer failed");
             break;
         }
         bytes += moved;
     }
-    const int64_t application_ns = thread_cpu_ns() - cpu_before;
-    const auto callback_ns = (bp.completer.callback_cpu() - callback_before).count();
+    const double application_ns = static_cast<double>(thread_cpu_ns() - application_before);
+    const double completer_ns = static_cast<double>((bp.completer.thread_cpu() - completer_before).count());
     const double transfers = static_cast<double>(bp.completer.completed() - completed_before);
     state.SetBytesProcessed(bytes);
-    state.counters["cpu_us_per_transfer"] = (application_ns + callback_ns) / 1000.0 / transfers;
-    state.counters["callback_us_per_transfer"] = callback_ns / 1000.0 / transfers;
+    state.counters["application_us_per_transfer"] = application_ns / 1000.0 / transfers;
+    state.counters["completer_us_per_transfer"] = completer_ns / 1000.0 / transfers;
+}
+
+// The completer alone at the same pace, its transfers going straight back to it: the part of
+// the completer thread's time that is the stand-in's own (pacing, the IN data it writes).
+template <bool in> void BM_PacedStandIn(benchmark::State &state) {
+    instant_completer completer(paced_rate);
+    const uint64_t completed_before = completer.completed();
+    const auto completer_before = completer.thread_cpu();
+    {
+        null_consumer consumer(completer, in ? 0x85 : 0x05, urb_count, static_cast<int>(buf_size));
+        uint64_t target = completed_before;
+        for (auto _ : state) {
+            ++target;
+            while (completer.completed() < target)
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+        }
+    }
+    const double completer_ns = static_cast<double>((completer.thread_cpu() - completer_before).count());
+    const double transfers = static_cast<double>(completer.completed() - completed_before);
+    state.counters["completer_us_per_transfer"] = completer_ns / 1000.0 / transfers;
 }
 
 constexpr int64_t small_request = 32 * 1024;
@@ -147,8 +172,10 @@ BENCHMARK(BM_PipeRead)->Arg(small_request)->Arg(large_request)->UseRealTime();
 BENCHMARK(BM_PipeWrite)->Arg(small_request)->Arg(large_request)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_Memcpy, false)->Name("BM_MemcpyOutOfPool")->Arg(small_request)->Arg(large_request)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_Memcpy, true)->Name("BM_MemcpyIntoPool")->Arg(small_request)->Arg(large_request)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Paced, true)->Name("BM_PacedRead")->UseRealTime()->MinTime(1.0);
-BENCHMARK_TEMPLATE(BM_Paced, false)->Name("BM_PacedWrite")->UseRealTime()->MinTime(1.0);
+BENCHMARK_TEMPLATE(BM_Paced, true)->Name("BM_PacedRead")->Arg(small_request)->Arg(large_request)->UseRealTime()->MinTime(1.0);
+BENCHMARK_TEMPLATE(BM_Paced, false)->Name("BM_PacedWrite")->Arg(small_request)->Arg(large_request)->UseRealTime()->MinTime(1.0);
+BENCHMARK_TEMPLATE(BM_PacedStandIn, true)->Name("BM_PacedStandInIn")->UseRealTime()->MinTime(1.0);
+BENCHMARK_TEMPLATE(BM_PacedStandIn, false)->Name("BM_PacedStandInOut")->UseRealTime()->MinTime(1.0);
 
 } // namespace
 
@@ -163,8 +190,25 @@ int main(int argc, char **argv) {
         reporter.print_ratio("BM_PipeRead/" + s + "/real_time", "BM_MemcpyOutOfPool/" + s + "/real_time", 0.7);
         reporter.print_ratio("BM_PipeWrite/" + s + "/real_time", "BM_MemcpyIntoPool/" + s + "/real_time", 0.7);
     }
-    reporter.print_counter("BM_PacedRead/min_time:1.000/real_time", "cpu_us_per_transfer", "us", 10);
-    reporter.print_counter("BM_PacedWrite/min_time:1.000/real_time", "cpu_us_per_transfer", "us", 10);
+    // The library's CPU per transfer: the application thread's, plus the completer thread's
+    // less what the completer costs by itself.
+    for (const char *direction : {"Read", "Write"}) {
+        const std::string stand_in = std::string("BM_PacedStandIn") + (direction[0] == 'R' ? "In" : "Out") +
+                                     "/min_time:1.000/real_time";
+        for (const char *size : {"32768", "1048576"}) {
+            const std::string name = std::string("BM_Paced") + direction + "/" + size + "/min_time:1.000/real_time";
+            double application = 0, completer = 0, own = 0;
+            if (!reporter.median(name, "application_us_per_transfer", &application) ||
+                !reporter.median(name, "completer_us_per_transfer", &completer) ||
+                !reporter.median(stand_in, "completer_us_per_transfer", &own)) {
+                std::printf("%s library CPU per transfer: not measured\n", name.c_str());
+                continue;
+            }
+            const double library = application + completer - own;
+            std::printf("%s library CPU per transfer = %.2f us (application %.2f + completions %.2f; goal <= 10: %s)\n",
+                        name.c_str(), library, application, completer - own, library <= 10 ? "met" : "NOT met");
+        }
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -25,7 +25,9 @@
 #include <vector>
 
 #include "include/zq312.h"
+#include "library/pipes/byte_tally.h"
 #include "library/pipes/call_gate.h"
+#include "library/pipes/engine_mutex.h"
 #include "library/pipes/pool_memory.h"
 #include "library/pipes/record_queue.h"
 #include "library/pipes/transfer_port.h"
@@ -95,7 +97,7 @@ public:
 
     uint8_t get_ep_addr() const { return ep_addr; }
     bool is_in() const { return (ep_addr & 0x80) != 0; }
-    int64_t queued() const { return queued_bytes.load(std::memory_order_acquire); }
+    int64_t queued() const { return is_in() ? bytes.received_unread() : bytes.written_unsent(); }
     uint8_t transfer_status() const { return status.load(std::memory_order_acquire); }
     bool is_stopped() const { return !running.load(std::memory_order_acquire); }
     uint32_t buffer_size() const { return buf_size; }
@@ -121,8 +123,9 @@ private:
     void park_locked(libusb_transfer *urb);
     void recycle_locked(libusb_transfer *urb);
     void pump_locked();
-    // After the application side pushed into q_lib: submits when a URB is idle.
-    void submit_if_idle();
+    // After the application side pushed into q_lib: submits itself when few transfers are in
+    // flight (else the completions, which submit whatever is ready, are enough).
+    void submit_if_few_in_flight();
     // Records the pipe's first failure (a libusb transfer status) and logs it once.
     void fail_locked(uint8_t transfer_status);
 
@@ -138,11 +141,17 @@ private:
 
     // The reader's current buffer goes back to the device side.
     void return_reader_buffer();
+    // How much a waiting reader or writer waits for before it wants to be woken.
+    uint64_t batch_for(uint32_t remaining) const;
+    // The application side waits for `ready`: it spins a little first when its last wait was
+    // short (a fast stream), then sleeps on app_event until `ready`, a wake-up or `limit`.
+    template <class Ready, class Limit> void wait_for_application(Ready ready, const Limit &limit);
     bool call_aborted() const { return gate.aborted(call_generation.load(std::memory_order_relaxed)); }
 
     // Set up by init.
     uint8_t ep_addr = 0;
     uint32_t buf_size = 0;
+    int urb_count = 0;
     libusb_device_handle *device_ = nullptr;
     transfer_port *port_ = nullptr;
     pool_memory memory_;
@@ -152,20 +161,24 @@ private:
     std::unique_ptr<urb_queue> q_urb;
     std::vector<user_buffer *> scratch_; // room for every buffer: ordering unsent data
 
-    std::mutex engine_lock;
+    engine_mutex engine_lock;
     std::atomic<bool> running{false};    // transfers are submitted; changed under engine_lock
     std::atomic<int> in_flight{0};       // submitted and not yet completed; changed under engine_lock
-    std::atomic<uint32_t> idle_urbs{0};  // URBs in q_urb
-    std::atomic<uint64_t> completions{0}; // transfers that came back, ever
+    std::atomic<uint64_t> completions{0}; // transfers that came back, ever; changed under engine_lock
     std::atomic<uint8_t> status{0};      // 0, or the libusb transfer status of the first failure
-    std::atomic<int64_t> queued_bytes{0};
+    byte_tally bytes;
     wake_event app_event;      // a reader or writer waits: data, free buffers, failure, abort
+    // What a waiting reader or writer waits for: IN, bytes received and unread; OUT, free
+    // buffers.  Completions wake it once that much is there (or a failure or short transfer
+    // comes), so a stream wakes it once per batch instead of once per transfer.
+    std::atomic<uint64_t> app_wants{0};
     wake_event transfer_event; // stop waits: a transfer came back
     call_gate gate{app_event};
     std::atomic<uint32_t> call_generation{0};
 
     // Application side.
-    uint64_t next_sequence = 0; // OUT: numbers the filled buffers
+    bool spin_before_sleep = false; // the last wait ended within a few tens of microseconds
+    uint64_t next_sequence = 0;     // OUT: numbers the filled buffers
     user_buffer *read_buf = nullptr;
     uint8_t *read_pos = nullptr;
     uint32_t read_left = 0;

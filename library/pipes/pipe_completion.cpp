@@ -20,7 +20,7 @@ void pipe::on_complete(libusb_transfer *transfer) {
 void pipe::complete_in(libusb_transfer *transfer, user_buffer *ub) {
     const int outcome = transfer->status;
     {
-        const std::lock_guard<std::mutex> guard(engine_lock);
+        const std::lock_guard<engine_mutex> guard(engine_lock);
         // What arrived is delivered, also from a transfer that failed or was cancelled, unless
         // the pipe had failed before: that data would follow a gap the reader is told of only
         // after it.  A buffer without data goes to the reader as well, which recycles it.
@@ -29,10 +29,10 @@ void pipe::complete_in(libusb_transfer *transfer, user_buffer *ub) {
             arrived = 0;
         ub->length = arrived;
         if (arrived > 0)
-            queued_bytes.fetch_add(arrived, std::memory_order_acq_rel);
+            bytes.add_usb(arrived);
         q_app->push(ub);
         in_flight.fetch_sub(1, std::memory_order_acq_rel);
-        completions.fetch_add(1, std::memory_order_acq_rel);
+        completions.store(completions.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         // A cancellation the pipe asked for (it stopped first) is no failure.
         const bool own_cancel = outcome == LIBUSB_TRANSFER_CANCELLED && !running.load(std::memory_order_relaxed);
         if (outcome != LIBUSB_TRANSFER_COMPLETED && !own_cancel)
@@ -40,7 +40,11 @@ void pipe::complete_in(libusb_transfer *transfer, user_buffer *ub) {
         recycle_locked(transfer);
         // Still under the lock: once a stopping pipe has seen in_flight reach zero and taken
         // the lock once, no completion touches it any more.
-        app_event.signal();
+        const bool short_transfer = ub->length != static_cast<int32_t>(buf_size);
+        app_event.signal_if([&] {
+            return short_transfer || outcome != LIBUSB_TRANSFER_COMPLETED ||
+                   static_cast<uint64_t>(bytes.received_unread()) >= app_wants.load(std::memory_order_relaxed);
+        });
         transfer_event.signal();
     }
 }
@@ -56,26 +60,27 @@ void pipe::complete_out(libusb_transfer *transfer, user_buffer *ub) {
     if (!whole && sent > 0) // keep what did not go out, first byte first
         std::memmove(ub->data, ub->data + sent, static_cast<size_t>(ub->length - sent));
     ub->length -= sent;
-    if (sent > 0)
-        queued_bytes.fetch_sub(sent, std::memory_order_acq_rel);
     {
-        const std::lock_guard<std::mutex> guard(engine_lock);
+        const std::lock_guard<engine_mutex> guard(engine_lock);
+        bytes.add_usb(sent);
         in_flight.fetch_sub(1, std::memory_order_acq_rel);
-        completions.fetch_add(1, std::memory_order_acq_rel);
+        completions.store(completions.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         if (whole) {
             q_app->push(ub); // free for the next write
         } else {
             q_err->push(ub); // unsent: get_unsent hands it back, a flush sends it again
             const bool own_cancel =
                 outcome == LIBUSB_TRANSFER_CANCELLED && !running.load(std::memory_order_relaxed);
-            if (!own_cancel) {
-                fail_locked(static_cast<uint8_t>(outcome == LIBUSB_TRANSFER_COMPLETED ? LIBUSB_TRANSFER_ERROR : outcome));
-            }
+            if (!own_cancel)
+                fail_locked(static_cast<uint8_t>(outcome == LIBUSB_TRANSFER_COMPLETED ? LIBUSB_TRANSFER_ERROR
+                                                                                      : outcome));
         }
         recycle_locked(transfer);
         // Still under the lock: once a stopping pipe has seen in_flight reach zero and taken
         // the lock once, no completion touches it any more.
-        app_event.signal();
+        app_event.signal_if([&] {
+            return !whole || q_app->sizeEstimate() >= app_wants.load(std::memory_order_relaxed);
+        });
         transfer_event.signal();
     }
 }

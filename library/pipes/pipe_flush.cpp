@@ -22,7 +22,7 @@ void pipe::clear_failure() {
 // IN: every received byte is dropped, the reader's current buffer too; every buffer is free.
 void pipe::discard_received() {
     if (read_buf != nullptr) {
-        queued_bytes.fetch_sub(read_left, std::memory_order_acq_rel);
+        bytes.add_app(read_left);
         q_lib->push(read_buf);
         read_buf = nullptr;
         read_pos = nullptr;
@@ -30,11 +30,11 @@ void pipe::discard_received() {
     }
     user_buffer *ub = nullptr;
     while (q_app->pop(ub)) {
-        queued_bytes.fetch_sub(ub->length, std::memory_order_acq_rel);
+        bytes.add_app(ub->length);
         ub->length = 0;
         q_lib->push(ub);
     }
-    const std::lock_guard<std::mutex> guard(engine_lock);
+    const std::lock_guard<engine_mutex> guard(engine_lock);
     while (q_err->pop(ub))
         q_lib->push(ub);
 }
@@ -69,7 +69,7 @@ ZQ_STATUS pipe::flush() {
     if (is_in())
         discard_received();
     {
-        const std::lock_guard<std::mutex> guard(engine_lock);
+        const std::lock_guard<engine_mutex> guard(engine_lock);
         if (!is_in()) {
             // Nothing accepted is dropped: unsent data goes out again first, in order.
             order_unsent_locked();
@@ -91,7 +91,7 @@ ZQ_STATUS pipe::get_unsent(void *destination, uint32_t *length) {
     halt();
     ZQ_STATUS result = ZQ_SUCCESS;
     {
-        const std::lock_guard<std::mutex> guard(engine_lock);
+        const std::lock_guard<engine_mutex> guard(engine_lock);
         order_unsent_locked();
         uint64_t total = 0;
         for (const user_buffer *ub : scratch_)
@@ -106,7 +106,7 @@ ZQ_STATUS pipe::get_unsent(void *destination, uint32_t *length) {
             for (user_buffer *ub : scratch_) {
                 std::memcpy(out, ub->data, static_cast<size_t>(ub->length));
                 out += ub->length;
-                queued_bytes.fetch_sub(ub->length, std::memory_order_acq_rel);
+                bytes.add_usb(ub->length);
                 ub->length = 0;
                 q_app->push(ub); // handed back: free for writes after the next flush
             }

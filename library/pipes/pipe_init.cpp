@@ -48,7 +48,7 @@ pipe::~pipe() {
     stop_transfers(true);
     // A completion that brought in_flight to zero may still be inside engine_lock; once the
     // lock has been taken here it has left the pipe for good.
-    const auto last_completion_out = [this] { const std::lock_guard<std::mutex> guard(engine_lock); };
+    const auto last_completion_out = [this] { const std::lock_guard<engine_mutex> guard(engine_lock); };
     if (in_flight.load(std::memory_order_acquire) == 0) {
         last_completion_out();
         return;
@@ -82,7 +82,7 @@ bool pipe::init(libusb_device_handle *device, uint8_t endpoint, const ZQ_PIPE_PA
     port_ = &port;
     if (!create_pools(device, endpoint, block))
         return false;
-    const std::lock_guard<std::mutex> guard(engine_lock);
+    const std::lock_guard<engine_mutex> guard(engine_lock);
     running.store(true, std::memory_order_release);
     // IN: every URB goes out now with an empty buffer (fewer when there are fewer buffers).
     pump_locked();
@@ -95,6 +95,7 @@ bool pipe::create_pools(libusb_device_handle *device, uint8_t endpoint, const ZQ
     log_message(3, "Create EP%X URB count:%d BUF count:%d BUF size:%d\r\n", endpoint, block.urb_count,
                 block.buf_count, static_cast<int>(block.buf_size));
     buf_size = block.buf_size;
+    urb_count = block.urb_count;
 
     q_lib = std::make_unique<buffer_queue>(block.buf_count + 1u);
     q_app = std::make_unique<buffer_queue>(block.buf_count + 1u);
@@ -138,7 +139,6 @@ bool pipe::create_pools(libusb_device_handle *device, uint8_t endpoint, const ZQ
             log_message(1, "Failed to create idle URB queue\r\n");
             return false; // the holder frees the transfer
         }
-        idle_urbs.fetch_add(1, std::memory_order_acq_rel);
         urbs.push_back(std::move(holder));
     }
     return true;

@@ -3,6 +3,7 @@
 // pipe succeeds with what it got, the next one reports the failure.
 #include <cstring>
 
+#include "library/pipes/application_wait.h"
 #include "library/pipes/deadline.h"
 #include "library/pipes/pipe.h"
 #include "library/pipes/transfer_status.h"
@@ -15,7 +16,7 @@ void pipe::return_reader_buffer() {
     read_buf = nullptr;
     read_pos = nullptr;
     read_left = 0;
-    submit_if_idle();
+    submit_if_few_in_flight();
 }
 
 ZQ_STATUS pipe::read(void *destination, uint32_t length, uint32_t *transferred, uint32_t timeout,
@@ -39,7 +40,7 @@ ZQ_STATUS pipe::read(void *destination, uint32_t length, uint32_t *transferred, 
         read_pos += n;
         read_left -= n;
         remaining -= n;
-        queued_bytes.fetch_sub(n, std::memory_order_acq_rel);
+        bytes.add_app(n);
     };
 
     for (;;) {
@@ -87,12 +88,13 @@ ZQ_STATUS pipe::read(void *destination, uint32_t length, uint32_t *transferred, 
             }
             if (limit.passed())
                 return finish(moved ? ZQ_SUCCESS : ZQ_TIMED_OUT);
-            // Sleep unless something happened since the looks above.
-            const wake_event::ticket armed = app_event.arm();
-            if (q_app->isEmpty() && !call_aborted() && status.load(std::memory_order_acquire) == 0 &&
-                running.load(std::memory_order_acquire))
-                app_event.wait(armed, limit.remaining());
-            app_event.disarm();
+            app_wants.store(batch_for(remaining), std::memory_order_relaxed);
+            wait_for_application(
+                [this] {
+                    return !q_app->isEmpty() || call_aborted() || status.load(std::memory_order_acquire) != 0 ||
+                           !running.load(std::memory_order_acquire);
+                },
+                limit);
         }
     }
 }

@@ -62,7 +62,7 @@ void pipe::drain() {
     uint64_t seen = completions.load(std::memory_order_acquire);
     for (;;) {
         {
-            const std::lock_guard<std::mutex> guard(engine_lock);
+            const std::lock_guard<engine_mutex> guard(engine_lock);
             if (status.load(std::memory_order_relaxed) != 0 ||
                 (in_flight.load(std::memory_order_relaxed) == 0 && q_lib->isEmpty()))
                 return;
@@ -84,7 +84,7 @@ void pipe::drain() {
 // No more submissions; what is in flight is cancelled and waited for.
 void pipe::halt() {
     {
-        const std::lock_guard<std::mutex> guard(engine_lock);
+        const std::lock_guard<engine_mutex> guard(engine_lock);
         running.store(false, std::memory_order_release);
         if (in_flight.load(std::memory_order_relaxed) == 0)
             return;

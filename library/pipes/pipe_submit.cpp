@@ -1,5 +1,7 @@
-// Pairing buffers with idle URBs and submitting them.  Every function here but
-// submit_if_idle runs with engine_lock held.
+// Pairing buffers with idle URBs and submitting them.  The *_locked functions run with
+// engine_lock held.
+#include <algorithm>
+
 #include <libusb.h>
 
 #include "library/pipes/pipe.h"
@@ -52,21 +54,16 @@ void pipe::submit_locked(libusb_transfer *urb, user_buffer *ub) {
     app_event.signal(); // a waiting reader or writer reports the loss now
 }
 
-void pipe::park_locked(libusb_transfer *urb) {
-    q_urb->push(urb);
-    idle_urbs.fetch_add(1, std::memory_order_acq_rel);
-}
+void pipe::park_locked(libusb_transfer *urb) { q_urb->push(urb); }
 
-// A URB that came back goes out again at once when a buffer is ready for it.
+// A URB that came back goes out again at once when a buffer is ready for it, and so do idle
+// URBs for every other buffer the application has handed over since.
 void pipe::recycle_locked(libusb_transfer *urb) {
     user_buffer *ub = nullptr;
-    if (can_submit_locked() && q_lib->pop(ub)) {
+    if (can_submit_locked() && q_lib->pop(ub))
         submit_locked(urb, ub);
-        return;
-    }
-    park_locked(urb);
-    // The application may have queued a buffer after the look above and before the URB
-    // counted as idle; it then saw no idle URB, so look again.
+    else
+        park_locked(urb);
     pump_locked();
 }
 
@@ -77,18 +74,29 @@ void pipe::pump_locked() {
             return;
         libusb_transfer *urb = nullptr;
         q_urb->pop(urb);
-        idle_urbs.fetch_sub(1, std::memory_order_acq_rel);
         submit_locked(urb, ub);
     }
 }
 
-// The application side has just pushed into q_lib.  The read-modify-write pairs with the one
-// in park_locked: either this call sees the idle URB, or the completion that parked it sees
-// the buffer.
-void pipe::submit_if_idle() {
-    if (idle_urbs.fetch_add(0, std::memory_order_acq_rel) == 0)
+// A reader waits for the bytes it still needs, a writer for the buffers the rest of its data
+// needs; but never for more than a quarter of the pool, so the stream keeps flowing.
+uint64_t pipe::batch_for(uint32_t remaining) const {
+    const uint64_t quarter = std::max<uint64_t>(1, buffers.size() / 4);
+    if (is_in())
+        return std::min<uint64_t>(remaining, quarter * buf_size);
+    return std::min<uint64_t>((static_cast<uint64_t>(remaining) + buf_size - 1) / buf_size, quarter);
+}
+
+// The application side has just pushed into q_lib.  While at least half the URBs are in
+// flight it leaves the submission to their completions: each completion submits whatever is
+// ready, so the buffers go out in batches and the application rarely takes the engine lock.
+// The read-modify-write pairs with a completion's decrement of in_flight: either this call
+// sees the count after that completion, or that completion (and its submissions) sees the
+// buffer.
+void pipe::submit_if_few_in_flight() {
+    if (in_flight.fetch_add(0, std::memory_order_acq_rel) * 2 >= urb_count)
         return;
-    const std::lock_guard<std::mutex> guard(engine_lock);
+    const std::lock_guard<engine_mutex> guard(engine_lock);
     pump_locked();
 }
 

@@ -1,10 +1,11 @@
 // The application side of an OUT pipe: copies the caller's data into free buffers and sends
-// them (or leaves them to the completions, when every URB is busy).  Runs inside an
+// them (or leaves them to the completions, when enough transfers are in flight).  Runs inside an
 // application_call.  Success means queued for sending, not delivered; a pipe that has failed
 // or was stopped refuses the write, and refused bytes are never counted as written.
 #include <algorithm>
 #include <cstring>
 
+#include "library/pipes/application_wait.h"
 #include "library/pipes/deadline.h"
 #include "library/pipes/pipe.h"
 #include "library/pipes/transfer_status.h"
@@ -29,12 +30,13 @@ ZQ_STATUS pipe::write(const void *source, uint32_t length, uint32_t *transferred
         if (!q_app->pop(ub)) {
             if (limit.passed())
                 return finish(remaining == length ? ZQ_TIMED_OUT : ZQ_SUCCESS);
-            // Sleep unless a buffer, a failure, a stop or an abort came since the looks above.
-            const wake_event::ticket armed = app_event.arm();
-            if (q_app->isEmpty() && status.load(std::memory_order_acquire) == 0 && !call_aborted() &&
-                running.load(std::memory_order_acquire))
-                app_event.wait(armed, limit.remaining());
-            app_event.disarm();
+            app_wants.store(batch_for(remaining), std::memory_order_relaxed);
+            wait_for_application(
+                [this] {
+                    return !q_app->isEmpty() || status.load(std::memory_order_acquire) != 0 || call_aborted() ||
+                           !running.load(std::memory_order_acquire);
+                },
+                limit);
             continue;
         }
         const uint32_t n = std::min(remaining, buf_size);
@@ -42,11 +44,11 @@ ZQ_STATUS pipe::write(const void *source, uint32_t length, uint32_t *transferred
         ub->length = static_cast<int32_t>(n);
         ub->sequence = next_sequence++;
         // Counted before the buffer can be sent, so the count never dips below zero.
-        queued_bytes.fetch_add(n, std::memory_order_acq_rel);
+        bytes.add_app(n);
         q_lib->push(ub);
         in += n;
         remaining -= n;
-        submit_if_idle();
+        submit_if_few_in_flight();
     }
     return finish(ZQ_SUCCESS);
 }

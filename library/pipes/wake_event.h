@@ -25,7 +25,12 @@ public:
 
     // Makes the condition's change visible to waiters; wakes them only if one is armed.
     void signal() {
-        if ((state_.fetch_add(signal_step, std::memory_order_acq_rel) & waiter_mask) != 0) {
+        signal_if([] { return true; });
+    }
+    // The same, but an armed waiter is only woken when `due()` says its wait is over (a
+    // waiter that wants more than one change sets what it wants before it arms).
+    template <class Due> void signal_if(Due due) {
+        if ((state_.fetch_add(signal_step, std::memory_order_acq_rel) & waiter_mask) != 0 && due()) {
             { const std::lock_guard<std::mutex> guard(mutex_); }
             cv_.notify_all();
         }
@@ -34,7 +39,9 @@ public:
     ticket arm() { return state_.fetch_add(1, std::memory_order_acq_rel) + 1; }
     void disarm() { state_.fetch_sub(1, std::memory_order_acq_rel); }
 
-    // Sleeps until a signal after arm() or until `limit` passes; true when signalled.
+    // Sleeps until a signal after arm() or until `limit` passes; true when signalled.  A
+    // signal whose due() said no can end the sleep too, when it meets another wake-up: the
+    // waiter then looks again and arms again.
     template <class Rep, class Period> bool wait(ticket armed, std::chrono::duration<Rep, Period> limit) {
         std::unique_lock<std::mutex> lock(mutex_);
         return cv_.wait_for(lock, limit, [&] { return signals(state_.load(std::memory_order_acquire)) != signals(armed); });

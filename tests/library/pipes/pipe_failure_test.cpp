@@ -94,7 +94,7 @@ TEST_F(PipeFailure, InStallIsReportedOnceAndTheFlushRecoversThePipe) {
     EXPECT_EQ(occurrences(log.text(), "EP85 callback failure"), 1u) << log.text();
 }
 
-// The same on the OUT endpoint: both transfers in flight stall, one report, writes refused
+// The same on the OUT endpoint: every transfer in flight stalls, one report, writes refused
 // (and not counted) until the flush; the flush clears the halt and sends the stalled bytes
 // again, first, and what follows after them.
 TEST_F(PipeFailure, OutStallIsReportedOnceAndTheFlushSendsTheStalledBytesAgain) {
@@ -102,21 +102,25 @@ TEST_F(PipeFailure, OutStallIsReportedOnceAndTheFlushSendsTheStalledBytesAgain) 
     chip->set_out_sink(fifo_out, [](const std::vector<uint8_t> &) { return vchip::reply{}; });
     log_capture log(3);
     chip->fail_transfers(fifo_out, -EPIPE);
+    // The stall may already show while the write hands over its second buffer.
     uint32_t moved = 0;
-    ASSERT_EQ(write(pattern(1024), 5000, &moved), ZQ_SUCCESS);
+    const ZQ_STATUS first = write(pattern(1024), 5000, &moved);
+    ASSERT_TRUE(first == ZQ_SUCCESS || first == ZQ_IO_FAILED) << first;
+    const uint32_t accepted = moved;
+    ASSERT_GT(accepted, 0u);
     ASSERT_TRUE(all_urbs_idle(handle, log, 1, 4)) << log.text();
     EXPECT_EQ(write(pattern(10), 5000, &moved), ZQ_IO_FAILED);
     EXPECT_EQ(moved, 0u);
-    EXPECT_EQ(write_queue(), 1024u) << "refused bytes are not counted";
+    EXPECT_EQ(write_queue(), accepted) << "refused bytes are not counted";
     EXPECT_EQ(occurrences(log.text(), "EP5 callback failure"), 1u) << log.text();
     EXPECT_TRUE(chip->halted(fifo_out));
     EXPECT_TRUE(chip->received(fifo_out).empty());
 
     EXPECT_EQ(ZQ_FlushPipe(handle, fifo_out), ZQ_SUCCESS);
     EXPECT_FALSE(chip->halted(fifo_out));
-    ASSERT_EQ(write(pattern(100, 1024), 5000, &moved), ZQ_SUCCESS);
-    ASSERT_TRUE(eventually([&] { return chip->received(fifo_out).size() == 1124; }));
-    EXPECT_EQ(chip->received(fifo_out), pattern(1124));
+    ASSERT_EQ(write(pattern(100, accepted), 5000, &moved), ZQ_SUCCESS);
+    ASSERT_TRUE(eventually([&] { return chip->received(fifo_out).size() == accepted + 100; }));
+    EXPECT_EQ(chip->received(fifo_out), pattern(accepted + 100));
     EXPECT_TRUE(eventually([&] { return write_queue() == 0; }));
 }
 
