@@ -66,6 +66,7 @@ void pipe::drain() {
             if (status.load(std::memory_order_relaxed) != 0 ||
                 (in_flight.load(std::memory_order_relaxed) == 0 && q_lib->isEmpty()))
                 return;
+            pump_locked(); // every idle URB carries data while there is some
         }
         const auto quiet = std::chrono::steady_clock::now() - last_progress;
         if (quiet >= std::chrono::milliseconds(drain_stall_ms))
