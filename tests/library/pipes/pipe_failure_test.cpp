@@ -158,7 +158,11 @@ TEST_P(DataBeforeFailure, IsReadFirstAndTheFailureComesAfterIt) {
         chip->fail_transfers(fifo_in, -EPROTO);
         break;
     }
-    ASSERT_TRUE(eventually([&] { return log.contains("EP85 callback failure"); })) << log.text();
+    // The pipe learns of it from a failed transfer or, after an unplug, maybe first from a
+    // refused submission.
+    ASSERT_TRUE(eventually([&] {
+        return log.contains("EP85 callback failure") || log.contains("Failed to submit URB transfer");
+    })) << log.text();
 
     std::vector<uint8_t> got;
     uint32_t moved = 0;
