@@ -104,15 +104,15 @@ long virtual_size_kib() {
     return kib;
 }
 
-// With the address space nearly used up, an open that cannot get what its pipes need (their
-// worker threads' stacks, their pools) fails with a status and leaves nothing behind.
+// With the address space nearly used up, an open that cannot reserve its pipes' buffer pools
+// (16 MiB each here, against 4 MiB left) fails with a status and leaves nothing behind.
 TEST_F(TransferLimitsTable, MemoryRunningOutDuringAnOpenIsAStatus) {
     if (sanitized_build)
         GTEST_SKIP() << "the sanitizers need their own address space";
     chip = plug_chip(1);
     uint32_t n = 0;
     ASSERT_EQ(ZQ_CreateDeviceInfoList(&n), ZQ_SUCCESS);
-    const ZQ_TRANSFER_PARAMS params = fifo_params(512, 4, 2);
+    const ZQ_TRANSFER_PARAMS params = fifo_params(MiB, 16, 2);
     ASSERT_EQ(ZQ_SetTransferParams(&params, 0), ZQ_SUCCESS);
 
     rlimit before{};
