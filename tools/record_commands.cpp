@@ -161,7 +161,7 @@ int run_diff(const invocation &run, output_stream &out, FILE *err) {
     } else if (changes.empty()) {
         out.put("the records are equal\n");
     } else {
-        out.print("%zu field%s differ (A -> B):\n", changes.size(), changes.size() == 1 ? "" : "s");
+        out.print("%zu field%s (A -> B):\n", changes.size(), changes.size() == 1 ? " differs" : "s differ");
         print_changes(out, changes);
     }
     return changes.empty() ? exit_ok : exit_mismatch;

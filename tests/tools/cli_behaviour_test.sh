@@ -75,6 +75,7 @@ run 4 "missing file" "$ctl" write "$work/none.json"
 grep -q 'general.max_power_ss' "$work/write.out" || fail "write from stdin: $(cat "$work/write.out")"
 [ "$(cat "$work/diff.code")" = 5 ] || fail "diff of different records: exit code $(cat "$work/diff.code")"
 grep -q 'general.max_power_ss' "$work/diff.out" || fail "diff does not name the field: $(cat "$work/diff.out")"
+grep -qx '1 field differs (A -> B):' "$work/diff.out" || fail "diff heading: $(head -n 1 "$work/diff.out")"
 [ "$(cat "$work/diff-json.code")" = 5 ] || fail "diff --json: exit code $(cat "$work/diff-json.code")"
 
 # --- JSON output against the schemas
