@@ -128,7 +128,9 @@ set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 # The module loads libzq312.so.1 through ctypes at run time, so the library package is a
 # component dependency; its native helper (record codec and event relay) makes the package
 # architecture-specific and brings its system libraries through dpkg-shlibdeps.  The helper is
-# private to the module and has no soname: no shlibs file and no ldconfig for this package.
+# private to the module, loaded by its path from the module's directory (no directory the
+# dynamic loader searches) and its soname carries no version: no shlibs entry and no ldconfig
+# call for this package.
 set(CPACK_COMPONENT_PYTHON_DEPENDS library)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3 (>= 3.11)")
 # numpy for the zero-copy FIFO reads into arrays, matplotlib for the example's throughput plot.
