@@ -1,7 +1,8 @@
 # Debian packages through CPack's DEB generator, one package a component:
 #   cpack --config <build>/CPackConfig.cmake -B <dir>
 # Each package carries its copyright and changelog; the library package its shlibs and symbols
-# control files, and ldconfig runs when it is installed or removed.  Binaries are stripped and
+# control files, and ldconfig runs when it is installed or removed.  python3-zq312 holds the
+# Python module (install component "python", python/CMakeLists.txt).  Binaries are stripped and
 # the dependencies on system libraries come from dpkg-shlibdeps.
 
 set(ZQ_DEB_RELEASE 1)
@@ -9,24 +10,8 @@ set(ZQ_DEB_VERSION ${PROJECT_VERSION}-${ZQ_DEB_RELEASE})
 set(ZQ_DEB_MAINTAINER "ZQ312 toolset developers <dev@zq312.example.org>")
 
 # Component -> package name.  A component listed here is packaged when it installs anything.
-set(ZQ_DEB_PACKAGES library=libzq312-1 development=libzq312-dev tools=zq312-tools orvane=orvane)
-
-# --- python3-zq312 (reserved) --------------------------------------------------------------
-# The Python module joins the split here.  Once python/ installs its files with
-# COMPONENT python, configure with -DZQ_PACKAGE_PYTHON=ON: the block below makes the package
-# (a pure-Python module over the library through ctypes: architecture all, no shared objects of
-# its own), and the copyright and changelog loop further down covers it like the others.
-option(ZQ_PACKAGE_PYTHON "Package the Python module as python3-zq312" OFF)
-if(ZQ_PACKAGE_PYTHON)
-  list(APPEND ZQ_DEB_PACKAGES python=python3-zq312)
-  set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
-  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
-  set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS OFF)
-  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3:any, libzq312-1 (= ${ZQ_DEB_VERSION})")
-  set(CPACK_COMPONENT_PYTHON_DESCRIPTION
-      "Python module for the ZQ312 USB 3 bridge chip\nThe zq312 module gives Python programs the zq312 library's functions.")
-endif()
-# --------------------------------------------------------------------------------------------
+set(ZQ_DEB_PACKAGES library=libzq312-1 development=libzq312-dev tools=zq312-tools orvane=orvane
+    python=python3-zq312)
 
 # Copyright and changelog (compressed without a time stamp) in every package's doc directory.
 set(ZQ_CHANGELOG ${CMAKE_CURRENT_SOURCE_DIR}/debian/changelog)
@@ -51,6 +36,9 @@ foreach(entry IN LISTS ZQ_DEB_PACKAGES)
 endforeach()
 if(NOT TARGET orvane)
   list(REMOVE_ITEM CPACK_COMPONENTS_ALL orvane)
+endif()
+if(NOT TARGET zq312_python)
+  list(REMOVE_ITEM CPACK_COMPONENTS_ALL python)
 endif()
 
 set(CPACK_GENERATOR DEB)
@@ -128,5 +116,25 @@ set(CPACK_DEBIAN_ORVANE_PACKAGE_SECTION electronics)
 set(CPACK_COMPONENT_ORVANE_DEPENDS library)
 # The udev rule that lets the user open the chip without root comes with the tools.
 set(CPACK_DEBIAN_ORVANE_PACKAGE_RECOMMENDS zq312-tools)
+
+string(CONCAT CPACK_COMPONENT_PYTHON_DESCRIPTION
+    "Python module for ZQ312 USB 3 bridge chips\n"
+    "The zq312 module lists, opens and configures ZQ312 chips through the zq312\n"
+    "library: the configuration record as a dictionary in zq312ctl's JSON form,\n"
+    "GPIO pins, the chip's memory window, notifications and hotplug events as\n"
+    "callbacks or iterators, and the FIFO channel reading straight into numpy\n"
+    "arrays or any other buffer.")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+# The module loads libzq312.so.1 through ctypes at run time, so the library package is a
+# component dependency; its native helper (record codec and event relay) makes the package
+# architecture-specific and brings its system libraries through dpkg-shlibdeps.  The helper is
+# private to the module, loaded by its path from the module's directory (no directory the
+# dynamic loader searches) and its soname carries no version: no shlibs entry and no ldconfig
+# call for this package.
+set(CPACK_COMPONENT_PYTHON_DEPENDS library)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3 (>= 3.11)")
+# numpy for the zero-copy FIFO reads into arrays, matplotlib for the example's throughput plot.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS python3-numpy)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS python3-matplotlib)
 
 include(CPack)

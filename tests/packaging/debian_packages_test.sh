@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Builds the Debian packages with CPack and checks them as Debian would: four packages split as
-# the platform does (library, -dev, tools, GUI), their files, control fields and permissions;
-# each unpacked into a clean root and used from there (pkg-config and the CMake package with only
-# libzq312-dev and libzq312-1, the tools with only the library); lintian without errors.  Also
-# that a plain configure builds optimised code.
-# Usage: debian_packages_test.sh <build-dir> <source-dir>
+# Builds the Debian packages with CPack and checks them as Debian would: five packages split as
+# the platform does (library, -dev, tools, GUI, Python module), their files, control fields and
+# permissions; each unpacked into a clean root and used from there (pkg-config and the CMake
+# package with only libzq312-dev and libzq312-1, the tools and the Python module with only the
+# library); lintian without errors.  Also that a plain configure builds optimised code.
+# Usage: debian_packages_test.sh <build-dir> <source-dir> <python3>
 set -euo pipefail
-build="$1"; src="$2"
+build="$1"; src="$2"; python="$3"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 failures=0
@@ -16,9 +16,9 @@ version="$(sed -n 's/^zq312 (\([^)]*\)).*/\1/p' "$src/packaging/debian/changelog
 # A umask that would leave directories closed to others: the packages must not care.
 (umask 077 && cpack --config "$build/CPackConfig.cmake" -B "$scratch/pkg" >"$scratch/cpack.log" 2>&1) \
   || { cat "$scratch/cpack.log"; exit 1; }
-packages="libzq312-1 libzq312-dev zq312-tools orvane"
-[ "$(find "$scratch/pkg" -maxdepth 1 -name '*.deb' | wc -l)" = 4 ] \
-  || { echo "expected four packages:"; ls "$scratch/pkg"; exit 1; }
+packages="libzq312-1 libzq312-dev zq312-tools orvane python3-zq312"
+[ "$(find "$scratch/pkg" -maxdepth 1 -name '*.deb' | wc -l)" = 5 ] \
+  || { echo "expected five packages:"; ls "$scratch/pkg"; exit 1; }
 deb() { find "$scratch/pkg" -maxdepth 1 -name "$1_${version}_*.deb" | head -n 1; }
 for p in $packages; do [ -n "$(deb "$p")" ] || { echo "no package $p $version"; ls "$scratch/pkg"; exit 1; }; done
 
@@ -39,6 +39,7 @@ for p in $packages; do
     $1 ~ /^d/ && $1 != "drwxr-xr-x" {print "FAIL: " p ": directory " $6 " is " $1; bad = 1}
     $1 !~ /^[dl]/ && (substr($1, 6, 1) == "w" || substr($1, 9, 1) == "w") {print "FAIL: " p ": " $6 " is " $1; bad = 1}
     $2 != "root/root" {print "FAIL: " p ": " $6 " belongs to " $2; bad = 1}
+    $1 !~ /^[dl]/ && $6 ~ /\.so(\.[0-9.]+)?$/ && $1 ~ /x/ {print "FAIL: " p ": shared object " $6 " is " $1; bad = 1}
     END {exit bad}' || failures=$((failures + 1))
 done
 expect_file libzq312-1 '^usr/lib/([^/]+/)?libzq312\.so\.1\.0\.0$'
@@ -59,6 +60,17 @@ expect_file orvane '^usr/share/applications/orvane\.desktop$'
 expect_file orvane '^usr/share/icons/hicolor/scalable/apps/orvane\.svg$'
 expect_file orvane '^usr/share/man/man1/orvane\.1\.gz$'
 contents zq312-tools | grep -E '\.1$' && fail "uncompressed manual page"
+site='usr/lib/python3/dist-packages'
+for f in __init__.py device.py fifo.py events.py record.py libzq312_python.so; do
+  expect_file python3-zq312 "^$site/zq312/${f//./\\.}$"
+done
+expect_file python3-zq312 '^usr/share/doc/python3-zq312/python\.md$'
+expect_file python3-zq312 '^usr/share/doc/python3-zq312/examples/fifo_loopback\.py$'
+# Neither compiled Python, nor tests, nor the library or tools of the other packages.
+only_files python3-zq312 "^$site/zq312/([a-z_]+\.py|libzq312_python\.so)$|^usr/share/doc/python3-zq312/(python\.md|examples/fifo_loopback\.py)$|$(printf "$doc" python3-zq312)"
+for p in libzq312-1 libzq312-dev zq312-tools orvane; do
+  contents "$p" | grep -E 'python' && fail "$p holds Python files"
+done
 
 # --- control fields: dependencies, shlibs, symbols, the ldconfig trigger
 field() { dpkg-deb -f "$(deb "$1")" "$2"; }
@@ -71,6 +83,7 @@ done
 field orvane Depends | grep -q 'libqt6widgets6' || fail "orvane does not depend on Qt: $(field orvane Depends)"
 field libzq312-1 Depends | grep -q 'libusb-1.0-0' || fail "libzq312-1 lacks its libusb dependency"
 control() { dpkg-deb --ctrl-tarfile "$(deb "$1")" | tar -x -O "./$2" 2>/dev/null; }
+controls() { dpkg-deb --ctrl-tarfile "$(deb "$1")" | tar -t | sed 's|^\./||' | grep -v '^$' | sort | tr '\n' ' '; }
 control libzq312-1 shlibs | grep -qx "libzq312 1 libzq312-1 (>= $version)" || fail "shlibs: $(control libzq312-1 shlibs)"
 control libzq312-1 triggers | grep -qx 'activate-noawait ldconfig' || fail "no ldconfig trigger"
 dpkg-deb -x "$(deb libzq312-1)" "$scratch/lib-only"
@@ -81,6 +94,19 @@ file "$lib" | grep -q 'stripped' && ! file "$lib" | grep -q 'not stripped' || fa
 listed="$(control libzq312-1 symbols | awk 'NR > 1 {print $1}' | sort)"
 exported="$(nm -D --defined-only "$lib" | awk '{print $3}' | sed 's/@@/@/; s/^\(ZQ312_1\)$/\1@\1/' | sort)"
 [ "$listed" = "$exported" ] || { fail "symbols file and library differ"; diff <(echo "$listed") <(echo "$exported") || true; }
+
+# The Python module: native helper, so built for this architecture, with its system libraries
+# from dpkg-shlibdeps; it loads libzq312.so.1 at run time, so it depends on that package too.
+[ "$(field python3-zq312 Architecture)" = "$(dpkg --print-architecture)" ] \
+  || fail "python3-zq312 architecture: $(field python3-zq312 Architecture)"
+[ "$(field python3-zq312 Section)" = python ] || fail "python3-zq312 section: $(field python3-zq312 Section)"
+for d in 'python3 (>= 3.11)' "libzq312-1 (= $version)" libc6 libstdc++6; do
+  field python3-zq312 Depends | grep -qF "$d" || fail "python3-zq312 Depends lacks $d: $(field python3-zq312 Depends)"
+done
+field python3-zq312 Depends | grep -qi 'qt' && fail "python3-zq312 depends on Qt: $(field python3-zq312 Depends)"
+field python3-zq312 Recommends | grep -q 'python3-numpy' || fail "python3-zq312 does not recommend python3-numpy"
+# The helper is private to the module: no shlibs file, no ldconfig.
+[ "$(controls python3-zq312)" = "control md5sums " ] || fail "python3-zq312 control files: $(controls python3-zq312)"
 
 # --- a clean root with only the library and its development package: pkg-config and CMake
 dev="$scratch/dev-root"
@@ -123,6 +149,30 @@ gui="$scratch/gui-root"
 dpkg-deb -x "$(deb orvane)" "$gui"
 icon="$(sed -n 's/^Icon=//p' "$gui/usr/share/applications/orvane.desktop")"
 [ -n "$icon" ] && [ -e "$gui/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "the desktop entry has no icon"
+
+# --- the Python module from its package, with the packaged library only (neither the build
+# tree's copies nor the environment's overrides), reading a virtual chip
+py="$scratch/python-root"
+dpkg-deb -x "$(deb libzq312-1)" "$py"
+dpkg-deb -x "$(deb python3-zq312)" "$py"
+plib="$(dirname "$(find "$py" -name libzq312.so.1)")"
+helper="$py/$site/zq312/libzq312_python.so"
+file "$helper" | grep -q 'stripped' && ! file "$helper" | grep -q 'not stripped' || fail "the Python helper is not stripped"
+out="$(env -u ZQ312_LIBRARY -u ZQ312_PYTHON_HELPER PYTHONPATH="$py/$site" PYTHONDONTWRITEBYTECODE=1 \
+  LD_LIBRARY_PATH="$plib" "$build/testing/zq312-virtual" --chips 1 -- "$python" -s -c '
+import zq312
+print("module", zq312.__file__)
+with zq312.open() as dev:
+    print("chip", dev.serial, dev.read_config()["record_length"])
+with open("/proc/self/maps") as maps:
+    for path in sorted({line.split()[-1] for line in maps if "libzq312" in line}):
+        print("loaded", path)
+' 2>&1)" || true
+echo "$out" | grep -qx "module $py/$site/zq312/__init__.py" || fail "the module did not come from the package: $out"
+echo "$out" | grep -qx 'chip ZQ0001 4064' || fail "the packaged module did not read the chip: $out"
+loaded="$(echo "$out" | sed -n 's/^loaded //p' | xargs -r realpath | sort | tr '\n' ' ')"
+expected="$(realpath "$plib/libzq312.so.1" "$helper" | sort | tr '\n' ' ')"
+[ "$loaded" = "$expected" ] || fail "the module loaded $loaded instead of $expected"
 
 # --- lintian: no errors
 lintian --tag-display-limit 0 "$scratch"/pkg/*.deb >"$scratch/lintian.log" 2>&1 || true

@@ -16,11 +16,22 @@ bad_dirs="$(find "$root" -mindepth 1 -type d ! -perm 0755)"
 [ -z "$bad_dirs" ] || { echo "directories that are not 0755:"; echo "$bad_dirs"; exit 1; }
 unreadable="$(find "$root" -type f ! -perm -0444)"
 [ -z "$unreadable" ] || { echo "files not readable by everyone:"; echo "$unreadable"; exit 1; }
+# Straight into a prefix (no DESTDIR) the directories the installation creates are opened; the
+# Python component on its own (its module and documentation directories) shows it without
+# touching the udev directory of this machine.
+plain="$scratch/plain"
+(umask 077 && cmake --install "$build" --component python --prefix "$plain" >/dev/null)
+bad_dirs="$(find "$plain" -type d ! -perm 0755)"
+[ -z "$bad_dirs" ] || { echo "directories that are not 0755 (no DESTDIR):"; echo "$bad_dirs"; exit 1; }
+[ -e "$plain/lib/python3/dist-packages/zq312/__init__.py" ] || { echo "python component without the module"; exit 1; }
 
 lib="$(find "$prefix" -name 'libzq312.so.1' | head -n 1)"
 [ -n "$lib" ] || { echo "libzq312.so.1 not installed"; exit 1; }
 for f in include/zq312.h bin/zq312ctl share/man/man1/zq312ctl.1.gz share/zq312/schemas/zq312ctl-list.schema.json; do
   [ -e "$prefix/$f" ] || { echo "missing $f"; exit 1; }
+done
+for f in __init__.py device.py libzq312_python.so; do
+  [ -e "$prefix/lib/python3/dist-packages/zq312/$f" ] || { echo "missing Python module file zq312/$f"; exit 1; }
 done
 find "$prefix" -name zq312.pc | grep -q . || { echo "missing pkg-config file"; exit 1; }
 find "$prefix" -name zq312Config.cmake | grep -q . || { echo "missing CMake package"; exit 1; }
