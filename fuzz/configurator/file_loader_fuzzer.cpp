@@ -13,6 +13,7 @@
 #include "configurator/device/record_store.h"
 #include "configurator/pages/common_config.h"
 #include "configurator/pages/config_sheet.h"
+#include "configurator/pages/record_transfer.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ConfigSheet::SetMain(sheet);
     auto *general = new CommonConfig();
     sheet->AddPage(general);
-    general->ReadFromFile(QString::fromStdString(path));
+    ReadFromFile(general, QString::fromStdString(path));
     ConfigSheet::SetMain(nullptr);
     delete sheet;
     return 0;

@@ -80,25 +80,28 @@ TEST_F(FrameInfoTest, RowNumbersAreNotEditableAndCellsTakeDigitsOnly) {
   EXPECT_EQ(editor->text(), QStringLiteral("30"));
 }
 
-TEST_F(FrameInfoTest, StoresRowsAndKeepsTheIntervalOfAnEmptyFpsCell) {
+// Edited cells are stored; an FPS cell that is emptied stores no interval, one left as loaded
+// keeps the interval it had.
+TEST_F(FrameInfoTest, StoresEditedRowsAndEmptiedFpsCells) {
   Adopt(4064);
   ConfigRecord record = SampleRecord(4064, 1);
   FrameInfo page(QStringLiteral("SS Frame Info"), Speed::kSuper);
   page.LoadSection(record, 0);
-  const zq::record::FrameRow second_before = zq::record::GetFrameRow(record, 0, Speed::kSuper, 1);
+  const zq::record::FrameRow third_before = zq::record::GetFrameRow(record, 0, Speed::kSuper, 2);
   QTableWidget* table = page.table();
   table->item(0, 1)->setText(QStringLiteral("1920"));
   table->item(0, 2)->setText(QStringLiteral("1080"));
   table->item(0, 3)->setText(QStringLiteral("148500"));
   table->item(0, 4)->setText(QStringLiteral("30"));
   table->item(1, 4)->setText(QString());
-  page.StoreSection(record, 0);
+  EXPECT_FALSE(page.StoreSection(record, 0).has_value());
   const zq::record::FrameRow first = zq::record::GetFrameRow(record, 0, Speed::kSuper, 0);
   EXPECT_EQ(first.width, 1920);
   EXPECT_EQ(first.height, 1080);
   EXPECT_EQ(first.pixel_clock, 148500u);
   EXPECT_EQ(first.frame_interval, 333333u);
-  EXPECT_EQ(zq::record::GetFrameRow(record, 0, Speed::kSuper, 1).frame_interval, second_before.frame_interval);
+  EXPECT_EQ(zq::record::GetFrameRow(record, 0, Speed::kSuper, 1).frame_interval, 0u);
+  EXPECT_EQ(zq::record::GetFrameRow(record, 0, Speed::kSuper, 2), third_before);
 }
 
 }  // namespace

@@ -39,7 +39,6 @@ TEST_F(XvfbScreenshotTest, MainWindowChannelPageInAdvancedModeAndFramePage) {
   ASSERT_EQ(QApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
   QDir().mkpath(QStringLiteral(ORVANE_ARTEFACTS));
   PlugWithRecord(SampleRecord(4064, 1));
-  sheet->resize(900, 900);
   sheet->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, 5000));
   ctl<QPushButton>(1283)->click();
