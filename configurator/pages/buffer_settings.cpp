@@ -21,8 +21,9 @@ void Fill(QComboBox* combo, zq::record::texts::TextList list) {
 BuffSettings::BuffSettings(int channels, QWidget* parent)
     : CChildPropertyPage(QStringLiteral("Buffer Settings"), 0, parent) {
   setObjectName(QStringLiteral("BuffSettings"));
-  auto* grid = new QGridLayout(ScrollingBody());
-  QWidget* body = grid->parentWidget();
+  // Small enough for any screen: the dialog opens showing all of it.
+  QWidget* body = this;
+  auto* grid = new QGridLayout(body);
   const zq::record::Allocation start = zq::record::ProposedAllocation(channels);
   for (int c = 0; c < 4; ++c) {
     grid->addWidget(new QLabel(QStringLiteral("Channel %1 Burst Buffer").arg(c + 1), body), c, 0);

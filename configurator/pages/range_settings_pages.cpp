@@ -67,6 +67,7 @@ RangeGridPage::RangeGridPage(const QString& caption, int channel, std::vector<Ra
     if (rows_[r].field->values == 1) {
       for (int c = 1; c < 4; ++c) {
         boxes[c]->setReadOnly(true);
+        boxes[c]->setToolTip(QStringLiteral("The record holds one value for this control: the Default box's."));
         connect(boxes[0], &QLineEdit::textChanged, boxes[c], &QLineEdit::setText);
       }
     }

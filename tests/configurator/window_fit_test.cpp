@@ -1,7 +1,8 @@
-// The window fits: at its default and at its minimum size, with four channel pages in advanced
-// mode, no control on any page is squeezed below the size its text needs or pushed outside what
-// can be seen or scrolled to; the tabs of the main window fit at the default size; the Buffer
-// Settings dialog fits; labels follow their values; the tab order follows the layout.
+// The window fits: at its default size, with four channel pages in advanced mode, every control
+// of every page shows whole without scrolling, and so do the main window's tabs; at its minimum
+// size no control is squeezed below the size its text needs or pushed outside what can be
+// scrolled to; the Buffer Settings dialog opens showing all of it; labels follow their values;
+// the tab order follows the layout.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -27,7 +28,8 @@ namespace orvanetest {
 namespace {
 
 // Where a control is cut: squeezed below its text, or outside an ancestor that cannot scroll.
-std::vector<std::string> Clipped(QWidget* window) {
+// With `without_scrolling`, a control that only scrolling would bring into view counts as cut too.
+std::vector<std::string> Clipped(QWidget* window, bool without_scrolling = false) {
   std::vector<std::string> problems;
   for (QWidget* w : window->findChildren<QWidget*>()) {
     if (!w->isVisible()) continue;
@@ -49,7 +51,12 @@ std::vector<std::string> Clipped(QWidget* window) {
     for (QWidget* child = w; child != window; child = child->parentWidget()) {
       QWidget* parent = child->parentWidget();
       rect.translate(child->pos());
-      if (auto* area = qobject_cast<QScrollArea*>(parent->parentWidget()); area != nullptr && area->viewport() == parent) break;
+      if (auto* area = qobject_cast<QScrollArea*>(parent->parentWidget()); area != nullptr && area->viewport() == parent) {
+        if (without_scrolling && !parent->rect().contains(rect)) {
+          problems.push_back(what + " needs scrolling in " + area->parentWidget()->objectName().toStdString());
+        }
+        break;
+      }
       if (!parent->rect().contains(rect)) {
         problems.push_back(what + " outside " + parent->metaObject()->className() + " " + parent->objectName().toStdString());
         break;
@@ -93,11 +100,11 @@ class WindowFitTest : public GeneralConfigFixture {
     ASSERT_EQ(sheet->PageCount(), 5);
     for (int c = 0; c < 4; ++c) SwitchMode(c);
   }
-  void CheckEveryPage() {
+  void CheckEveryPage(bool without_scrolling) {
     auto* tabs = sheet->findChild<QTabWidget*>(QStringLiteral("sheetTabs"));
     ASSERT_NE(tabs, nullptr);
     VisitEveryPage(tabs, [&](const QString& page, QWidget*) {
-      for (const std::string& problem : Clipped(sheet)) ADD_FAILURE() << page.toStdString() << ": " << problem;
+      for (const std::string& problem : Clipped(sheet, without_scrolling)) ADD_FAILURE() << page.toStdString() << ": " << problem;
     }, QString());
   }
 };
@@ -110,7 +117,7 @@ TEST_F(WindowFitTest, DefaultSizeFitsAScreenAndShowsEveryTab) {
   EXPECT_LE(sheet->height(), 768);
   auto* tabs = sheet->findChild<QTabWidget*>(QStringLiteral("sheetTabs"));
   EXPECT_LE(tabs->tabBar()->sizeHint().width(), tabs->tabBar()->width()) << "the five main tabs need scrolling";
-  CheckEveryPage();
+  CheckEveryPage(true);
 }
 
 TEST_F(WindowFitTest, MinimumSizeScrollsInsteadOfCutting) {
@@ -121,7 +128,7 @@ TEST_F(WindowFitTest, MinimumSizeScrollsInsteadOfCutting) {
   EXPECT_LE(sheet->minimumSizeHint().height(), 600);
   sheet->resize(sheet->minimumSizeHint());
   QApplication::processEvents();
-  CheckEveryPage();
+  CheckEveryPage(false);
 }
 
 TEST_F(WindowFitTest, BufferSettingsDialogFits) {
@@ -133,7 +140,7 @@ TEST_F(WindowFitTest, BufferSettingsDialogFits) {
     dialog.show();
     QApplication::processEvents();
     size = dialog.size();
-    problems = Clipped(&dialog);
+    problems = Clipped(&dialog, true);
     return static_cast<int>(QDialog::Rejected);
   };
   auto* channels = ctl<QComboBox>(1051);
