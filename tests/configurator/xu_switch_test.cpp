@@ -68,12 +68,14 @@ class XuSwitchTest : public ::testing::Test {
   TableVideoDevices devices;
 };
 
-// The trace is a private file of the state directory: a planted link there is not followed.
+// The trace is a private file of the state directory: a link planted there, or in the working
+// directory, is not followed.
 TEST_F(XuSwitchTest, TraceNeverFollowsAPlantedLink) {
   fs::create_directories(dir / "orvane");
   fs::permissions(dir / "orvane", fs::perms::owner_all);
   { std::ofstream(dir / "victim") << "untouched"; }
   fs::create_symlink(dir / "victim", dir / "orvane" / "uvc_xu.txt");
+  fs::create_symlink(dir / "victim", dir / "uvc_xu.txt");
   EXPECT_FALSE(probe_xu(devices));
   std::ifstream victim(dir / "victim");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), std::istreambuf_iterator<char>()), "untouched");
