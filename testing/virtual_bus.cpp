@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "testing/usbfs_device.h"
+#include "testing/usbfs_node.h"
 
 namespace vchip {
 namespace {
@@ -75,10 +76,8 @@ virtual_bus::virtual_bus() : testbed_(umockdev_testbed_new()) {
 virtual_bus::~virtual_bus() {
     {
         std::lock_guard<std::recursive_mutex> guard(lock_);
-        for (auto &[path, d] : devices_)
-            d.usbfs.reset();
         devices_.clear();
-        retired_.clear();
+        nodes_.clear();
     }
     g_object_unref(testbed_);
 }
@@ -147,11 +146,15 @@ std::shared_ptr<virtual_chip> virtual_bus::plug(const device_spec &spec, plug_op
             g_error_free(error);
         throw std::runtime_error("cannot add virtual device: " + message);
     }
-    retired_.erase(devnode_of(spec)); // a device at the same address replaces the old node
     auto chip = std::make_shared<virtual_chip>(spec);
     plugged p{syspath, chip, nullptr};
+    auto &node = nodes_[devnode_of(spec)];
+    if (!node)
+        node = std::make_unique<usbfs_node>(testbed_, devnode_of(spec));
     if (options.openable)
-        p.usbfs = std::make_unique<usbfs_device>(testbed_, devnode_of(spec), chip);
+        p.usbfs = std::make_shared<usbfs_device>(chip);
+    // Descriptors opened from now on reach this chip; older ones stay with the chip they opened.
+    node->serve(p.usbfs);
     std::weak_ptr<virtual_chip> weak = chip;
     chip->set_unplug_handler([this, weak] {
         if (auto c = weak.lock())
@@ -198,10 +201,11 @@ void virtual_bus::unplug_locked(const std::string &syspath) {
         it->second.chip->set_gone();
     announce(syspath, "remove");
     umockdev_testbed_remove_device(testbed_, syspath.c_str());
-    // The usbfs emulation stays attached until the bus ends: a client may still hold the
-    // node open and must see ENODEV, not a vanished socket.
-    if (it->second.usbfs)
-        retired_[devnode_of(it->second.chip->spec())] = std::move(it->second.usbfs);
+    // Descriptors still open on the node keep their (gone) chip and see ENODEV; the node
+    // itself stays attached until the bus ends.
+    auto node = nodes_.find(devnode_of(it->second.chip->spec()));
+    if (node != nodes_.end())
+        node->second->serve(nullptr);
     devices_.erase(it);
 }
 

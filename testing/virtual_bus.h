@@ -18,6 +18,7 @@ typedef struct _UMockdevTestbed UMockdevTestbed;
 namespace vchip {
 
 class usbfs_device;
+class usbfs_node;
 
 struct plug_options {
     bool openable = true; // false: opening the device node fails (a device busy elsewhere)
@@ -53,7 +54,7 @@ private:
     struct plugged {
         std::string syspath;
         std::shared_ptr<virtual_chip> chip;
-        std::unique_ptr<usbfs_device> usbfs;
+        std::shared_ptr<usbfs_device> usbfs;
     };
     void ensure_hubs(const device_spec &spec);
     void announce(const std::string &syspath, const char *action);
@@ -63,7 +64,8 @@ private:
     std::recursive_mutex lock_;
     std::map<std::string, plugged> devices_;
     std::map<std::string, bool> hubs_;
-    std::map<std::string, std::unique_ptr<usbfs_device>> retired_; // by device node
+    // Device nodes by name; each stays attached until the bus ends.
+    std::map<std::string, std::unique_ptr<usbfs_node>> nodes_;
 };
 
 } // namespace vchip

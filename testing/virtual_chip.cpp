@@ -214,7 +214,8 @@ reply virtual_chip::bulk_out(uint8_t endpoint, const std::vector<uint8_t> &data)
         return *failed;
     if (ep.hold)
         return reply{0, {}, false};
-    ep.received.insert(ep.received.end(), data.begin(), data.end());
+    if (ep.keep_received)
+        ep.received.insert(ep.received.end(), data.begin(), data.end());
     reply r = ep.sink ? ep.sink(data) : reply{};
     wake();
     return r;
@@ -386,6 +387,11 @@ void virtual_chip::fail_transfers(uint8_t endpoint, int status, int count) {
         endpoints_[endpoint].failures.push_back(status);
     wake();
 }
+bool virtual_chip::halted(uint8_t endpoint) const {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    auto it = endpoints_.find(endpoint);
+    return it != endpoints_.end() && it->second.halted;
+}
 void virtual_chip::set_out_sink(uint8_t endpoint, std::function<reply(const std::vector<uint8_t> &)> sink) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     endpoints_[endpoint].sink = std::move(sink);
@@ -399,6 +405,12 @@ std::vector<uint8_t> virtual_chip::received(uint8_t endpoint) const {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     auto it = endpoints_.find(endpoint);
     return it == endpoints_.end() ? std::vector<uint8_t>{} : it->second.received;
+}
+void virtual_chip::keep_received(uint8_t endpoint, bool keep) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    endpoints_[endpoint].keep_received = keep;
+    if (!keep)
+        endpoints_[endpoint].received.clear();
 }
 size_t virtual_chip::pending_in_bytes(uint8_t endpoint) const {
     std::lock_guard<std::recursive_mutex> guard(lock_);
