@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "config_record/display_texts.h"
 #include "config_record/frame_tables.h"
@@ -60,7 +61,10 @@ FrameInfo::FrameInfo(const QString& caption, zq::record::Speed speed, QWidget* p
   for (const char* heading : kHeadings) headings << QString::fromLatin1(heading);
   table_->setHorizontalHeaderLabels(headings);
   const int widths[kColumns] = {40, 110, 110, 102, 50};
-  for (int c = 0; c < kColumns; ++c) table_->setColumnWidth(c, widths[c]);
+  // At least as wide as the heading, so that no heading is cut.
+  for (int c = 0; c < kColumns; ++c) {
+    table_->setColumnWidth(c, std::max(widths[c], table_->horizontalHeader()->sectionSizeHint(c)));
+  }
   table_->verticalHeader()->hide();
   table_->setShowGrid(true);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -17,6 +17,7 @@
 #include "config_record/general_section.h"
 #include "config_record/record_checks.h"
 #include "config_record/strings.h"
+#include "configurator/pages/box_width.h"
 
 namespace {
 
@@ -111,6 +112,8 @@ GeneralFields::GeneralFields(QWidget* parent) : QWidget(parent) {
   // Room for the widest label ("(0 to 255)" or "2040mA"), so that a new value never moves the boxes.
   const int label_width = power_ss_label_->fontMetrics().horizontalAdvance(QStringLiteral("(0 to 255)")) + 4;
   power_ss_label_->setMinimumWidth(label_width);
+  FitBoxTo(power_ss_box_, WidestDecimal(1, false));
+  FitBoxTo(power_hs_box_, WidestDecimal(1, false));
   power_hs_label_->setMinimumWidth(label_width);
   left->addWidget(power);
   left->addStretch();

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "config_record/display_texts.h"
+#include "configurator/pages/box_width.h"
 #include "configurator/pages/edit_signals.h"
 
 namespace ranges = zq::record::ranges;
@@ -61,6 +62,7 @@ RangeGridPage::RangeGridPage(const QString& caption, int channel, std::vector<Ra
     for (int c = 0; c < 4; ++c) {
       boxes[c] = new QLineEdit(QString::number(rows_[r].start[static_cast<std::size_t>(c)]), body_);
       boxes[c]->setObjectName(QStringLiteral("ctl%1").arg(rows_[r].ids[c]));
+      FitBoxTo(boxes[c], WidestDecimal(rows_[r].field->width, rows_[r].field->is_signed));
       grid->addWidget(boxes[c], row, c + 1);
     }
     // A single value: the other three boxes show it and cannot be edited apart from it.

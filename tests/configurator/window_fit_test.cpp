@@ -1,13 +1,14 @@
 // The window fits: at its default size, with four channel pages in advanced mode, every control
 // of every page shows whole without scrolling, and so do the main window's tabs; at its minimum
-// size no control is squeezed below the size its text needs or pushed outside what can be
-// scrolled to; the Buffer Settings dialog opens showing all of it; labels follow their values;
+// size no control, box value or column heading is squeezed below the size its text needs or
+// pushed outside what can be scrolled to; the Buffer Settings dialog opens showing all of it; labels follow their values;
 // the tab order follows the layout.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +28,8 @@
 namespace orvanetest {
 namespace {
 
-// Where a control is cut: squeezed below its text, or outside an ancestor that cannot scroll.
+// Where a control is cut: squeezed below its text, a box too narrow for its value, a column
+// heading cut, or a control outside an ancestor that cannot scroll.
 // With `without_scrolling`, a control that only scrolling would bring into view counts as cut too.
 std::vector<std::string> Clipped(QWidget* window, bool without_scrolling = false) {
   std::vector<std::string> problems;
@@ -45,6 +47,26 @@ std::vector<std::string> Clipped(QWidget* window, bool without_scrolling = false
       problems.push_back(what + " squeezed to " + std::to_string(w->width()) + "x" + std::to_string(w->height()) +
                          " (needs " + std::to_string(w->minimumSizeHint().width()) + "x" +
                          std::to_string(w->minimumSizeHint().height()) + ")");
+    }
+    // A box shows its whole value: a number cut at its first digit reads as another number.
+    if (auto* box = qobject_cast<QLineEdit*>(w); box != nullptr && !box->text().isEmpty()) {
+      // What the box needs besides its text, from its own size hint for 17 'x'.
+      const QFontMetrics metrics(box->font());
+      const int extra = box->sizeHint().width() - metrics.horizontalAdvance(QLatin1Char('x')) * 17;
+      const int needed = metrics.horizontalAdvance(box->text()) + extra;
+      if (box->width() < needed) {
+        problems.push_back(what + " value \"" + box->text().toStdString() + "\" cut at " + std::to_string(box->width()) +
+                           " (needs " + std::to_string(needed) + ")");
+      }
+    }
+    // A column heading shows whole.
+    if (auto* header = qobject_cast<QHeaderView*>(w); header != nullptr && header->orientation() == Qt::Horizontal) {
+      for (int i = 0; i < header->count(); ++i) {
+        if (header->isSectionHidden(i) || header->sectionSize(i) >= header->sectionSizeHint(i)) continue;
+        const QString heading = header->model()->headerData(i, Qt::Horizontal).toString();
+        problems.push_back(what + " heading \"" + heading.toStdString() + "\" cut at " +
+                           std::to_string(header->sectionSize(i)) + " (needs " + std::to_string(header->sectionSizeHint(i)) + ")");
+      }
     }
     // Inside every ancestor up to the window, or up to a scroll area's viewport.
     QRect rect(QPoint(0, 0), w->size());

@@ -1,6 +1,7 @@
 // Screenshots for a person to look at, taken on a real X server (Xvfb, the xcb platform) at the
 // main window's default size: General Config after "Read Configuration", a FIFO Channel page in
 // simple and in advanced mode, a frame page, the two range pages and the Buffer Settings dialog.
+// The main page, a frame page and the longest range page are also taken at the minimum size.
 // Each picture must be a shown, exposed window of the expected size with real content; the
 // copies under docs/screenshots come from here.
 #include <QApplication>
@@ -83,6 +84,36 @@ TEST_F(XvfbScreenshotTest, MainPagesAtTheDefaultSize) {
   QComboBox* fifo = channel->settings()->findChild<QComboBox*>(QStringLiteral("ctl1295"));
   emit fifo->activated(4);
   EXPECT_EQ(prompts.dialogs.size(), 2u);
+}
+
+// The same pages at the window's minimum size: what does not fit scrolls, nothing is cut.
+TEST_F(XvfbScreenshotTest, MainPagesAtTheMinimumSize) {
+  ASSERT_EQ(QApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+  QDir().mkpath(QStringLiteral(ORVANE_ARTEFACTS));
+  PlugWithRecord(VideoRecord(4064));
+  sheet->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, 5000));
+  ClickRead();
+  ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
+  prompts.dialog_handler = [](QDialog&) { return static_cast<int>(QDialog::Accepted); };
+  auto* channels = ctl<QComboBox>(1051);
+  channels->setCurrentIndex(3);
+  emit channels->activated(3);
+  ASSERT_EQ(sheet->PageCount(), 5);
+  sheet->resize(sheet->minimumSizeHint());
+  QTRY_COMPARE_WITH_TIMEOUT(sheet->size(), sheet->minimumSizeHint(), 5000);
+  sheet->SetActivePage(0);
+  Shoot(sheet, QStringLiteral("xvfb-minimum-general-config"));
+  sheet->SetActivePage(1);
+  SwitchMode(0);
+  ChannelConfig* channel = Channel(0);
+  GenControls* controls = channel->controls();
+  ASSERT_NE(controls, nullptr);
+  channel->child_sheet()->setCurrentWidget(controls);
+  controls->child_sheet()->setCurrentIndex(3);   // "SS Frame Info"
+  Shoot(sheet, QStringLiteral("xvfb-minimum-frame-info"));
+  channel->child_sheet()->setCurrentWidget(channel->vid_settings());
+  Shoot(sheet, QStringLiteral("xvfb-minimum-processing-unit"));
 }
 
 }  // namespace
