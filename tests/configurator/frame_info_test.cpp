@@ -1,8 +1,10 @@
 // The frame information page: format list, cell editing, and its frame section in the record.
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
 #include <ostream>
 
 #include "configurator/device/record_store.h"
@@ -58,8 +60,11 @@ TEST_F(FrameInfoTest, TableShapeFollowsTheLayout) {
   FrameInfo legacy(QStringLiteral("HS Frame Info"), Speed::kHigh);
   EXPECT_EQ(legacy.table()->rowCount(), 5);
   EXPECT_EQ(legacy.table()->columnCount(), 5);
+  // The columns' widths, widened where the heading needs more.
   const int widths[] = {40, 110, 110, 102, 50};
-  for (int c = 0; c < 5; ++c) EXPECT_EQ(legacy.table()->columnWidth(c), widths[c]) << c;
+  for (int c = 0; c < 5; ++c) {
+    EXPECT_EQ(legacy.table()->columnWidth(c), std::max(widths[c], legacy.table()->horizontalHeader()->sectionSizeHint(c))) << c;
+  }
   EXPECT_EQ(legacy.table()->horizontalHeaderItem(4)->text(), QStringLiteral("FPS"));
   EXPECT_EQ(legacy.table()->item(4, 0)->text(), QStringLiteral("5"));
   // A record of the other layout rebuilds the table.
