@@ -71,6 +71,8 @@ TEST_F(UnsavedEditsTest, TitleMarksEditsUntilTheyAreWritten) {
   QApplication::processEvents();
   EXPECT_FALSE(sheet->isWindowModified());
   EXPECT_TRUE(sheet->windowTitle().startsWith(QStringLiteral("Orvane")));
+  // The title holds the place where the mark shows.
+  EXPECT_TRUE(sheet->windowTitle().contains(QStringLiteral("[*]"))) << sheet->windowTitle().toStdString();
 }
 
 struct AskCase {
