@@ -22,6 +22,13 @@
 //   layout.h            LayoutForLength and every layout-dependent offset
 //   display_texts.h     the list texts every front end shows
 //   record_json.h       RecordToJson / RecordFromJson, a lossless human-readable form
+//   record_checks.h     AcceptChipRecord / AcceptRecordFile: is an image a record at all
+//
+// What a front end shows and edits goes through views: ViewGeneral / ApplyGeneral
+// (general_edit.h), ViewChannel / ApplyChannel (channel_edit.h), ViewFrameSection /
+// ApplyFrameSection (frame_edit.h), ViewRange / ApplyCameraSettings / ApplyProcessingSettings
+// (control_edit.h). Apply checks the texts (field_checks.h) and writes only what differs from the
+// record's own view, so a view applied unchanged keeps every byte.
 //
 // Setters return false when part of the field lies beyond record_length (possible only for legacy
 // records shorter than 2768 bytes); such bytes are never touched. Channel, row, slot or index
@@ -30,12 +37,18 @@
 
 #include "config_record/bit_fields.h"
 #include "config_record/buffer_allocation.h"
+#include "config_record/channel_edit.h"
+#include "config_record/control_edit.h"
 #include "config_record/control_blocks.h"
 #include "config_record/display_texts.h"
+#include "config_record/field_checks.h"
+#include "config_record/frame_edit.h"
 #include "config_record/frame_tables.h"
+#include "config_record/general_edit.h"
 #include "config_record/general_section.h"
 #include "config_record/layout.h"
 #include "config_record/record.h"
+#include "config_record/record_checks.h"
 #include "config_record/record_diff.h"
 #include "config_record/record_json.h"
 #include "config_record/strings.h"

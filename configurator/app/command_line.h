@@ -1,9 +1,10 @@
-// The configurator's command line: input and output file options.
+// The configurator's command line: input and output file options, --help and --version.
 //
 // An argument whose first character is '-' or '/' and whose second is 'i' names the input file in
 // the argument after it; 'o' likewise the output file. Only those two characters are looked at,
-// so "/input" counts and "-I" does not. Either option sets `named`, even as the last argument,
-// where it names no file.
+// so "/input" counts. Either option sets `named`. Anything else (an unknown option, a stray
+// argument, an option without its file name) is an error: the program then prints why and the
+// usage text and does not start.
 #pragma once
 
 #include <optional>
@@ -16,10 +17,13 @@ struct CommandLine {
   std::optional<std::string> output;
   bool help = false;                   // --help
   bool version = false;                // --version
+  std::optional<std::string> error;    // why the command line was refused
 };
 
 // args without the program name.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
-// The text --help prints.
+// The text --help prints (also shown after a refused command line), in the form help2man reads.
 std::string CommandLineHelp();
+// The first line --version prints: "orvane <version>".
+std::string VersionText();

@@ -1,5 +1,6 @@
 #include "configurator/app/logger.h"
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <system_error>
+
+#include "configurator/app/private_files.h"
 
 namespace {
 
@@ -53,13 +56,16 @@ std::filesystem::path DefaultStateDirectory() {
   return {};
 }
 
-CLogger::CLogger() : CLogger(std::filesystem::current_path(), DefaultStateDirectory()) {}
+CLogger::CLogger() : CLogger(std::filesystem::path(), DefaultStateDirectory()) {}
 
 CLogger::CLogger(std::filesystem::path directory, std::filesystem::path fallback_directory) {
+  if (directory.empty() && fallback_directory.empty()) problem_ = "no state directory (neither XDG_STATE_HOME nor HOME is set)";
   if (!directory.empty() && OpenAt(directory)) return;
   if (!fallback_directory.empty()) {
-    std::error_code ignored;
-    std::filesystem::create_directories(fallback_directory, ignored);
+    if (auto why = PreparePrivateDirectory(fallback_directory)) {
+      problem_ = *why;
+      return;
+    }
     OpenAt(fallback_directory);
   }
 }
@@ -77,15 +83,22 @@ bool CLogger::OpenAt(const std::filesystem::path& directory) {
   return true;
 }
 
-// Appending and reading; another writer holding the file makes the open fail.
+// Appending and reading, never through a symbolic link; another writer holding the file makes
+// the open fail.
 bool CLogger::OpenFile() {
-  file_ = std::fopen(path_.c_str(), "a+");
-  if (file_ == nullptr) return false;
-  if (flock(fileno(file_), LOCK_EX | LOCK_NB) != 0) {
-    std::fclose(file_);
-    file_ = nullptr;
+  const int fd = OpenPrivateFile(path_, O_RDWR | O_APPEND | O_CREAT, &problem_);
+  if (fd < 0) return false;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    problem_ = "\"" + path_.string() + "\" is in use by another copy of the program";
+    ::close(fd);
     return false;
   }
+  file_ = fdopen(fd, "a+");
+  if (file_ == nullptr) {
+    ::close(fd);
+    return false;
+  }
+  problem_.clear();
   return true;
 }
 

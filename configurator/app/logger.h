@@ -1,9 +1,11 @@
 // CLogger: the configurator's log file "orvane.log".
 //
-// Opened once at start-up in the working directory (rotated there when it has reached 10 MiB);
-// when that directory cannot be written the log goes to the user's state directory instead.
-// Every entry is one line ending in "\r\n", flushed at once; time-stamped entries carry the local
-// time and the writer's thread id. Safe to use from any thread.
+// Opened once at start-up in the user's state directory ($XDG_STATE_HOME/orvane, else
+// ~/.local/state/orvane) and rotated there when it has reached 10 MiB. The log is private: it is
+// created with mode 0600 in a directory of mode 0700, and a log that is a symbolic link or
+// belongs to another user is never opened (the entries then go to standard output only, where
+// they are echoed). Every entry is one line ending in "\r\n", flushed at once; time-stamped
+// entries carry the local time and the writer's thread id. Safe to use from any thread.
 #pragma once
 
 #include <cstdarg>
@@ -21,7 +23,7 @@ class CLogger {
   // Opens kFileName in `directory`; falls back to `fallback_directory` (created when missing)
   // when the first cannot be opened. Both empty: standard output only.
   CLogger(std::filesystem::path directory, std::filesystem::path fallback_directory);
-  // The working directory, with the XDG state directory as fallback.
+  // The user's state directory, created when missing.
   CLogger();
   ~CLogger();
   CLogger(const CLogger&) = delete;
@@ -37,6 +39,8 @@ class CLogger {
 
   bool is_open() const { return file_ != nullptr; }
   const std::filesystem::path& path() const { return path_; }
+  // Why the log is not open, when it is not.
+  const std::string& problem() const { return problem_; }
 
  private:
   bool OpenAt(const std::filesystem::path& directory);
@@ -45,6 +49,7 @@ class CLogger {
   std::FILE* file_ = nullptr;
   std::mutex lock_;
   std::filesystem::path path_;
+  std::string problem_;
 };
 
 // The program's one logger. Set by the application at start-up (and by tests); Log calls made

@@ -15,10 +15,29 @@ UserPrompts& Prompts() {
 
 void SetPrompts(UserPrompts* prompts) { g_prompts = prompts; }
 
-void QtUserPrompts::Message(QWidget* owner, const QString& text, const QString& caption, PromptIcon icon) {
-  QMessageBox box(icon == PromptIcon::kWarning ? QMessageBox::Warning : QMessageBox::NoIcon, caption,
-                  text, QMessageBox::Ok, owner);
+void QtUserPrompts::Message(QWidget* owner, const QString& text, const QString& caption, PromptIcon icon,
+                            const QString& detail) {
+  QMessageBox box(icon == PromptIcon::kWarning ? QMessageBox::Warning : QMessageBox::NoIcon, caption, text,
+                  QMessageBox::Ok, owner);
+  if (!detail.isEmpty()) box.setInformativeText(detail);
   box.exec();
+}
+
+UnsavedChoice QtUserPrompts::AskUnsaved(QWidget* owner, const QString& text, const QString& caption) {
+  QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                  owner);
+  box.setDefaultButton(QMessageBox::Cancel);
+  switch (box.exec()) {
+    case QMessageBox::Save: return UnsavedChoice::kSave;
+    case QMessageBox::Discard: return UnsavedChoice::kDiscard;
+    default: return UnsavedChoice::kCancel;
+  }
+}
+
+bool QtUserPrompts::Confirm(QWidget* owner, const QString& text, const QString& caption) {
+  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
 }
 
 std::optional<QString> QtUserPrompts::SaveFileName(QWidget* owner) {

@@ -1,6 +1,6 @@
-// Message boxes and file dialogs of the configurator, behind one small interface so that the
-// pages never open a modal window themselves: the program installs QtUserPrompts, tests install
-// a recorder that answers at once and keeps the exact texts and captions.
+// Message boxes, questions and file dialogs of the configurator, behind one small interface so
+// that the pages never open a modal window themselves: the program installs QtUserPrompts,
+// tests install a recorder that answers at once and keeps the exact texts and captions.
 #pragma once
 
 #include <QString>
@@ -11,11 +11,20 @@ class QWidget;
 
 enum class PromptIcon { kNone, kWarning };
 
+// The answer to "the configuration has edits that were neither written nor saved".
+enum class UnsavedChoice { kSave, kDiscard, kCancel };
+
 class UserPrompts {
  public:
   virtual ~UserPrompts() = default;
-  // A message box with an OK button. owner may be null (a box without owner).
-  virtual void Message(QWidget* owner, const QString& text, const QString& caption, PromptIcon icon) = 0;
+  // A message box with an OK button. owner may be null (a box without owner). `detail`, when
+  // given, is shown under the text: where the problem is, or what the system answered.
+  virtual void Message(QWidget* owner, const QString& text, const QString& caption, PromptIcon icon,
+                       const QString& detail = QString()) = 0;
+  // Save / Discard / Cancel before something replaces edits that were not kept.
+  virtual UnsavedChoice AskUnsaved(QWidget* owner, const QString& text, const QString& caption) = 0;
+  // A Yes / No question; true for Yes.
+  virtual bool Confirm(QWidget* owner, const QString& text, const QString& caption) = 0;
   // Save-file and open-file dialogs without filter or default extension; nothing when cancelled.
   virtual std::optional<QString> SaveFileName(QWidget* owner) = 0;
   virtual std::optional<QString> OpenFileName(QWidget* owner) = 0;
@@ -26,7 +35,10 @@ class UserPrompts {
 // The real dialogs.
 class QtUserPrompts : public UserPrompts {
  public:
-  void Message(QWidget* owner, const QString& text, const QString& caption, PromptIcon icon) override;
+  void Message(QWidget* owner, const QString& text, const QString& caption, PromptIcon icon,
+               const QString& detail = QString()) override;
+  UnsavedChoice AskUnsaved(QWidget* owner, const QString& text, const QString& caption) override;
+  bool Confirm(QWidget* owner, const QString& text, const QString& caption) override;
   std::optional<QString> SaveFileName(QWidget* owner) override;
   std::optional<QString> OpenFileName(QWidget* owner) override;
   int RunDialog(QDialog& dialog) override;

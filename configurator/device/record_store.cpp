@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <span>
 
 namespace {
 RecordStore* g_store = nullptr;
@@ -28,13 +27,4 @@ void RecordStore::SetOpenBy(std::string_view text, bool by_serial) {
 void RecordStore::Adopt(zq::record::ConfigRecord record) {
   current_layout_ = record.layout() == zq::record::Layout::kCurrent;
   active_ = std::move(record);
-}
-
-std::optional<zq::record::ConfigRecord> AcceptRecordImage(const std::uint8_t* bytes, std::size_t count,
-                                                          std::string* reason) {
-  if (count >= 2 && (bytes[0] | (bytes[1] << 8)) < 4) {
-    *reason = "record length word below 4";
-    return std::nullopt;
-  }
-  return zq::record::ConfigRecord::FromImage(std::span<const std::uint8_t>(bytes, count), reason);
 }

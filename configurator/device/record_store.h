@@ -41,9 +41,3 @@ class RecordStore {
 RecordStore& Records();
 // Tests start every case from a fresh store.
 void ResetRecords();
-
-// Validates a record image from the chip or a file: nothing when it is refused, with the reason.
-// Besides ConfigRecord's own rules, a length word below 4 bytes is refused: such a record holds
-// no field at all.
-std::optional<zq::record::ConfigRecord> AcceptRecordImage(const std::uint8_t* bytes, std::size_t count,
-                                                          std::string* reason);

@@ -1,14 +1,21 @@
 // BuffSettings: the "Buffer Settings" dialog, where the burst and FIFO buffers of all channels
-// are chosen together. Each pool holds 16384 bytes; OK applies the selections to the Channel
-// Settings pages only when both totals are exactly 16384.
+// are chosen together. Each pool holds 16384 bytes; OK gives the choice only when both totals
+// are exactly 16384, and says why not otherwise.
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "configurator/pages/child_property_page.h"
 
 class QComboBox;
 class QLineEdit;
+
+// List indices of the four channels' burst and FIFO buffers.
+struct BufferChoice {
+  std::array<int, 4> burst_index{};
+  std::array<int, 4> fifo_index{};
+};
 
 class BuffSettings : public CChildPropertyPage {
   Q_OBJECT
@@ -23,8 +30,8 @@ class BuffSettings : public CChildPropertyPage {
 
   void OnBurstChanged();
   void OnFifoChanged();
-  // OK: applies to the channel pages of the main sheet, or shows why not.
-  void Apply();
+  // OK: the choice, or nothing after "Invalid Buffer settings, discarding the changes".
+  std::optional<BufferChoice> Apply();
 
  private:
   std::array<QComboBox*, 4> burst_{};
@@ -35,5 +42,6 @@ class BuffSettings : public CChildPropertyPage {
   int fifo_total_ = 16384;
 };
 
-// Opens the modal "Buffer Settings" sheet for `channels` channels.
-void OpenBufferSettings(int channels);
+// Opens the modal "Buffer Settings" sheet for `channels` channels over the main window; the
+// choice when the user pressed OK on valid totals.
+std::optional<BufferChoice> OpenBufferSettings(int channels);

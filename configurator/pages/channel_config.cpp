@@ -6,10 +6,12 @@
 #include <QVBoxLayout>
 
 #include "configurator/app/user_prompts.h"
+#include "configurator/device/record_store.h"
 #include "configurator/pages/channel_settings.h"
 #include "configurator/pages/child_property_sheet.h"
 #include "configurator/pages/gen_controls.h"
 #include "configurator/pages/range_settings_pages.h"
+#include "configurator/pages/record_transfer.h"
 
 namespace {
 const QString kCommError = QStringLiteral("device communication error. Please check if the device is properly plugged in");
@@ -23,6 +25,8 @@ ChannelConfig::ChannelConfig(int channel, QWidget* parent)
   auto* placeholder = new QGroupBox(this);
   placeholder->setObjectName(QStringLiteral("ctl1166"));
   layout->addWidget(placeholder, 1);
+  AddChildPage(settings_);
+  PlaceChildSheet(placeholder);
   auto* buttons = new QHBoxLayout();
   auto* read = new QPushButton(QStringLiteral("Read Configuration"), this);
   read->setObjectName(QStringLiteral("ctl1280"));
@@ -30,44 +34,40 @@ ChannelConfig::ChannelConfig(int channel, QWidget* parent)
   write->setObjectName(QStringLiteral("ctl1281"));
   buttons->addWidget(read);
   buttons->addWidget(write);
+  buttons->addStretch();
   layout->addLayout(buttons);
-  AddChildPage(settings_);
-  PlaceChildSheet(placeholder);
   connect(read, &QPushButton::clicked, this, [this] { OnReadConfiguration(); });
   connect(write, &QPushButton::clicked, this, [this] { OnWriteConfiguration(); });
+  connect(settings_, &ChannelSettings::bufferChangeRequested, this, &ChannelConfig::bufferChangeRequested);
+  connect(settings_, &ChannelSettings::modeSwitchRequested, this, [this] { OnModeSwitch(); });
 }
 
 void ChannelConfig::OnReadConfiguration() {
+  if (!MayReplaceEdits(this, QStringLiteral("Read Configuration"))) return;
   if (ReadFromDevice() == 1) {
-    Prompts().Message(this, kCommError, QStringLiteral("Read Configuration"), PromptIcon::kNone);
+    Prompts().Message(this, kCommError, QStringLiteral("Read Configuration"), PromptIcon::kNone, LastDeviceProblem());
   }
 }
 
 void ChannelConfig::OnWriteConfiguration() {
-  if (WriteToDevice() == 1) {
-    Prompts().Message(this, kCommError, QStringLiteral("Write Configuration"), PromptIcon::kNone);
+  if (WriteToDevice(this) == 1) {
+    Prompts().Message(this, kCommError, QStringLiteral("Write Configuration"), PromptIcon::kNone, LastDeviceProblem());
   }
 }
 
 // Channel Settings, Controls, Processing Unit config, Camera Settings Config; absent pages are
 // skipped. Both layouts go through the same calls: the record knows its own offsets.
-bool ChannelConfig::StoreCurrent(zq::record::ConfigRecord& record) { return StoreLegacy(record); }
-
-bool ChannelConfig::StoreLegacy(zq::record::ConfigRecord& record) {
-  bool stored = settings_->Store(record);
-  if (controls_ != nullptr) stored = controls_->Store(record) && stored;
-  if (vid_settings_ != nullptr) vid_settings_->StoreBlock(record, number());
-  if (cam_settings_ != nullptr) cam_settings_->StoreBlock(record, number());
-  return stored;
+std::optional<PageProblem> ChannelConfig::Store(zq::record::ConfigRecord& record) {
+  for (CChildPropertyPage* page :
+       std::initializer_list<CChildPropertyPage*>{settings_, controls_, vid_settings_, cam_settings_}) {
+    if (page == nullptr) continue;
+    if (auto problem = page->Store(record)) return problem;
+  }
+  return std::nullopt;
 }
 
-void ChannelConfig::LoadCurrent(const zq::record::ConfigRecord& record) { LoadLegacy(record); }
-
-void ChannelConfig::LoadLegacy(const zq::record::ConfigRecord& record) {
-  settings_->Load(record);
-  if (controls_ != nullptr) controls_->Load(record);
-  if (vid_settings_ != nullptr) vid_settings_->LoadBlock(record, number());
-  if (cam_settings_ != nullptr) cam_settings_->LoadBlock(record, number());
+void ChannelConfig::Load(const zq::record::ConfigRecord& record) {
+  for (CChildPropertyPage* page : child_pages()) page->Load(record);
 }
 
 void ChannelConfig::EnterAdvancedMode() {
@@ -77,7 +77,7 @@ void ChannelConfig::EnterAdvancedMode() {
   vid_settings_ = new VidSettings(number());
   for (CChildPropertyPage* page : std::initializer_list<CChildPropertyPage*>{controls_, cam_settings_, vid_settings_}) {
     AddChildPage(page);
-    child_sheet()->setCurrentWidget(page);
+    if (Records().has_active()) page->Load(Records().active());
   }
   child_sheet()->setCurrentWidget(settings_);
 }
@@ -91,4 +91,31 @@ void ChannelConfig::LeaveAdvancedMode() {
   controls_ = nullptr;
   cam_settings_ = nullptr;
   vid_settings_ = nullptr;
+}
+
+bool ChannelConfig::AdvancedPagesEdited() const {
+  if (controls_ == nullptr || !Records().has_active()) return false;
+  zq::record::ConfigRecord shown = Records().active();
+  for (CChildPropertyPage* page : std::initializer_list<CChildPropertyPage*>{controls_, cam_settings_, vid_settings_}) {
+    if (page->Store(shown)) return true;
+  }
+  return shown != Records().active();
+}
+
+void ChannelConfig::OnModeSwitch() {
+  if (controls_ == nullptr) {
+    EnterAdvancedMode();
+    settings_->ShowMode(true);
+    return;
+  }
+  if (AdvancedPagesEdited() &&
+      !Prompts().Confirm(this,
+                         QStringLiteral("The Controls, Camera Settings Config and Processing Unit config pages of %1 "
+                                        "have edits. Switching to simple mode drops them. Drop them?")
+                             .arg(caption()),
+                         caption())) {
+    return;
+  }
+  LeaveAdvancedMode();
+  settings_->ShowMode(false);
 }

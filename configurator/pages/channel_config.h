@@ -1,11 +1,15 @@
 // ChannelConfig: a "FIFO Channel n" page of the main sheet, one per channel. Holds the channel's
 // nested sheet (in group box 1166) and its own "Read Configuration" and "Write Configuration"
-// buttons.
+// buttons. In advanced mode the nested sheet also holds the Controls, Camera Settings Config and
+// Processing Unit config pages.
 #pragma once
 
 #include "configurator/pages/child_property_page.h"
 
+class CamSettings;
 class ChannelSettings;
+class GenControls;
+class VidSettings;
 
 class ChannelConfig : public CChildPropertyPage {
   Q_OBJECT
@@ -13,26 +17,35 @@ class ChannelConfig : public CChildPropertyPage {
   // channel: 0 to 3; the caption is "FIFO Channel <channel + 1>".
   explicit ChannelConfig(int channel, QWidget* parent = nullptr);
 
-  // Channel Settings first; the advanced pages follow once they exist.
-  bool StoreCurrent(zq::record::ConfigRecord& record) override;
-  bool StoreLegacy(zq::record::ConfigRecord& record) override;
-  void LoadCurrent(const zq::record::ConfigRecord& record) override;
-  void LoadLegacy(const zq::record::ConfigRecord& record) override;
+  // Channel Settings first; the advanced pages follow while they exist.
+  std::optional<PageProblem> Store(zq::record::ConfigRecord& record) override;
+  void Load(const zq::record::ConfigRecord& record) override;
 
   ChannelSettings* settings() const { return settings_; }
-  // The Controls page exists only in advanced mode.
-  class GenControls* controls() const { return controls_; }
-  class CamSettings* cam_settings() const { return cam_settings_; }
-  class VidSettings* vid_settings() const { return vid_settings_; }
+  // The advanced pages exist only in advanced mode.
+  GenControls* controls() const { return controls_; }
+  CamSettings* cam_settings() const { return cam_settings_; }
+  VidSettings* vid_settings() const { return vid_settings_; }
+  // Adds the advanced pages and shows the active record on them; the other pages keep what
+  // they show, edits included.
   void EnterAdvancedMode();
+  // Drops the advanced pages; their bytes go back to the chip as they were read.
   void LeaveAdvancedMode();
 
   void OnReadConfiguration();
   void OnWriteConfiguration();
 
+ signals:
+  // The Channel Settings page asks for new buffer sizes.
+  void bufferChangeRequested();
+
  private:
+  void OnModeSwitch();
+  // Whether the advanced pages show anything other than the active record.
+  bool AdvancedPagesEdited() const;
+
   ChannelSettings* settings_;
-  class GenControls* controls_ = nullptr;
-  class CamSettings* cam_settings_ = nullptr;
-  class VidSettings* vid_settings_ = nullptr;
+  GenControls* controls_ = nullptr;
+  CamSettings* cam_settings_ = nullptr;
+  VidSettings* vid_settings_ = nullptr;
 };

@@ -1,36 +1,19 @@
 #include "configurator/pages/child_property_page.h"
 
 #include <QGroupBox>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "configurator/pages/child_property_sheet.h"
 
 CChildPropertyPage::CChildPropertyPage(const QString& caption, int number, QWidget* parent)
-    : QWidget(parent), caption_(caption), number_(number) {}
-
-bool CChildPropertyPage::StoreCurrent(zq::record::ConfigRecord&) { return true; }
-bool CChildPropertyPage::StoreLegacy(zq::record::ConfigRecord&) { return true; }
-void CChildPropertyPage::LoadCurrent(const zq::record::ConfigRecord&) {}
-void CChildPropertyPage::LoadLegacy(const zq::record::ConfigRecord&) {}
-
-bool CChildPropertyPage::Store(zq::record::ConfigRecord& record) {
-  return IsCurrentLayout() ? StoreCurrent(record) : StoreLegacy(record);
+    : QWidget(parent), caption_(caption), number_(number) {
+  setWindowTitle(caption);
 }
 
-void CChildPropertyPage::Load(const zq::record::ConfigRecord& record) {
-  if (IsCurrentLayout()) {
-    LoadCurrent(record);
-  } else {
-    LoadLegacy(record);
-  }
-}
-
-bool CChildPropertyPage::SaveControls() {
-  if (child_sheet_ == nullptr) return true;
-  CChildPropertyPage* active = child_sheet_->ActivePage();
-  return active == nullptr || active->SaveControls();
-}
+std::optional<PageProblem> CChildPropertyPage::Store(zq::record::ConfigRecord&) { return std::nullopt; }
+void CChildPropertyPage::Load(const zq::record::ConfigRecord&) {}
 
 void CChildPropertyPage::AddChildPage(CChildPropertyPage* page) {
   children_.push_back(page);
@@ -50,4 +33,17 @@ void CChildPropertyPage::PlaceChildSheet(QGroupBox* placeholder) {
   layout->addWidget(child_sheet_);
   for (CChildPropertyPage* page : children_) child_sheet_->AddPage(page);
   if (!children_.empty()) child_sheet_->setCurrentIndex(0);
+}
+
+QWidget* CChildPropertyPage::ScrollingBody() {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* area = new QScrollArea(this);
+  area->setWidgetResizable(true);
+  area->setFrameShape(QFrame::NoFrame);
+  auto* body = new QWidget(area);
+  body->setObjectName(QStringLiteral("pageBody"));
+  area->setWidget(body);
+  outer->addWidget(area);
+  return body;
 }

@@ -1,13 +1,16 @@
-// CChildPropertyPage: the base of every record page. It may hold a nested sheet of child pages
-// (placed inside a group box of the page, or filling the page), and it carries the operations
-// that move the record between the chip, files and all pages of the main sheet.
+// CChildPropertyPage: the base of every record page. A page moves values between its controls
+// and the record, and nothing else: Load shows what a record holds, Store writes back what the
+// page shows, through the record module's views, which check and convert. A page may hold a
+// nested sheet of child pages (placed inside a group box of the page, or filling the page).
 #pragma once
 
 #include <QString>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include "config_record/record.h"
+#include "configurator/pages/page_problem.h"
 
 class CChildPropertySheet;
 class QGroupBox;
@@ -15,32 +18,18 @@ class QGroupBox;
 class CChildPropertyPage : public QWidget {
   Q_OBJECT
  public:
+  // The caption is also the page's window title, which its tab shows.
   CChildPropertyPage(const QString& caption, int number, QWidget* parent = nullptr);
 
   const QString& caption() const { return caption_; }
   int number() const { return number_; }
 
-  // Operations on the whole main sheet; 0 for success, 1 for failure.
-  virtual int WriteToDevice();
-  virtual int ReadFromDevice();
-  virtual int RefreshPages();
-  virtual int SaveToFile(const QString& path);
-  virtual int ReadFromFile(const QString& path);
-  virtual bool IsCurrentLayout() const;
-
-  // The page's controls into the record and back. Store answers false when a check of the page
-  // stopped it. The base has no fields.
-  virtual bool StoreCurrent(zq::record::ConfigRecord& record);
-  virtual bool StoreLegacy(zq::record::ConfigRecord& record);
-  virtual void LoadCurrent(const zq::record::ConfigRecord& record);
-  virtual void LoadLegacy(const zq::record::ConfigRecord& record);
-
-  // Stores or loads through the layout flag.
-  bool Store(zq::record::ConfigRecord& record);
-  void Load(const zq::record::ConfigRecord& record);
-
-  // The active child's controls into its members; false when a range check failed.
-  virtual bool SaveControls();
+  // The page's values into the record: only what differs from what the record itself shows is
+  // written. Answers the first value the page cannot store, after which the record may hold part
+  // of the page; callers store into a copy and drop it then. The base has no fields.
+  virtual std::optional<PageProblem> Store(zq::record::ConfigRecord& record);
+  // The record into the page's controls: afterwards the page shows exactly that record.
+  virtual void Load(const zq::record::ConfigRecord& record);
 
   CChildPropertySheet* child_sheet() const { return child_sheet_; }
   const std::vector<CChildPropertyPage*>& child_pages() const { return children_; }
@@ -52,7 +41,9 @@ class CChildPropertyPage : public QWidget {
   // Builds the nested sheet inside `placeholder` (or filling the page when null) and selects
   // child page 0. Called by a page once its own controls exist.
   void PlaceChildSheet(QGroupBox* placeholder);
-
+  // The widget a page builds its controls on: it scrolls when the window is too small for them,
+  // so that no control is ever squeezed or cut.
+  QWidget* ScrollingBody();
 
  private:
   QString caption_;

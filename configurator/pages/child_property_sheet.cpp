@@ -1,20 +1,16 @@
 #include "configurator/pages/child_property_sheet.h"
 
-#include "configurator/pages/child_property_page.h"
-
 CChildPropertySheet::CChildPropertySheet(QWidget* parent) : QTabWidget(parent) {
   setObjectName(QStringLiteral("childSheet"));
   // Keyboard focus may move into the pages of the nested sheet.
   setFocusPolicy(Qt::TabFocus);
+  // Tabs that do not fit scroll rather than squeeze the sheet.
+  setUsesScrollButtons(true);
 }
 
-void CChildPropertySheet::AddPage(CChildPropertyPage* page) { addTab(page, page->caption()); }
+void CChildPropertySheet::AddPage(QWidget* page) { addTab(page, page->windowTitle()); }
 
-void CChildPropertySheet::RemovePage(CChildPropertyPage* page) {
+void CChildPropertySheet::RemovePage(QWidget* page) {
   const int at = indexOf(page);
   if (at >= 0) removeTab(at);
-}
-
-CChildPropertyPage* CChildPropertySheet::ActivePage() const {
-  return qobject_cast<CChildPropertyPage*>(currentWidget());
 }

@@ -3,14 +3,12 @@
 
 #include <QTabWidget>
 
-class CChildPropertyPage;
-
 class CChildPropertySheet : public QTabWidget {
   Q_OBJECT
  public:
   explicit CChildPropertySheet(QWidget* parent = nullptr);
 
-  void AddPage(CChildPropertyPage* page);
-  void RemovePage(CChildPropertyPage* page);
-  CChildPropertyPage* ActivePage() const;
+  // A page's tab carries the page's window title.
+  void AddPage(QWidget* page);
+  void RemovePage(QWidget* page);
 };

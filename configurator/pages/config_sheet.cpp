@@ -1,6 +1,8 @@
 #include "configurator/pages/config_sheet.h"
 
 #include <QDialogButtonBox>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -14,18 +16,28 @@ ConfigSheet* ConfigSheet::Main() { return g_main; }
 void ConfigSheet::SetMain(ConfigSheet* sheet) { g_main = sheet; }
 
 ConfigSheet::ConfigSheet(const QString& caption, bool keep_ok_cancel, QWidget* parent)
-    : QDialog(parent), tabs_(new QTabWidget(this)) {
-  setWindowTitle(caption);
+    : QDialog(parent), main_window_(!keep_ok_cancel), tabs_(new QTabWidget(this)) {
   setObjectName(QStringLiteral("configSheet"));
   tabs_->setObjectName(QStringLiteral("sheetTabs"));
+  tabs_->setUsesScrollButtons(true);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);
   if (keep_ok_cancel) {
+    setWindowTitle(caption);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    return;
   }
+  // "[*]" is where the title shows its modified mark.
+  setWindowTitle(caption + QStringLiteral("[*]"));
+  setSizeGripEnabled(true);
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("statusLine"));
+  status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(status_);
+  resize(kDefaultWidth, kDefaultHeight);
 }
 
 ConfigSheet::~ConfigSheet() {
@@ -50,3 +62,27 @@ CChildPropertyPage* ConfigSheet::Page(int index) const {
 
 int ConfigSheet::ActiveIndex() const { return tabs_->currentIndex(); }
 void ConfigSheet::SetActivePage(int index) { tabs_->setCurrentIndex(index); }
+
+void ConfigSheet::ShowStatus(const QString& text) {
+  if (status_ != nullptr) status_->setText(text);
+}
+
+void ConfigSheet::reject() {
+  if (main_window_ && close_guard_ && !close_guard_()) return;
+  QDialog::reject();
+}
+
+void ConfigSheet::keyPressEvent(QKeyEvent* event) {
+  if (main_window_) {
+    switch (event->key()) {
+      case Qt::Key_Enter:
+      case Qt::Key_Return:
+      case Qt::Key_Escape:
+        event->accept();   // neither presses a button nor closes the main window
+        return;
+      default:
+        break;
+    }
+  }
+  QDialog::keyPressEvent(event);
+}

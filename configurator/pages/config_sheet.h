@@ -1,17 +1,27 @@
 // ConfigSheet: a sheet of record pages shown as tabs. The main window ("Orvane") is one, without
-// buttons; the "Buffer Settings" sheet is another, with OK and Cancel.
+// buttons, with a status line and a modified mark in its title; the "Buffer Settings" sheet is
+// another, with OK and Cancel.
+//
+// The main window never acts on Enter or Escape by itself: Enter in a field does not press a
+// button and Escape does not close the window. Closing asks its close guard first.
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <optional>
 #include <string>
 
 class CChildPropertyPage;
+class QLabel;
 class QTabWidget;
 
 class ConfigSheet : public QDialog {
   Q_OBJECT
  public:
+  // The main window opens at this size; below its minimum the pages scroll.
+  static constexpr int kDefaultWidth = 860;
+  static constexpr int kDefaultHeight = 700;
+
   ConfigSheet(const QString& caption, bool keep_ok_cancel, QWidget* parent = nullptr);
   ~ConfigSheet() override;
 
@@ -23,6 +33,11 @@ class ConfigSheet : public QDialog {
   int ActiveIndex() const;
   void SetActivePage(int index);
 
+  // The main window's status line: the outcome of the last operation.
+  void ShowStatus(const QString& text);
+  // Asked before the window closes; false keeps it open.
+  void SetCloseGuard(std::function<bool()> guard) { close_guard_ = std::move(guard); }
+
   // Set when an input or output file was named on the command line.
   bool command_line_flag = false;
   std::optional<std::string> input_file;
@@ -32,6 +47,14 @@ class ConfigSheet : public QDialog {
   static ConfigSheet* Main();
   static void SetMain(ConfigSheet* sheet);
 
+  void reject() override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
+  bool main_window_;
   QTabWidget* tabs_;
+  QLabel* status_ = nullptr;
+  std::function<bool()> close_guard_;
 };

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "config_record/display_texts.h"
+#include "configurator/pages/edit_signals.h"
 
 namespace {
 
@@ -32,18 +33,22 @@ QCheckBox* Box(QWidget* parent, int id) {
 ReadWriteGrid::ReadWriteGrid(const QString& caption, std::span<const zq::record::ControlBit> bits,
                              std::span<const Row> ids, QWidget* parent)
     : CChildPropertyPage(caption, 0, parent) {
-  auto* grid = new QGridLayout(this);
-  grid->addWidget(new QLabel(QStringLiteral("Read"), this), 0, 1);
-  grid->addWidget(new QLabel(QStringLiteral("Write"), this), 0, 2);
+  QWidget* body = ScrollingBody();
+  auto* grid = new QGridLayout(body);
+  grid->addWidget(new QLabel(QStringLiteral("Read"), body), 0, 1);
+  grid->addWidget(new QLabel(QStringLiteral("Write"), body), 0, 2);
   for (std::size_t i = 0; i < ids.size(); ++i) {
     const int row = static_cast<int>(i) + 1;
-    grid->addWidget(new QLabel(QString::fromUtf8(bits[i].label.data(), static_cast<int>(bits[i].label.size())), this),
+    grid->addWidget(new QLabel(QString::fromUtf8(bits[i].label.data(), static_cast<int>(bits[i].label.size())), body),
                     row, 0);
-    read_.push_back(Box(this, ids[i].read_id));
-    write_.push_back(Box(this, ids[i].write_id));
+    read_.push_back(Box(body, ids[i].read_id));
+    write_.push_back(Box(body, ids[i].write_id));
     grid->addWidget(read_.back(), row, 1);
     grid->addWidget(write_.back(), row, 2);
   }
+  grid->setColumnStretch(3, 1);
+  grid->setRowStretch(static_cast<int>(ids.size()) + 1, 1);
+  WatchEdits(this);
 }
 
 zq::record::ReadWrite ReadWriteGrid::Get(std::size_t row) const {
@@ -67,11 +72,14 @@ ProcControl::ProcControl(QWidget* parent)
 
 VideoStd::VideoStd(QWidget* parent) : CChildPropertyPage(QStringLiteral("Video Standards"), 0, parent) {
   setObjectName(QStringLiteral("VideoStd"));
-  auto* layout = new QVBoxLayout(this);
+  QWidget* body = ScrollingBody();
+  auto* layout = new QVBoxLayout(body);
   for (std::size_t i = 0; i < boxes_.size(); ++i) {
-    boxes_[i] = Box(this, kVideoStandardIds[i]);
+    boxes_[i] = Box(body, kVideoStandardIds[i]);
     const std::string_view label = zq::record::texts::kVideoStandards[i];
     boxes_[i]->setText(QString::fromUtf8(label.data(), static_cast<int>(label.size())));
     layout->addWidget(boxes_[i]);
   }
+  layout->addStretch();
+  WatchEdits(this);
 }

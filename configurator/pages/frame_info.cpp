@@ -8,9 +8,13 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "config_record/display_texts.h"
+#include "config_record/frame_tables.h"
 #include "configurator/app/logger.h"
+#include "configurator/device/record_store.h"
+#include "configurator/pages/edit_signals.h"
 
 namespace {
 
@@ -35,40 +39,52 @@ QComboBox* Named(QComboBox* combo, int id) {
   return combo;
 }
 
-int IndexOrNone(unsigned code, int count) { return static_cast<int>(code) < count ? static_cast<int>(code) : -1; }
+const char* const kHeadings[FrameInfo::kColumns] = {"SN", "Resolution(width)", "Resolution(height)", "Pixel Clock",
+                                                     "FPS"};
+
+// A list shows the record's code, or no entry with the code named when it has none.
+void Select(QComboBox* list, int index, const QString& none) {
+  list->setCurrentIndex(index);
+  list->setPlaceholderText(index < 0 ? none : QString());
+}
 
 }  // namespace
 
 FrameInfo::FrameInfo(const QString& caption, zq::record::Speed speed, QWidget* parent)
     : CChildPropertyPage(caption, 0, parent), speed_(speed) {
   setObjectName(QStringLiteral("FrameInfo"));
-  auto* layout = new QVBoxLayout(this);
-  table_ = new QTableWidget(0, kColumns, this);
+  QWidget* body = ScrollingBody();
+  auto* layout = new QVBoxLayout(body);
+  table_ = new QTableWidget(0, kColumns, body);
   table_->setObjectName(QStringLiteral("ctl1324"));
-  table_->setHorizontalHeaderLabels({QStringLiteral("SN"), QStringLiteral("Resolution(width)"),
-                                     QStringLiteral("Resolution(height)"), QStringLiteral("Pixel Clock"),
-                                     QStringLiteral("FPS")});
+  QStringList headings;
+  for (const char* heading : kHeadings) headings << QString::fromLatin1(heading);
+  table_->setHorizontalHeaderLabels(headings);
   const int widths[kColumns] = {40, 110, 110, 102, 50};
-  for (int c = 0; c < kColumns; ++c) table_->setColumnWidth(c, widths[c]);
+  // At least as wide as the heading, so that no heading is cut.
+  for (int c = 0; c < kColumns; ++c) {
+    table_->setColumnWidth(c, std::max(widths[c], table_->horizontalHeader()->sectionSizeHint(c)));
+  }
   table_->verticalHeader()->hide();
   table_->setShowGrid(true);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
                           QAbstractItemView::DoubleClicked);
   table_->setItemDelegate(new DigitsDelegate(table_));
+  table_->setMinimumHeight(120);
   layout->addWidget(table_, 1);
 
   auto* form = new QFormLayout();
-  format_ = Named(new QComboBox(this), 1161);
+  format_ = Named(new QComboBox(body), 1161);
   for (const zq::record::FormatEntry& entry : zq::record::FormatTable()) {
     format_->addItem(QString::fromUtf8(entry.list_text.data(), static_cast<int>(entry.list_text.size())));
   }
-  bits_box_ = new QLineEdit(this);
+  bits_box_ = new QLineEdit(body);
   bits_box_->setObjectName(QStringLiteral("ctl1162"));
   bits_box_->setEnabled(false);
-  primaries_ = Named(new QComboBox(this), 1163);
-  transfer_ = Named(new QComboBox(this), 1164);
-  matrix_ = Named(new QComboBox(this), 1165);
+  primaries_ = Named(new QComboBox(body), 1163);
+  transfer_ = Named(new QComboBox(body), 1164);
+  matrix_ = Named(new QComboBox(body), 1165);
   Fill(primaries_, zq::record::texts::kColorPrimaries);
   Fill(transfer_, zq::record::texts::kTransferCharacteristics);
   Fill(matrix_, zq::record::texts::kMatrixCoefficients);
@@ -79,11 +95,17 @@ FrameInfo::FrameInfo(const QString& caption, zq::record::Speed speed, QWidget* p
   form->addRow(QStringLiteral("Matrix Coefficients"), matrix_);
   layout->addLayout(form);
 
+  // Before any record: format 0 with the bits per pixel the Controls page sets, and the proposed
+  // colour codes.
   format_->setCurrentIndex(0);
-  PushMembers();
-  BuildRows(static_cast<int>(zq::record::RowsPerFrameTable(IsCurrentLayout() ? zq::record::Layout::kCurrent
-                                                                             : zq::record::Layout::kLegacy)));
+  bits_box_->setText(QStringLiteral("0"));
+  primaries_->setCurrentIndex(1);
+  transfer_->setCurrentIndex(1);
+  matrix_->setCurrentIndex(4);
+  BuildRows(static_cast<int>(zq::record::RowsPerFrameTable(Records().is_current_layout() ? zq::record::Layout::kCurrent
+                                                                                          : zq::record::Layout::kLegacy)));
   connect(format_, &QComboBox::activated, this, [this] { OnFormatChanged(); });
+  WatchEdits(this);
 }
 
 void FrameInfo::BuildRows(int rows) {
@@ -96,53 +118,67 @@ void FrameInfo::BuildRows(int rows) {
   }
 }
 
-void FrameInfo::PushMembers() {
-  bits_box_->setText(QString::number(bits_per_pixel_));
-  primaries_->setCurrentIndex(IndexOrNone(color_primaries_, primaries_->count()));
-  transfer_->setCurrentIndex(IndexOrNone(transfer_characteristics_, transfer_->count()));
-  matrix_->setCurrentIndex(IndexOrNone(matrix_coefficients_, matrix_->count()));
-}
+void FrameInfo::SetBitsPerPixel(std::uint32_t bits) { bits_box_->setText(QString::number(bits)); }
 
 void FrameInfo::OnFormatChanged() {
   const int index = format_->currentIndex();
   if (index < 0) return;
-  bits_per_pixel_ = zq::record::FormatTable()[static_cast<std::size_t>(index)].bits_per_pixel;
-  LogLine(false, false, "OnCbnSelchangeComboFcc: %d, %d", static_cast<int>(bits_per_pixel_), index);
-  PushMembers();
+  const std::uint8_t bits = zq::record::FormatTable()[static_cast<std::size_t>(index)].bits_per_pixel;
+  LogLine(false, false, "OnCbnSelchangeComboFcc: %d, %d", static_cast<int>(bits), index);
+  SetBitsPerPixel(bits);
 }
 
-void FrameInfo::StoreSection(zq::record::ConfigRecord& record, int channel) {
-  zq::record::FrameSectionInput input;
-  if (format_->currentIndex() >= 0) input.format_index = format_->currentIndex();
-  input.bits_per_pixel = bits_per_pixel_;
-  input.color_primaries = primaries_->currentIndex() >= 0 ? static_cast<std::uint8_t>(primaries_->currentIndex()) : color_primaries_;
-  input.transfer_characteristics =
-      transfer_->currentIndex() >= 0 ? static_cast<std::uint8_t>(transfer_->currentIndex()) : transfer_characteristics_;
-  input.matrix_coefficients = matrix_->currentIndex() >= 0 ? static_cast<std::uint8_t>(matrix_->currentIndex()) : matrix_coefficients_;
+zq::record::FrameSectionView FrameInfo::ShownView() const {
+  zq::record::FrameSectionView view;
+  view.format_index = format_->currentIndex();
+  view.bits_per_pixel = bits_box_->text().toStdString();
+  view.color_primaries = primaries_->currentIndex();
+  view.transfer_characteristics = transfer_->currentIndex();
+  view.matrix_coefficients = matrix_->currentIndex();
   for (int r = 0; r < table_->rowCount(); ++r) {
-    auto cell = [&](int c) {
-      const QTableWidgetItem* item = table_->item(r, c);
-      return zq::record::ParseCellInteger(item != nullptr ? item->text().toStdString() : std::string());
-    };
-    input.rows.push_back(zq::record::FrameRowCells{cell(1), cell(2), cell(3), cell(4)});
+    zq::record::FrameCells cells;
+    for (int c = 0; c < zq::record::kFrameCellColumns; ++c) {
+      const QTableWidgetItem* item = table_->item(r, c + 1);
+      cells[static_cast<std::size_t>(c)] = item != nullptr ? item->text().toStdString() : std::string();
+    }
+    view.rows.push_back(cells);
   }
-  zq::record::StoreFrameSection(record, channel, speed_, input);
+  return view;
+}
+
+std::optional<PageProblem> FrameInfo::StoreSection(zq::record::ConfigRecord& record, int channel) {
+  const auto error = zq::record::ApplyFrameSection(record, channel, speed_, ShownView());
+  if (!error) return std::nullopt;
+  using zq::record::FrameField;
+  switch (static_cast<FrameField>(error->field)) {
+    case FrameField::kFormat: return ProblemAt(format_, QStringLiteral("FCC"), *error);
+    case FrameField::kBitsPerPixel: return ProblemAt(bits_box_, QStringLiteral("Bits Per Pixel"), *error);
+    case FrameField::kColorPrimaries: return ProblemAt(primaries_, QStringLiteral("Color Primaries"), *error);
+    case FrameField::kTransferCharacteristics:
+      return ProblemAt(transfer_, QStringLiteral("Transfer Characteristics"), *error);
+    case FrameField::kMatrixCoefficients: return ProblemAt(matrix_, QStringLiteral("Matrix Coefficients"), *error);
+    case FrameField::kCell: break;
+  }
+  const int column = std::max(error->column, 0) + 1;
+  PageProblem problem = ProblemAt(
+      table_, QStringLiteral("%1, row %2").arg(QString::fromLatin1(kHeadings[column])).arg(error->row + 1), *error);
+  problem.row = error->row;
+  problem.column = column;
+  return problem;
 }
 
 void FrameInfo::LoadSection(const zq::record::ConfigRecord& record, int channel) {
-  const zq::record::FrameSectionDisplay display = zq::record::LoadFrameSection(record, channel, speed_);
-  if (table_->rowCount() != static_cast<int>(display.rows.size())) BuildRows(static_cast<int>(display.rows.size()));
-  if (display.format_index) format_->setCurrentIndex(*display.format_index);
-  bits_per_pixel_ = display.bits_per_pixel;
-  color_primaries_ = display.color_primaries;
-  transfer_characteristics_ = display.transfer_characteristics;
-  matrix_coefficients_ = display.matrix_coefficients;
-  for (int r = 0; r < static_cast<int>(display.rows.size()); ++r) {
-    const zq::record::FrameRowDisplay& row = display.rows[static_cast<std::size_t>(r)];
-    const std::optional<std::uint32_t> cells[4] = {row.width, row.height, row.pixel_clock, row.fps};
-    for (int c = 0; c < 4; ++c) {
-      if (cells[c]) table_->item(r, c + 1)->setText(QString::number(*cells[c]));
+  const zq::record::FrameSectionView view = zq::record::ViewFrameSection(record, channel, speed_);
+  if (table_->rowCount() != static_cast<int>(view.rows.size())) BuildRows(static_cast<int>(view.rows.size()));
+  for (int r = 0; r < static_cast<int>(view.rows.size()); ++r) {
+    for (int c = 0; c < zq::record::kFrameCellColumns; ++c) {
+      table_->item(r, c + 1)->setText(QString::fromStdString(view.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]));
     }
   }
-  PushMembers();
+  const zq::record::FormatHeader header = zq::record::GetFormatHeader(record, channel, speed_);
+  Select(format_, view.format_index, QString::fromStdString(zq::record::UnlistedFourccText(header.fourcc)));
+  bits_box_->setText(QString::fromStdString(view.bits_per_pixel));
+  Select(primaries_, view.color_primaries, QStringLiteral("code %1").arg(header.color_primaries));
+  Select(transfer_, view.transfer_characteristics, QStringLiteral("code %1").arg(header.transfer_characteristics));
+  Select(matrix_, view.matrix_coefficients, QStringLiteral("code %1").arg(header.matrix_coefficients));
 }

@@ -3,7 +3,7 @@
 #include <QGroupBox>
 #include <QVBoxLayout>
 
-#include "config_record/control_blocks.h"
+#include "config_record/control_edit.h"
 #include "configurator/pages/control_flag_pages.h"
 #include "configurator/pages/frame_info.h"
 
@@ -39,19 +39,19 @@ FrameInfo* GenControls::frames(int speed) const {
   return nullptr;
 }
 
-bool GenControls::StoreControls(zq::record::ConfigRecord& record) {
-  full_->StoreSection(record, channel_);
-  high_->StoreSection(record, channel_);
-  super_->StoreSection(record, channel_);
+std::optional<PageProblem> GenControls::Store(zq::record::ConfigRecord& record) {
+  for (FrameInfo* frame : {full_, high_, super_}) {
+    if (auto problem = frame->StoreSection(record, channel_)) return problem;
+  }
   zq::record::ControlFlags flags;
   for (std::size_t i = 0; i < flags.camera.size(); ++i) flags.camera[i] = cam_->Get(i);
   for (std::size_t i = 0; i < flags.processing.size(); ++i) flags.processing[i] = proc_->Get(i);
   for (std::size_t i = 0; i < flags.video_standards.size(); ++i) flags.video_standards[i] = video_std_->Get(i);
-  zq::record::StoreControlFlags(record, channel_, flags);
-  return true;
+  zq::record::ApplyControlFlags(record, channel_, flags);
+  return std::nullopt;
 }
 
-void GenControls::LoadControls(const zq::record::ConfigRecord& record) {
+void GenControls::Load(const zq::record::ConfigRecord& record) {
   full_->LoadSection(record, channel_);
   high_->LoadSection(record, channel_);
   super_->LoadSection(record, channel_);

@@ -16,10 +16,8 @@ class GenControls : public CChildPropertyPage {
  public:
   explicit GenControls(int channel, QWidget* parent = nullptr);
 
-  bool StoreCurrent(zq::record::ConfigRecord& record) override { return StoreControls(record); }
-  bool StoreLegacy(zq::record::ConfigRecord& record) override { return StoreControls(record); }
-  void LoadCurrent(const zq::record::ConfigRecord& record) override { LoadControls(record); }
-  void LoadLegacy(const zq::record::ConfigRecord& record) override { LoadControls(record); }
+  std::optional<PageProblem> Store(zq::record::ConfigRecord& record) override;
+  void Load(const zq::record::ConfigRecord& record) override;
 
   CamControl* cam() const { return cam_; }
   ProcControl* proc() const { return proc_; }
@@ -27,9 +25,6 @@ class GenControls : public CChildPropertyPage {
   FrameInfo* frames(int speed) const;   // zq::record::Speed as int
 
  private:
-  bool StoreControls(zq::record::ConfigRecord& record);
-  void LoadControls(const zq::record::ConfigRecord& record);
-
   int channel_;
   CamControl* cam_;
   ProcControl* proc_;

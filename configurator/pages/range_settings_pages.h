@@ -1,6 +1,8 @@
 // The range pages of a channel in advanced mode: "Camera Settings Config" (CamSettings) and
-// "Processing Unit config" (VidSettings). Each row is one control's Default, Steps, Min and Max,
-// bound to a member of the row's type; the pages store and load the channel's control block.
+// "Processing Unit config" (VidSettings). Each row is one control's Default, Steps, Min and Max;
+// the record module checks every value against the range of the field it goes into. Roll
+// (Absolute) has a single value in the record: its Steps, Min and Max boxes show that value and
+// follow its Default box.
 #pragma once
 
 #include <QString>
@@ -8,21 +10,19 @@
 #include <cstdint>
 #include <vector>
 
-#include "config_record/control_blocks.h"
+#include "config_record/control_edit.h"
 #include "configurator/pages/child_property_page.h"
 
 class QComboBox;
 class QLineEdit;
-
-enum class MemberType : std::uint8_t { kUnsigned32, kSigned32, kSigned16 };
+class QVBoxLayout;
 
 struct RangeRow {
   const char* label;
   std::array<int, 4> ids;          // Default, Steps, Min, Max
-  MemberType type;
   const zq::record::RangeField* field;
   int lane;
-  std::array<long long, 4> start;
+  std::array<long long, 4> start;  // shown before any record
 };
 
 class RangeGridPage : public CChildPropertyPage {
@@ -30,37 +30,35 @@ class RangeGridPage : public CChildPropertyPage {
  public:
   RangeGridPage(const QString& caption, int channel, std::vector<RangeRow> rows, QWidget* parent = nullptr);
 
-  // Box texts into the members; false (after the range message) when one does not fit its type.
-  bool SaveControls() override;
-  virtual void StoreBlock(zq::record::ConfigRecord& record, int channel);
-  virtual void LoadBlock(const zq::record::ConfigRecord& record, int channel);
+  void Load(const zq::record::ConfigRecord& record) override;
 
  protected:
-  void PushMembers();
-  QLayout* grid_layout() const { return grid_; }
+  std::vector<zq::record::RangeRowView> ShownRows() const;
+  PageProblem ProblemOf(const zq::record::FieldError& error) const;
+  QVBoxLayout* page_layout() const { return page_layout_; }
+  QWidget* body() const { return body_; }
 
  private:
   std::vector<RangeRow> rows_;
-  std::vector<std::array<long long, 4>> members_;
   std::vector<std::array<QLineEdit*, 4>> boxes_;
-  QLayout* grid_;
+  QVBoxLayout* page_layout_;
+  QWidget* body_;
 };
 
 class CamSettings : public RangeGridPage {
   Q_OBJECT
  public:
   explicit CamSettings(int channel, QWidget* parent = nullptr);
-  void StoreBlock(zq::record::ConfigRecord& record, int channel) override;
+  std::optional<PageProblem> Store(zq::record::ConfigRecord& record) override;
 };
 
 class VidSettings : public RangeGridPage {
   Q_OBJECT
  public:
   explicit VidSettings(int channel, QWidget* parent = nullptr);
-  void StoreBlock(zq::record::ConfigRecord& record, int channel) override;
-  void LoadBlock(const zq::record::ConfigRecord& record, int channel) override;
+  std::optional<PageProblem> Store(zq::record::ConfigRecord& record) override;
+  void Load(const zq::record::ConfigRecord& record) override;
 
  private:
   QComboBox* power_line_;
-  std::uint8_t power_line_read_ = 1;   // a code without list entry is stored as read
 };

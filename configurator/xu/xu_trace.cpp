@@ -1,10 +1,42 @@
 #include "configurator/xu/xu_trace.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdarg>
 #include <ctime>
+#include <string>
 
-XuTrace::XuTrace() : file_(std::fopen("uvc_xu.txt", "a")) {
+#include "configurator/app/logger.h"
+#include "configurator/app/private_files.h"
+
+namespace {
+
+std::FILE* OpenTrace() {
+  const std::filesystem::path directory = DefaultStateDirectory();
+  if (directory.empty()) return nullptr;
+  std::string reason;
+  int fd = -1;
+  if (auto why = PreparePrivateDirectory(directory)) {
+    reason = *why;
+  } else {
+    fd = OpenPrivateFile(directory / XuTrace::kFileName, O_WRONLY | O_APPEND | O_CREAT, &reason);
+  }
+  if (fd < 0) {
+    std::fprintf(stderr, "orvane: tracing to standard error: %s\n", reason.c_str());
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, "a");
+  if (file == nullptr) ::close(fd);
+  return file;
+}
+
+}  // namespace
+
+std::filesystem::path XuTrace::Path() { return DefaultStateDirectory() / kFileName; }
+
+XuTrace::XuTrace() : file_(OpenTrace()) {
   if (file_ == nullptr) file_ = stderr;
 }
 

@@ -13,13 +13,16 @@
 #include "configurator/device/record_store.h"
 #include "configurator/pages/common_config.h"
 #include "configurator/pages/config_sheet.h"
+#include "configurator/pages/record_transfer.h"
 
 namespace {
 
 // Answers nothing: no window ever opens while fuzzing.
 class SilentPrompts : public UserPrompts {
 public:
-    void Message(QWidget *, const QString &, const QString &, PromptIcon) override {}
+    void Message(QWidget *, const QString &, const QString &, PromptIcon, const QString &) override {}
+    UnsavedChoice AskUnsaved(QWidget *, const QString &, const QString &) override { return UnsavedChoice::kCancel; }
+    bool Confirm(QWidget *, const QString &, const QString &) override { return false; }
     std::optional<QString> SaveFileName(QWidget *) override { return std::nullopt; }
     std::optional<QString> OpenFileName(QWidget *) override { return std::nullopt; }
     int RunDialog(QDialog &) override { return 0; }
@@ -56,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ConfigSheet::SetMain(sheet);
     auto *general = new CommonConfig();
     sheet->AddPage(general);
-    general->ReadFromFile(QString::fromStdString(path));
+    ReadFromFile(general, QString::fromStdString(path));
     ConfigSheet::SetMain(nullptr);
     delete sheet;
     return 0;

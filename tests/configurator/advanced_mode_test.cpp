@@ -24,28 +24,6 @@ namespace {
 using zq::record::ConfigRecord;
 using zq::record::Speed;
 
-// A record whose video blocks hold what a chip would: frame rows at exact rates, a known format,
-// a consistent control block with bits 6 and 7 of video_standards set.
-ConfigRecord VideoRecord(std::uint16_t length) {
-  ConfigRecord record = SampleRecord(length, 1);
-  const int rows = static_cast<int>(zq::record::RowsPerFrameTable(record.layout()));
-  for (int s = 0; s < 3; ++s) {
-    const Speed speed = static_cast<Speed>(s);
-    for (int r = 0; r < rows; ++r) {
-      zq::record::SetFrameRow(record, 0, speed, r,
-                              {static_cast<std::uint16_t>(640 + r), 480, 24000000, r % 2 ? 333333u : 166666u});
-    }
-    zq::record::SetFormatHeader(record, 0, speed, {zq::record::MakeFourcc('Y', 'U', 'Y', '2'), 16, 1, 1, 4});
-  }
-  zq::record::SetReadMap(record, 0, 1u << 0);
-  zq::record::SetWriteMap(record, 0, 0);
-  zq::record::SetCameraControls(record, 0, 1u << 1);
-  zq::record::SetProcessingControls(record, 0, 0);
-  zq::record::SetVideoStandards(record, 0, 0xC0);
-  zq::record::SetControlReservedByte15(record, 0, 0);
-  return record;
-}
-
 class AdvancedModeTest : public GeneralConfigFixture, public ::testing::WithParamInterface<std::uint16_t> {
  protected:
   ChannelConfig* Channel() { return qobject_cast<ChannelConfig*>(sheet->Page(1)); }
@@ -77,7 +55,6 @@ TEST_P(AdvancedModeTest, ControlsLoadFromTheChipAndWriteOnlyTheEditedBits) {
 
   // A channel page in advanced mode and a frame page, as a person would see them.
   QDir().mkpath(QStringLiteral(ORVANE_ARTEFACTS));
-  sheet->resize(900, 900);
   const QString suffix = QString::number(GetParam());
   EXPECT_TRUE(sheet->grab().save(QStringLiteral(ORVANE_ARTEFACTS "/orvane-channel-advanced-%1.png").arg(suffix)));
   controls->child_sheet()->setCurrentIndex(3);
@@ -101,7 +78,7 @@ TEST_P(AdvancedModeTest, ControlsLoadFromTheChipAndWriteOnlyTheEditedBits) {
   EXPECT_EQ(zq::record::GetFrameRow(written, 0, Speed::kSuper, 2).frame_interval, 666666u);
   const std::size_t block = zq::record::ControlBlockOffset(original.layout(), 0);
   const std::size_t row2 = zq::record::FrameRowOffset(original.layout(), 0, Speed::kSuper, 2) + 8;
-  const std::vector<std::size_t> expected{10, row2, row2 + 1, row2 + 2, block + 5, block + 9, block + 14};
+  const std::vector<std::size_t> expected{row2, row2 + 1, row2 + 2, block + 5, block + 9, block + 14};
   std::vector<std::size_t> changed = ChangedOffsets(ImageOf(original), chip->record());
   EXPECT_EQ(changed, expected);
 }
@@ -112,12 +89,14 @@ TEST_P(AdvancedModeTest, BackToSimpleModeStoresOnlyNameAndBuffers) {
   ctl<QPushButton>(1283)->click();
   SwitchMode();
   Channel()->controls()->findChild<QCheckBox*>(QStringLiteral("ctl1234"))->setChecked(true);
+  prompts.confirm_answers.push_back(true);   // drop the edit of the advanced page
   SwitchMode();
+  EXPECT_EQ(prompts.confirmations.size(), 1u);
   EXPECT_EQ(ModeButton()->text(), QStringLiteral("Switch to Adavanced Mode"));
   EXPECT_EQ(Channel()->controls(), nullptr);
   EXPECT_EQ(Channel()->child_sheet()->count(), 1);
   ctl<QPushButton>(1282)->click();
-  EXPECT_EQ(ChangedOffsets(ImageOf(original), chip->record()), (std::vector<std::size_t>{10}));
+  EXPECT_EQ(ChangedOffsets(ImageOf(original), chip->record()), (std::vector<std::size_t>{}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, AdvancedModeTest, ::testing::Values(4064, 2768));
@@ -157,13 +136,13 @@ TEST_P(RangeSettingsTest, EditedBoxLandsInItsField) {
   const ConfigRecord written = *ConfigRecord::FromImage(chip->record(), nullptr);
   EXPECT_EQ(written.ReadLe(at, static_cast<std::size_t>(c.width)), c.stored);
   for (std::size_t offset : ChangedOffsets(ImageOf(original), chip->record())) {
-    EXPECT_TRUE(offset == 10 || (offset >= at && offset < at + static_cast<std::size_t>(c.width))) << "byte " << offset;
+    EXPECT_TRUE(offset >= at && offset < at + static_cast<std::size_t>(c.width)) << "byte " << offset;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, RangeSettingsTest,
-    ::testing::Values(RangeEdit{"focus_default_70000", 1170, "70000", 32, 2, 4464},
+    ::testing::Values(RangeEdit{"focus_default_4464", 1170, "4464", 32, 2, 4464},
                       RangeEdit{"pan_minimum", 1181, "-36000", 76 + 4 * 4, 4, static_cast<std::uint32_t>(-36000)},
                       RangeEdit{"white_balance_red_maximum", 1179, "4321", 226, 2, 4321},
                       RangeEdit{"roll_default", 1265, "-5", 124, 2, 0xFFFB},

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <linux/usb/video.h>
 
 #include <algorithm>
@@ -45,7 +46,7 @@ TEST_F(AuxiliaryCameraTest, ReadWithoutAnyVideoDeviceIsACommunicationError) {
   EXPECT_TRUE(Shown(kCommError, QStringLiteral("Read Configuration")));
   EXPECT_FALSE(Shown(kNotPresent, QStringLiteral("Read Configuration")));
   EXPECT_FALSE(ctl<QCheckBox>(1330)->isEnabled());
-  EXPECT_NE(ReadText(dir / "uvc_xu.txt").find("ERROR: Unable to create class enumerator 1.\n"), std::string::npos);
+  EXPECT_NE(ReadText(TracePath()).find("ERROR: Unable to create class enumerator 1.\n"), std::string::npos);
 }
 
 TEST_F(AuxiliaryCameraTest, ReadWithTheCameraOffersTheAuxiliaryInterface) {
@@ -56,7 +57,7 @@ TEST_F(AuxiliaryCameraTest, ReadWithTheCameraOffersTheAuxiliaryInterface) {
   EXPECT_TRUE(ctl<QCheckBox>(1330)->isEnabled());
   EXPECT_TRUE(CameraGot(UVC_GET_INFO, {UVC_CONTROL_CAP_GET | UVC_CONTROL_CAP_SET}));
   EXPECT_FALSE(camera->configuration_up());   // a probe never switches
-  const std::string trace = ReadText(dir / "uvc_xu.txt");
+  const std::string trace = ReadText(TracePath());
   EXPECT_NE(trace.find("  Found device: ZQ312 Bridge [/dev/video0]\n"
                        "dwNumNodes: 1\n"
                        "{53F4FEC3-3A98-E3A9-D0E0-2F8686D51A4B}\n"
@@ -66,8 +67,8 @@ TEST_F(AuxiliaryCameraTest, ReadWithTheCameraOffersTheAuxiliaryInterface) {
       << trace;
 }
 
-// The chip comes back 1.5 s after the request; the page's retries (at most ten, one second
-// apart) bound the wait.
+// The chip comes back 1.5 s after the request; the click returns at once, the page shows that it
+// waits, and its retries (at most ten, one second apart) bound the wait.
 TEST_F(AuxiliaryCameraTest, SwitchingOnBringsTheChipUpAndReadsIt) {
   PlugCamera();
   ctl<QPushButton>(1283)->click();
@@ -75,13 +76,19 @@ TEST_F(AuxiliaryCameraTest, SwitchingOnBringsTheChipUpAndReadsIt) {
   EXPECT_FALSE(general->controls_enabled());
   ctl<QCheckBox>(1330)->click();
   EXPECT_TRUE(CameraGot(UVC_SET_CUR, {131}));
+  auto* panel = general->findChild<QWidget*>(QStringLiteral("auxWait"));
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isVisibleTo(general));
+  QTRY_VERIFY_WITH_TIMEOUT(general->controls_enabled(), 60000);
+  EXPECT_FALSE(panel->isVisibleTo(general));
+  EXPECT_TRUE(StatusText().contains(QStringLiteral("configuration interface is up"))) << StatusText().toStdString();
   EXPECT_TRUE(camera->configuration_up());
   EXPECT_TRUE(Records().has_active());
   EXPECT_TRUE(general->controls_enabled());
   EXPECT_EQ(ctl<QLineEdit>(1249)->text(), QStringLiteral("0x0D"));
   EXPECT_EQ(ctl<QLineEdit>(1103)->text(), QStringLiteral("9"));
   EXPECT_EQ(ctl<QComboBox>(1074)->currentText(), QStringLiteral("1MHZ"));
-  EXPECT_NE(ReadText(dir / "uvc_xu.txt").find("KsProperty success\nset xu.\n"), std::string::npos);
+  EXPECT_NE(ReadText(TracePath()).find("KsProperty success\nset xu.\n"), std::string::npos);
 }
 
 }  // namespace

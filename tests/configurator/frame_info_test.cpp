@@ -1,8 +1,10 @@
 // The frame information page: format list, cell editing, and its frame section in the record.
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
 #include <ostream>
 
 #include "configurator/device/record_store.h"
@@ -58,8 +60,11 @@ TEST_F(FrameInfoTest, TableShapeFollowsTheLayout) {
   FrameInfo legacy(QStringLiteral("HS Frame Info"), Speed::kHigh);
   EXPECT_EQ(legacy.table()->rowCount(), 5);
   EXPECT_EQ(legacy.table()->columnCount(), 5);
+  // The columns' widths, widened where the heading needs more.
   const int widths[] = {40, 110, 110, 102, 50};
-  for (int c = 0; c < 5; ++c) EXPECT_EQ(legacy.table()->columnWidth(c), widths[c]) << c;
+  for (int c = 0; c < 5; ++c) {
+    EXPECT_EQ(legacy.table()->columnWidth(c), std::max(widths[c], legacy.table()->horizontalHeader()->sectionSizeHint(c))) << c;
+  }
   EXPECT_EQ(legacy.table()->horizontalHeaderItem(4)->text(), QStringLiteral("FPS"));
   EXPECT_EQ(legacy.table()->item(4, 0)->text(), QStringLiteral("5"));
   // A record of the other layout rebuilds the table.
@@ -80,25 +85,28 @@ TEST_F(FrameInfoTest, RowNumbersAreNotEditableAndCellsTakeDigitsOnly) {
   EXPECT_EQ(editor->text(), QStringLiteral("30"));
 }
 
-TEST_F(FrameInfoTest, StoresRowsAndKeepsTheIntervalOfAnEmptyFpsCell) {
+// Edited cells are stored; an FPS cell that is emptied stores no interval, one left as loaded
+// keeps the interval it had.
+TEST_F(FrameInfoTest, StoresEditedRowsAndEmptiedFpsCells) {
   Adopt(4064);
   ConfigRecord record = SampleRecord(4064, 1);
   FrameInfo page(QStringLiteral("SS Frame Info"), Speed::kSuper);
   page.LoadSection(record, 0);
-  const zq::record::FrameRow second_before = zq::record::GetFrameRow(record, 0, Speed::kSuper, 1);
+  const zq::record::FrameRow third_before = zq::record::GetFrameRow(record, 0, Speed::kSuper, 2);
   QTableWidget* table = page.table();
   table->item(0, 1)->setText(QStringLiteral("1920"));
   table->item(0, 2)->setText(QStringLiteral("1080"));
   table->item(0, 3)->setText(QStringLiteral("148500"));
   table->item(0, 4)->setText(QStringLiteral("30"));
   table->item(1, 4)->setText(QString());
-  page.StoreSection(record, 0);
+  EXPECT_FALSE(page.StoreSection(record, 0).has_value());
   const zq::record::FrameRow first = zq::record::GetFrameRow(record, 0, Speed::kSuper, 0);
   EXPECT_EQ(first.width, 1920);
   EXPECT_EQ(first.height, 1080);
   EXPECT_EQ(first.pixel_clock, 148500u);
   EXPECT_EQ(first.frame_interval, 333333u);
-  EXPECT_EQ(zq::record::GetFrameRow(record, 0, Speed::kSuper, 1).frame_interval, second_before.frame_interval);
+  EXPECT_EQ(zq::record::GetFrameRow(record, 0, Speed::kSuper, 1).frame_interval, 0u);
+  EXPECT_EQ(zq::record::GetFrameRow(record, 0, Speed::kSuper, 2), third_before);
 }
 
 }  // namespace

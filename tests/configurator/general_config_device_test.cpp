@@ -68,7 +68,6 @@ TEST_P(GeneralConfigReadTest, ShowsTheChipsValues) {
 
   // The main window as a person would see it.
   QDir().mkpath(QStringLiteral(ORVANE_ARTEFACTS));
-  sheet->resize(900, 900);
   EXPECT_TRUE(sheet->grab().save(QStringLiteral(ORVANE_ARTEFACTS "/orvane-general-config-%1.png").arg(c.name)));
 }
 
@@ -96,11 +95,24 @@ TEST_P(GeneralConfigWriteTest, ChipRecordChangesOnlyInEditedFields) {
   const std::vector<std::uint8_t> after = chip->record();
   ASSERT_EQ(after.size(), before.size());
   const std::size_t aux = zq::record::AuxConfigOffset(original.layout());
-  EXPECT_EQ(ChangedOffsets(before, after), (std::vector<std::size_t>{3, 4, 5, 10, aux}));
+  EXPECT_EQ(ChangedOffsets(before, after), (std::vector<std::size_t>{3, 4, 5, aux}));
   EXPECT_EQ(after[3], 60);
   EXPECT_EQ(after[4] | (after[5] << 8), 0x1D6B);
-  EXPECT_EQ(after[10], before[10] & ~0x20);   // bit 5 of gpio2_config cleared, nothing else
   EXPECT_EQ(after[aux], (before[aux] & ~0x03) | 0x01);
+}
+
+// gpio2_config goes to the chip with bit 5 as 0 whenever the page writes that byte.
+TEST_P(GeneralConfigWriteTest, InterruptSwitchWritesGpio2WithBit5Clear) {
+  const ConfigRecord original = SampleRecord(GetParam(), 2);
+  auto chip = PlugWithRecord(original);
+  ctl<QPushButton>(1283)->click();
+  ctl<QCheckBox>(1251)->click();   // "Interrupt Enabled" off
+  ctl<QPushButton>(1282)->click();
+  ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
+  const std::vector<std::uint8_t> before = ImageOf(original);
+  const std::vector<std::uint8_t> after = chip->record();
+  EXPECT_EQ(ChangedOffsets(before, after), (std::vector<std::size_t>{10}));
+  EXPECT_EQ(after[10], before[10] & ~0x30);   // interrupt off, bit 5 cleared, nothing else
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, GeneralConfigWriteTest, ::testing::Values(4064, 2768));

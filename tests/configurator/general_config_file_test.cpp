@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "configurator/device/record_store.h"
+#include "configurator/pages/record_transfer.h"
 #include "tests/configurator/orvane_test_support.h"
 
 namespace orvanetest {
@@ -99,12 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"empty", std::vector<std::uint8_t>{}}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
-// A cancelled "Read From File" enables the page without giving it a record.
+// A cancelled "Read From File" gives the page no record and leaves saving closed; saving without
+// a record writes nothing.
 TEST_F(GeneralConfigFileTest, SaveWithoutRecordWritesNothing) {
   ctl<QPushButton>(1291)->click();
   ASSERT_EQ(prompts.file_dialogs, 1);
-  ASSERT_TRUE(ctl<QWidget>(1290)->isEnabled());
-  SaveThroughDialog("none.bin");
+  EXPECT_FALSE(ctl<QWidget>(1290)->isEnabled());
+  SaveToFile(general, Path("none.bin"));
   EXPECT_FALSE(std::filesystem::exists(dir / "none.bin"));
   EXPECT_TRUE(Shown(QStringLiteral("No configuration has been read or loaded yet."), QStringLiteral("Save To File")));
 }
@@ -126,7 +128,7 @@ TEST_F(GeneralConfigFileTest, CommandLineWithoutNamesFailsQuietly) {
   ctl<QPushButton>(1290)->click();
   EXPECT_EQ(prompts.file_dialogs, 0);
   EXPECT_FALSE(Records().has_active());
-  EXPECT_TRUE(ctl<QWidget>(1282)->isEnabled());   // a load was started
+  EXPECT_FALSE(ctl<QWidget>(1282)->isEnabled());   // nothing was loaded
 }
 
 }  // namespace

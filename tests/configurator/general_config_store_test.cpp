@@ -1,5 +1,5 @@
-// The General Config page's store: the checks of the ID and I2C boxes, where each one stops the
-// store, and what reaches the record.
+// The General Config page's store: the checks of the ID, I2C and number boxes, each of which stops
+// the whole write, and what reaches the chip.
 #include <ostream>
 #include <QComboBox>
 #include <QLabel>
@@ -18,9 +18,9 @@ struct StoreCase {
   const char* text;
   const char* message;            // nullptr: no message
   const char* caption;
-  std::uint16_t vendor;           // vendor_id afterwards
-  std::uint8_t i2c;               // i2c_address afterwards
-  bool strings_stored;            // the store got as far as the strings
+  std::uint16_t vendor;           // the chip's vendor_id afterwards
+  std::uint8_t i2c;               // the chip's i2c_address afterwards
+  bool strings_stored;            // the manufacturer edit reached the chip
 };
 
 void PrintTo(const StoreCase& c, std::ostream* out) { *out << c.name; }
@@ -29,17 +29,16 @@ class GeneralConfigStoreTest : public GeneralConfigFixture, public ::testing::Wi
 
 TEST_P(GeneralConfigStoreTest, ChecksAndStops) {
   const StoreCase& c = GetParam();
-  ConfigRecord record = SampleRecord(4064, 1);
-  general->LoadCurrent(record);
+  auto chip = PlugWithRecord(SampleRecord(4064, 1));
+  ClickRead();
   SetText(1021, QStringLiteral("Changed"));
   SetText(c.box, QString::fromLatin1(c.text));
   prompts.messages.clear();
-  const bool stored = general->StoreCurrent(record);
+  ClickWrite();
+  const ConfigRecord record = *ConfigRecord::FromImage(chip->record(), nullptr);
   if (c.message == nullptr) {
-    EXPECT_TRUE(stored);
     EXPECT_TRUE(prompts.messages.empty());
   } else {
-    EXPECT_FALSE(stored);
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].text, QString::fromLatin1(c.message));
     EXPECT_EQ(prompts.messages[0].caption, QString::fromLatin1(c.caption));
@@ -59,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoreCase{"vendor_without_prefix", 1014, "4030", "ERROR. Vendor ID should be in hex format!", "Vendor ID",
                   0x4030, 0x42, false},
         StoreCase{"vendor_five_digits", 1014, "0x12345", "ERROR. Vendor ID should be have a 16-bit value!",
-                  "Vendor ID", 0x1234, 0x42, false},
+                  "Vendor ID", 0x4030, 0x42, false},
         StoreCase{"product_not_hex", 1015, "0xZZ", "ERROR. Product ID should be in hex format!", "Product ID",
                   0x4030, 0x42, false},
         StoreCase{"product_too_long", 1015, "0x123456", "ERROR. Product ID should be have a 16-bit value!",
@@ -69,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoreCase{"i2c_nine_bits", 1249, "0x100", "ERROR.  I2C Addr should be a 8-bit value!", " I2C Address",
                   0x4030, 0x42, false},
         StoreCase{"i2c_bit_seven", 1249, "0x90", "ERROR.  I2C Addr 8th Bit should be 0!", " I2C Address", 0x4030,
-                  0x90, false},
+                  0x42, false},
         StoreCase{"i2c_valid", 1249, "0x0D", nullptr, nullptr, 0x4030, 0x0D, true}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
@@ -84,20 +83,20 @@ void PrintTo(const RangeCase& c, std::ostream* out) { *out << c.box << ":" << c.
 class GeneralConfigRangeTest : public GeneralConfigFixture, public ::testing::WithParamInterface<RangeCase> {};
 
 TEST_P(GeneralConfigRangeTest, NumericBoxesAreRangeChecked) {
-  ConfigRecord record = SampleRecord(4064, 1);
-  general->LoadCurrent(record);
-  const std::vector<std::uint8_t> before = ImageOf(record);
+  const ConfigRecord record = SampleRecord(4064, 1);
+  auto chip = PlugWithRecord(record);
+  ClickRead();
   SetText(GetParam().box, QString::fromLatin1(GetParam().text));
-  EXPECT_FALSE(general->StoreCurrent(record));
+  ClickWrite();
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0].text, QString::fromLatin1(GetParam().message));
-  EXPECT_EQ(ImageOf(record), before);
+  EXPECT_EQ(chip->record(), ImageOf(record));
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, GeneralConfigRangeTest,
                          ::testing::Values(RangeCase{1012, "256", "Enter an integer between 0 and 255."},
                                            RangeCase{1013, "", "Enter an integer between 0 and 255."},
-                                           RangeCase{1103, "300", "Enter an integer between 0 and 255."},
+                                           RangeCase{1103, "300", "Enter an integer between 0 and 31."},
                                            RangeCase{1335, "128", "Enter an integer between 0 and 127."}));
 
 class GeneralConfigPageTest : public GeneralConfigFixture {};

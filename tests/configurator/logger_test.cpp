@@ -1,6 +1,8 @@
 #include <ostream>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +95,59 @@ TEST_F(LoggerTest, UnwritableDirectoryFallsBackToStateDirectory) {
     logger.Log(true, false, "kept");
   }
   EXPECT_EQ(Read(state / "orvane.log"), "kept\r\n");
+}
+
+// The log lives in the user's state directory, private to the user.
+TEST_F(LoggerTest, DefaultLogIsPrivateInTheStateDirectory) {
+  setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+  {
+    CLogger logger;
+    ASSERT_TRUE(logger.is_open()) << logger.problem();
+    EXPECT_EQ(logger.path(), dir / "state" / "orvane" / "orvane.log");
+    logger.Log(true, false, "here");
+  }
+  EXPECT_EQ(Read(dir / "state" / "orvane" / "orvane.log"), "here\r\n");
+  EXPECT_EQ(fs::status(dir / "state" / "orvane").permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(dir / "state" / "orvane" / "orvane.log").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(LoggerTest, WithoutXdgStateHomeTheLogIsBelowHome) {
+  unsetenv("XDG_STATE_HOME");
+  setenv("HOME", dir.c_str(), 1);
+  CLogger logger;
+  ASSERT_TRUE(logger.is_open()) << logger.problem();
+  EXPECT_EQ(logger.path(), dir / ".local" / "state" / "orvane" / "orvane.log");
+}
+
+// A log that is a planted symbolic link, or a file of another user, is never appended to: the
+// entries go to standard output only, and the reason is kept for the user.
+TEST_F(LoggerTest, PlantedLinkIsNotFollowed) {
+  fs::create_directories(dir / "state" / "orvane");
+  fs::permissions(dir / "state" / "orvane", fs::perms::owner_all);
+  std::ofstream(dir / "victim") << "untouched";
+  fs::create_symlink(dir / "victim", dir / "state" / "orvane" / "orvane.log");
+  setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+  {
+    CLogger logger;
+    EXPECT_FALSE(logger.is_open());
+    EXPECT_NE(logger.problem().find("is a symbolic link"), std::string::npos) << logger.problem();
+    logger.Log(false, false, "lost");
+  }
+  EXPECT_EQ(Read(dir / "victim"), "untouched");
+}
+
+TEST_F(LoggerTest, LogOfAnotherUserIsNotAppendedTo) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to create a file of another user";
+  std::ofstream(dir / "orvane.log") << "theirs";
+  ASSERT_EQ(chown((dir / "orvane.log").c_str(), 65534, 65534), 0);
+  {
+    CLogger logger(dir, fs::path());
+    EXPECT_FALSE(logger.is_open());
+    EXPECT_NE(logger.problem().find("belongs to user"), std::string::npos) << logger.problem();
+    logger.Log(true, false, "lost");
+  }
+  EXPECT_EQ(Read(dir / "orvane.log"), "theirs");
 }
 
 TEST_F(LoggerTest, SecondWriterOfTheSameLogIsRefused) {

@@ -6,6 +6,13 @@
 #include <iterator>
 
 #include "configurator/device/record_store.h"
+#include "configurator/pages/channel_config.h"
+#include "configurator/pages/channel_settings.h"
+#include "configurator/pages/record_transfer.h"
+#include "testing/demo_record.h"
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
 
 namespace orvanetest {
 
@@ -63,6 +70,43 @@ ConfigRecord SampleRecord(std::uint16_t length, int channels) {
   return record;
 }
 
+ConfigRecord VideoRecord(std::uint16_t length) {
+  using zq::record::Speed;
+  ConfigRecord record = SampleRecord(length, 1);
+  const int rows = static_cast<int>(zq::record::RowsPerFrameTable(record.layout()));
+  for (int s = 0; s < 3; ++s) {
+    const Speed speed = static_cast<Speed>(s);
+    for (int r = 0; r < rows; ++r) {
+      zq::record::SetFrameRow(record, 0, speed, r,
+                              {static_cast<std::uint16_t>(640 + r), 480, 24000000, r % 2 ? 333333u : 166666u});
+    }
+    zq::record::SetFormatHeader(record, 0, speed, {zq::record::MakeFourcc('Y', 'U', 'Y', '2'), 16, 1, 1, 4});
+  }
+  zq::record::SetReadMap(record, 0, 1u << 0);
+  zq::record::SetWriteMap(record, 0, 0);
+  zq::record::SetCameraControls(record, 0, 1u << 1);
+  zq::record::SetProcessingControls(record, 0, 0);
+  zq::record::SetVideoStandards(record, 0, 0xC0);
+  zq::record::SetControlReservedByte15(record, 0, 0);
+  return record;
+}
+
+std::vector<NamedRecord> FixtureRecords() {
+  std::vector<NamedRecord> records;
+  for (std::uint16_t length : {std::uint16_t{4064}, std::uint16_t{2768}}) {
+    const std::string layout = std::to_string(length);
+    // Three channels of SampleRecord do not fill the FIFO pool: such a record cannot be written.
+    for (int channels : {1, 2, 4}) {
+      records.push_back({"sample_" + layout + "_" + std::to_string(channels), ImageOf(SampleRecord(length, channels))});
+    }
+    records.push_back({"video_" + layout, ImageOf(VideoRecord(length))});
+    records.push_back({"demo_" + layout, vchip::demo_record(vchip::zq312_spec(), length)});
+    records.push_back({"corpus_" + layout, ReadBytes(std::filesystem::path(ORVANE_SOURCE_DIR) / "fuzz/corpus/configurator_file" /
+                                                     (length == 4064 ? "current_4064.bin" : "legacy_2768.bin"))});
+  }
+  return records;
+}
+
 std::vector<std::uint8_t> ImageOf(const ConfigRecord& record) {
   return std::vector<std::uint8_t>(record.Image().begin(), record.Image().end());
 }
@@ -96,6 +140,7 @@ void GeneralConfigFixture::SetUp() {
   dir = mkdtemp(pattern);
   previous_dir = std::filesystem::current_path();
   std::filesystem::current_path(dir);
+  setenv("XDG_STATE_HOME", dir.c_str(), 1);
   logger = std::make_unique<CLogger>(dir, std::filesystem::path());
   SetAppLogger(logger.get());
   ResetRecords();
@@ -104,6 +149,7 @@ void GeneralConfigFixture::SetUp() {
   ConfigSheet::SetMain(sheet);
   general = new CommonConfig();
   sheet->AddPage(general);
+  InstallEditGuards(*sheet);
 }
 
 void GeneralConfigFixture::TearDown() {
@@ -129,7 +175,45 @@ std::shared_ptr<vchip::virtual_chip> GeneralConfigFixture::PlugWithRecord(const 
   return chip;
 }
 
+std::shared_ptr<vchip::virtual_chip> GeneralConfigFixture::PlugWithImage(const std::vector<std::uint8_t>& image) {
+  auto chip = plug_chip(1);
+  chip->set_record(image);
+  return chip;
+}
+
 void GeneralConfigFixture::SetText(int id, const QString& text) { ctl<QLineEdit>(id)->setText(text); }
+
+void GeneralConfigFixture::Type(QLineEdit* box, const QString& text) {
+  ASSERT_NE(box, nullptr);
+  box->setFocus();
+  box->selectAll();
+  if (text.isEmpty()) {
+    QTest::keyClick(box, Qt::Key_Delete);
+  } else {
+    QTest::keyClicks(box, text);
+  }
+}
+
+void GeneralConfigFixture::ClickRead() { ctl<QPushButton>(1283)->click(); }
+void GeneralConfigFixture::ClickWrite() { ctl<QPushButton>(1282)->click(); }
+
+QString GeneralConfigFixture::StatusText() const {
+  const auto* line = sheet->findChild<QLabel*>(QStringLiteral("statusLine"));
+  return line != nullptr ? line->text() : QString();
+}
+
+ChannelConfig* GeneralConfigFixture::Channel(int channel) const {
+  return qobject_cast<ChannelConfig*>(sheet->Page(channel + 1));
+}
+
+void GeneralConfigFixture::SwitchMode(int channel) {
+  ChannelConfig* page = Channel(channel);
+  ASSERT_NE(page, nullptr) << "channel " << channel;
+  sheet->SetActivePage(channel + 1);
+  page->settings()->findChild<QPushButton*>(QStringLiteral("ctl1296"))->click();
+}
+
+std::filesystem::path GeneralConfigFixture::TracePath() const { return dir / "orvane" / "uvc_xu.txt"; }
 
 }  // namespace orvanetest
 

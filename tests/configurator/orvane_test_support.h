@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QDialog>
 #include <QString>
 #include <functional>
 #include <QWidget>
+#include <QLineEdit>
 #include <deque>
 #include <filesystem>
 #include <optional>
@@ -22,6 +25,11 @@
 #include "configurator/pages/config_sheet.h"
 #include "tests/library/virtual_chip_fixture.h"
 
+class ChannelConfig;
+
+// Readable QStrings in test failures.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
 namespace orvanetest {
 
 struct ShownMessage {
@@ -29,12 +37,36 @@ struct ShownMessage {
   QString caption;
   PromptIcon icon;
   bool owned;
+  QString detail;
+};
+
+// A question the program asked: its text and caption, and how it was answered.
+struct AskedQuestion {
+  QString text;
+  QString caption;
 };
 
 class RecordingPrompts : public UserPrompts {
  public:
-  void Message(QWidget* owner, const QString& text, const QString& caption, PromptIcon icon) override {
-    messages.push_back({text, caption, icon, owner != nullptr});
+  void Message(QWidget* owner, const QString& text, const QString& caption, PromptIcon icon,
+               const QString& detail = QString()) override {
+    messages.push_back({text, caption, icon, owner != nullptr, detail});
+  }
+  // Answered from `unsaved_answers` (Cancel when it is empty).
+  UnsavedChoice AskUnsaved(QWidget*, const QString& text, const QString& caption) override {
+    unsaved_questions.push_back({text, caption});
+    if (unsaved_answers.empty()) return UnsavedChoice::kCancel;
+    const UnsavedChoice answer = unsaved_answers.front();
+    unsaved_answers.pop_front();
+    return answer;
+  }
+  // Answered from `confirm_answers` (No when it is empty).
+  bool Confirm(QWidget*, const QString& text, const QString& caption) override {
+    confirmations.push_back({text, caption});
+    if (confirm_answers.empty()) return false;
+    const bool answer = confirm_answers.front();
+    confirm_answers.pop_front();
+    return answer;
   }
   std::optional<QString> SaveFileName(QWidget*) override { return Next(); }
   std::optional<QString> OpenFileName(QWidget*) override { return Next(); }
@@ -45,6 +77,10 @@ class RecordingPrompts : public UserPrompts {
   }
 
   std::vector<ShownMessage> messages;
+  std::vector<AskedQuestion> unsaved_questions;
+  std::deque<UnsavedChoice> unsaved_answers;
+  std::vector<AskedQuestion> confirmations;
+  std::deque<bool> confirm_answers;
   std::deque<std::optional<QString>> file_answers;   // answers of the next file dialogs
   int file_dialogs = 0;
   std::vector<QString> dialogs;
@@ -67,6 +103,17 @@ void EnsureApplication();
 // A plausible chip record: identity, strings, flags, `channels` channels sharing the FIFO and
 // burst pools, and non-zero bytes in the parts the General Config page never touches.
 zq::record::ConfigRecord SampleRecord(std::uint16_t length, int channels);
+// SampleRecord with video blocks a chip would hold: frame rows at exact rates, a known format,
+// a consistent control block with bits 6 and 7 of video_standards set.
+zq::record::ConfigRecord VideoRecord(std::uint16_t length);
+// Every record the configurator tests use, by name: the sample records of both layouts and the
+// channel counts that fill the buffer pools, the video records, the launcher's demo records (their
+// frame sections are blank: FourCC 0) and the file corpus of the fuzzer.
+struct NamedRecord {
+  std::string name;
+  std::vector<std::uint8_t> image;
+};
+std::vector<NamedRecord> FixtureRecords();
 std::vector<std::uint8_t> ImageOf(const zq::record::ConfigRecord& record);
 std::vector<std::size_t> ChangedOffsets(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b);
 std::string ReadText(const std::filesystem::path& path);
@@ -74,7 +121,7 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
 class GeneralConfigFixture : public zqtest::VirtualChipTest {
- protected:
+ public:
   void SetUp() override;
   void TearDown() override;
 
@@ -87,7 +134,26 @@ class GeneralConfigFixture : public zqtest::VirtualChipTest {
   std::string LogText() const { return ReadText(dir / "orvane.log"); }
   bool Shown(const QString& text, const QString& caption) const;
   std::shared_ptr<vchip::virtual_chip> PlugWithRecord(const zq::record::ConfigRecord& record);
+  std::shared_ptr<vchip::virtual_chip> PlugWithImage(const std::vector<std::uint8_t>& image);
   void SetText(int id, const QString& text);
+  // Types into a box as a person would: focus, select what is there, keys.
+  static void Type(QLineEdit* box, const QString& text);
+  void Type(int id, const QString& text) { Type(ctl<QLineEdit>(id), text); }
+  void ClickRead();    // General Config "Read Configuration"
+  void ClickWrite();   // General Config "Write Configuration"
+  // The main window's status line; empty when it has none.
+  QString StatusText() const;
+  ChannelConfig* Channel(int channel) const;   // channel 0 to 3
+  // Switches a channel page to advanced mode through its button.
+  void SwitchMode(int channel);
+  // The widget of `name` below `root`, or a failure.
+  template <typename W>
+  static W* Child(QWidget* root, const QString& name) {
+    W* widget = root != nullptr ? root->findChild<W*>(name) : nullptr;
+    EXPECT_NE(widget, nullptr) << name.toStdString();
+    return widget;
+  }
+  std::filesystem::path TracePath() const;   // uvc_xu.txt
 
   std::filesystem::path dir;
   std::filesystem::path previous_dir;

@@ -52,13 +52,14 @@ class XuSwitchTest : public ::testing::Test {
     dir = mkdtemp(pattern);
     previous = fs::current_path();
     fs::current_path(dir);
+    setenv("XDG_STATE_HOME", dir.c_str(), 1);
   }
   void TearDown() override {
     fs::current_path(previous);
     fs::remove_all(dir);
   }
   std::string Trace() const {
-    std::ifstream file(dir / "uvc_xu.txt");
+    std::ifstream file(dir / "orvane" / "uvc_xu.txt");
     std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     // Drop the time-stamped header line.
     return text.substr(text.find('\n') + 1);
@@ -66,6 +67,25 @@ class XuSwitchTest : public ::testing::Test {
   fs::path dir, previous;
   TableVideoDevices devices;
 };
+
+// The trace is a private file of the state directory: a link planted there, or in the working
+// directory, is not followed.
+TEST_F(XuSwitchTest, TraceNeverFollowsAPlantedLink) {
+  fs::create_directories(dir / "orvane");
+  fs::permissions(dir / "orvane", fs::perms::owner_all);
+  { std::ofstream(dir / "victim") << "untouched"; }
+  fs::create_symlink(dir / "victim", dir / "orvane" / "uvc_xu.txt");
+  fs::create_symlink(dir / "victim", dir / "uvc_xu.txt");
+  EXPECT_FALSE(probe_xu(devices));
+  std::ifstream victim(dir / "victim");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), std::istreambuf_iterator<char>()), "untouched");
+}
+
+TEST_F(XuSwitchTest, TraceIsPrivate) {
+  EXPECT_FALSE(probe_xu(devices));
+  EXPECT_EQ(fs::status(dir / "orvane" / "uvc_xu.txt").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
 
 TEST_F(XuSwitchTest, NoVideoDeviceFailsTheProbe) {
   EXPECT_FALSE(probe_xu(devices));

@@ -1,7 +1,11 @@
-// Screenshots for a person to look at, taken on a real X server (Xvfb, the xcb platform): the
-// main window after "Read Configuration", a FIFO Channel page in advanced mode and a frame
-// page.  Each picture must be a shown, exposed window of the expected size with real content.
+// Screenshots for a person to look at, taken on a real X server (Xvfb, the xcb platform) at the
+// main window's default size: General Config after "Read Configuration", a FIFO Channel page in
+// simple and in advanced mode, a frame page, the two range pages and the Buffer Settings dialog.
+// The main page, a frame page and the longest range page are also taken at the minimum size.
+// Each picture must be a shown, exposed window of the expected size with real content; the
+// copies under docs/screenshots come from here.
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QPushButton>
@@ -12,21 +16,22 @@
 #include "configurator/pages/channel_settings.h"
 #include "configurator/pages/child_property_sheet.h"
 #include "configurator/pages/gen_controls.h"
+#include "configurator/pages/range_settings_pages.h"
 #include "tests/configurator/orvane_test_support.h"
 
 namespace orvanetest {
 namespace {
 
 class XvfbScreenshotTest : public GeneralConfigFixture {
- protected:
-  // Saves the sheet as it is on screen and checks what was saved.
-  void Shoot(const QString& name) {
-    QApplication::processEvents();
+ public:
+  // Saves the window as it is on screen and checks what was saved.
+  void Shoot(QWidget* window, const QString& name) {
+    for (int round = 0; round < 4; ++round) QApplication::processEvents();
     const QString path = QStringLiteral(ORVANE_ARTEFACTS "/%1.png").arg(name);
-    ASSERT_TRUE(sheet->grab().save(path)) << path.toStdString();
+    ASSERT_TRUE(window->grab().save(path)) << path.toStdString();
     const QImage saved(path);
     ASSERT_FALSE(saved.isNull()) << path.toStdString();
-    EXPECT_EQ(saved.size(), sheet->size() * sheet->devicePixelRatio()) << path.toStdString();
+    EXPECT_EQ(saved.size(), window->size() * window->devicePixelRatio()) << path.toStdString();
     // Text, frames and buttons give many colours; an empty or black window gives one or two.
     QSet<QRgb> colours;
     for (int y = 0; y < saved.height(); y += 3)
@@ -35,30 +40,80 @@ class XvfbScreenshotTest : public GeneralConfigFixture {
   }
 };
 
-TEST_F(XvfbScreenshotTest, MainWindowChannelPageInAdvancedModeAndFramePage) {
+TEST_F(XvfbScreenshotTest, MainPagesAtTheDefaultSize) {
   ASSERT_EQ(QApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
   QDir().mkpath(QStringLiteral(ORVANE_ARTEFACTS));
-  PlugWithRecord(SampleRecord(4064, 1));
-  sheet->resize(900, 900);
+  PlugWithRecord(VideoRecord(4064));
   sheet->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, 5000));
-  ctl<QPushButton>(1283)->click();
+  EXPECT_EQ(sheet->size(), QSize(ConfigSheet::kDefaultWidth, ConfigSheet::kDefaultHeight));
+  ClickRead();
   ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
-  ASSERT_EQ(sheet->PageCount(), 2);
-  Shoot(QStringLiteral("xvfb-main-window"));
+  // Four channels, so that every tab of the main window shows.
+  prompts.dialog_handler = [](QDialog&) { return static_cast<int>(QDialog::Accepted); };
+  auto* channels = ctl<QComboBox>(1051);
+  channels->setCurrentIndex(3);
+  emit channels->activated(3);
+  ASSERT_EQ(sheet->PageCount(), 5);
+  sheet->SetActivePage(0);
+  Shoot(sheet, QStringLiteral("xvfb-general-config"));
 
   sheet->SetActivePage(1);
-  auto* channel = qobject_cast<ChannelConfig*>(sheet->Page(1));
-  ASSERT_NE(channel, nullptr);
-  channel->settings()->findChild<QPushButton*>(QStringLiteral("ctl1296"))->click();
+  ChannelConfig* channel = Channel(0);
+  Shoot(sheet, QStringLiteral("xvfb-channel-simple"));
+  SwitchMode(0);
   GenControls* controls = channel->controls();
   ASSERT_NE(controls, nullptr);
-  Shoot(QStringLiteral("xvfb-channel-advanced"));
-
   channel->child_sheet()->setCurrentWidget(controls);
+  Shoot(sheet, QStringLiteral("xvfb-controls-cam-terminal"));
   controls->child_sheet()->setCurrentIndex(3);   // "SS Frame Info"
   ASSERT_EQ(controls->child_sheet()->tabText(3), QStringLiteral("SS Frame Info"));
-  Shoot(QStringLiteral("xvfb-frame-info"));
+  Shoot(sheet, QStringLiteral("xvfb-frame-info"));
+  channel->child_sheet()->setCurrentWidget(channel->cam_settings());
+  Shoot(sheet, QStringLiteral("xvfb-camera-settings"));
+  channel->child_sheet()->setCurrentWidget(channel->vid_settings());
+  Shoot(sheet, QStringLiteral("xvfb-processing-unit"));
+
+  prompts.dialog_handler = [this](QDialog& dialog) {
+    dialog.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog, 5000));
+    Shoot(&dialog, QStringLiteral("xvfb-buffer-settings"));
+    return static_cast<int>(QDialog::Rejected);
+  };
+  channel->child_sheet()->setCurrentWidget(channel->settings());
+  QComboBox* fifo = channel->settings()->findChild<QComboBox*>(QStringLiteral("ctl1295"));
+  emit fifo->activated(4);
+  EXPECT_EQ(prompts.dialogs.size(), 2u);
+}
+
+// The same pages at the window's minimum size: what does not fit scrolls, nothing is cut.
+TEST_F(XvfbScreenshotTest, MainPagesAtTheMinimumSize) {
+  ASSERT_EQ(QApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+  QDir().mkpath(QStringLiteral(ORVANE_ARTEFACTS));
+  PlugWithRecord(VideoRecord(4064));
+  sheet->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, 5000));
+  ClickRead();
+  ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
+  prompts.dialog_handler = [](QDialog&) { return static_cast<int>(QDialog::Accepted); };
+  auto* channels = ctl<QComboBox>(1051);
+  channels->setCurrentIndex(3);
+  emit channels->activated(3);
+  ASSERT_EQ(sheet->PageCount(), 5);
+  sheet->resize(sheet->minimumSizeHint());
+  QTRY_COMPARE_WITH_TIMEOUT(sheet->size(), sheet->minimumSizeHint(), 5000);
+  sheet->SetActivePage(0);
+  Shoot(sheet, QStringLiteral("xvfb-minimum-general-config"));
+  sheet->SetActivePage(1);
+  SwitchMode(0);
+  ChannelConfig* channel = Channel(0);
+  GenControls* controls = channel->controls();
+  ASSERT_NE(controls, nullptr);
+  channel->child_sheet()->setCurrentWidget(controls);
+  controls->child_sheet()->setCurrentIndex(3);   // "SS Frame Info"
+  Shoot(sheet, QStringLiteral("xvfb-minimum-frame-info"));
+  channel->child_sheet()->setCurrentWidget(channel->vid_settings());
+  Shoot(sheet, QStringLiteral("xvfb-minimum-processing-unit"));
 }
 
 }  // namespace
