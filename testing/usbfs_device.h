@@ -1,5 +1,5 @@
-// Emulates the kernel's usbfs interface of one device node for a virtual chip: libusb's
-// ioctls arrive on umockdev's handler thread and are answered here.
+// Emulates the kernel's usbfs interface of one device node for a virtual device (a chip or a
+// hub): libusb's ioctls arrive on umockdev's handler thread and are answered here.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "testing/virtual_chip.h"
+#include "testing/usb_device_model.h"
 
 typedef struct _UMockdevTestbed UMockdevTestbed;
 typedef struct _UMockdevIoctlBase UMockdevIoctlBase;
@@ -18,7 +18,7 @@ namespace vchip {
 
 class usbfs_device {
 public:
-    usbfs_device(UMockdevTestbed *testbed, std::string devnode, std::shared_ptr<virtual_chip> chip);
+    usbfs_device(UMockdevTestbed *testbed, std::string devnode, std::shared_ptr<usb_device_model> device);
     ~usbfs_device();
     usbfs_device(const usbfs_device &) = delete;
     usbfs_device &operator=(const usbfs_device &) = delete;
@@ -41,11 +41,13 @@ private:
     void discard(UMockdevIoctlClient *client);
     void finish(urb u, int status, const std::vector<uint8_t> *in_data, int actual_length);
     void complete_in_transfers();
+    // Takes the device off the bus (from another thread) when it has just vanished on its own.
+    void follow_vanishing(bool was_gone);
     static void release(urb &u);
 
     UMockdevTestbed *testbed_;
     std::string devnode_;
-    std::shared_ptr<virtual_chip> chip_;
+    std::shared_ptr<usb_device_model> chip_;
     UMockdevIoctlBase *handler_ = nullptr;
     std::deque<urb> pending_;
     std::deque<urb> completed_;
