@@ -49,5 +49,8 @@ cc -o "$scratch/list_deb" "$src/examples/list_devices.c" $(PKG_CONFIG_PATH="$pcd
 debout="$(LD_LIBRARY_PATH="$(dirname "$(find "$scratch/root" -name 'libzq312.so.1' | head -n 1)")" \
   "$build/testing/zq312-virtual" --chips 1 -- "$scratch/list_deb")"
 echo "$debout" | grep -q '^1 device(s)' || { echo "example from the package did not list the chip"; exit 1; }
-dpkg-deb -c "$deb" | grep -q 'lib/udev/rules.d/70-zq312.rules' || { echo "package lacks the udev rule"; exit 1; }
+# The listing goes to a file first: grep -q stops reading at the first match, which would end
+# dpkg-deb with SIGPIPE and fail the pipeline.
+dpkg-deb -c "$deb" > "$scratch/contents"
+grep -q 'lib/udev/rules.d/70-zq312.rules' "$scratch/contents" || { echo "package lacks the udev rule"; exit 1; }
 echo "install test passed"
