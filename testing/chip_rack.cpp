@@ -195,12 +195,16 @@ std::string chip_rack::execute(const std::string &line) {
         plug(*s);
         return describe(*s) + "ok\n";
     }
-    if (command == "unplug" || command == "replug") {
+    if (command == "unplug") {
         if (!plugged(*s))
             return error("chip " + std::to_string(s->number) + " is not plugged");
         unplug(*s);
-        if (command == "replug")
-            plug(*s);
+        return describe(*s) + "ok\n";
+    }
+    if (command == "replug") { // a chip that is not plugged (or dropped off) is just plugged
+        if (plugged(*s))
+            unplug(*s);
+        plug(*s);
         return describe(*s) + "ok\n";
     }
     if (!chip || chip->gone())

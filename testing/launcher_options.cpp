@@ -174,7 +174,7 @@ number or serial number.
   list                    the chips: number, bus, port path, address, serial, state
   plug CHIP               plug the chip in (a new one when CHIP is a number not yet used)
   unplug CHIP             take the chip off the bus
-  replug CHIP             unplug and plug again (it gets a new address)
+  replug CHIP             unplug (when plugged) and plug again; it gets a new address
   stall CHIP ENDPOINT [COUNT]
                           the next COUNT (default 1) transfers on ENDPOINT stall; the
                           endpoint stays halted until the host clears the halt

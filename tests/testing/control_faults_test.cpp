@@ -78,7 +78,7 @@ TEST_F(ControlFaults, ChipDroppingOffMidStreamIsReportedAndLeavesTheList) {
     ASSERT_TRUE(eventually([] { return listed() == 0; }, 10s));
     EXPECT_EQ(ZQ_Close(handle), ZQ_SUCCESS);
     handle = nullptr;
-    control("plug 1");
+    control("replug 1");
     EXPECT_EQ(listed(), 1u);
 }
 

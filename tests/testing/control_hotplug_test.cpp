@@ -31,6 +31,14 @@ TEST_F(ControlHotplug, PollingListFollowsUnplugAndPlug) {
     EXPECT_EQ(listed(), 3u);
 }
 
+// replug brings back a chip that is off the bus.
+TEST_F(ControlHotplug, ReplugPlugsAChipThatIsOff) {
+    control("unplug 2");
+    ASSERT_EQ(listed(), 1u);
+    control("replug 2");
+    EXPECT_EQ(listed(), 2u);
+}
+
 TEST_F(ControlHotplug, ClientsHearOfUnplugPlugAndReplug) {
     ASSERT_EQ(ZQ_SetHotplugCallback(&hotplug_recorder::callback, &recorder, 0), 1);
     // The two chips present are announced to the new client first.
