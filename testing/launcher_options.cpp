@@ -143,8 +143,8 @@ Run PROGRAM against virtual ZQ312 USB bridge chips, no hardware needed.
 
 The chips are emulated at the kernel interface (sysfs, usbfs and video4linux, through umockdev's
 preload library), so PROGRAM and every program it starts see them as real USB devices: the zq312
-library, libusb, lsusb, usb-devices, udevadm and v4l2-ctl work unchanged.  Chip N has the serial
-number ZQ0001, ZQ0002, ... and a configuration record with sample settings.
+library, libusb, lsusb, usb-devices, udevadm and v4l2-ctl work unchanged.  The chips have the
+serial numbers ZQ0001, ZQ0002, ... and a configuration record with sample settings.
 
 Options:
       --chips=N           plug N chips (0 to 32, default 1)
@@ -194,16 +194,19 @@ found.  The control form exits 0 on "ok", 1 otherwise.  SIGINT, SIGTERM, SIGHUP,
 SIGUSR1 and SIGUSR2 sent to zq312-virtual are passed on to PROGRAM; the temporary files are
 removed however PROGRAM ends.
 
+Environment:
+  ZQ312_VIRTUAL_CONTROL   set for PROGRAM: the path of the control socket
+  TMPDIR                  where the emulation's temporary directory (umockdev.*) is made
+
 Examples:
-  zq312-virtual --chips 2 -- zq312ctl list --records
-  zq312-virtual -- sh -c 'lsusb -d 1209:3124; zq312-virtual control unplug 1; lsusb -d 1209:3124'
-  zq312-virtual --camera -- v4l2-ctl --list-devices
+  $ zq312-virtual --chips 2 -- zq312ctl list --records
+  $ zq312-virtual -- sh -c 'lsusb -d 1209:3124; zq312-virtual control unplug 1; lsusb -d 1209:3124'
+  $ zq312-virtual --camera -- v4l2-ctl --list-devices
 )";
 }
 
 std::string launcher_version() {
-    return std::string("zq312-virtual (zq312) ") + ZQ_VERSION +
-           "\nVirtual ZQ312 chips for developing and testing without hardware.\n";
+    return std::string("zq312-virtual (zq312) ") + ZQ_VERSION + "\n";
 }
 
 } // namespace vchip
