@@ -1,6 +1,10 @@
 // Unplugging, plugging and re-plugging chips through zq312-virtual's control socket while the
 // library runs: the device list and the hotplug clients follow.
 #include <chrono>
+#include <cstring>
+#include <string>
+
+#include "config_record/config_record.h"
 
 #include "tests/library/hotplug/hotplug_recorder.h"
 #include "tests/testing/control_fixture.h"
@@ -72,6 +76,37 @@ TEST_F(ControlHotplug, OpenHandleOfAnUnpluggedChipFailsUntilItComesBack) {
     ASSERT_EQ(ZQ_Create(const_cast<char *>("ZQ0001"), ZQ_MATCH_SERIAL, &handle), ZQ_SUCCESS);
     EXPECT_EQ(ZQ_GetChipConfiguration(handle, record.data()), ZQ_SUCCESS);
     EXPECT_EQ(ZQ_Close(handle), ZQ_SUCCESS);
+}
+
+// The chip keeps the record the library wrote, and after a re-plug it enumerates with the ids
+// and strings that record names, as the chip does.
+TEST_F(ControlHotplug, ReplugEnumeratesWithTheRecordTheLibraryWrote) {
+    ZQ_HANDLE handle = nullptr;
+    ASSERT_EQ(ZQ_Create(const_cast<char *>("ZQ0001"), ZQ_MATCH_SERIAL, &handle), ZQ_SUCCESS);
+    std::vector<uint8_t> image(ZQ_CONFIG_RECORD_SIZE);
+    ASSERT_EQ(ZQ_GetChipConfiguration(handle, image.data()), ZQ_SUCCESS);
+    std::string error;
+    auto record = zq::record::ConfigRecord::FromImage(image, &error);
+    ASSERT_TRUE(record) << error;
+    zq::record::SetVendorId(*record, 0x1d50);
+    ASSERT_TRUE(zq::record::PutStringDescriptorUtf8(*record, zq::record::StringSlot::kProduct, "Edited Bridge", &error));
+    ASSERT_EQ(ZQ_SetChipConfiguration(handle, record->Image().data()), ZQ_SUCCESS);
+    ASSERT_EQ(ZQ_Close(handle), ZQ_SUCCESS);
+
+    control("replug 1");
+    ASSERT_EQ(listed(), 2u);
+    bool found = false;
+    for (uint32_t i = 0; i < 2; ++i) {
+        uint32_t vid_pid = 0;
+        char serial[32] = {}, product[32] = {};
+        ASSERT_EQ(ZQ_GetDeviceInfoDetail(i, nullptr, nullptr, &vid_pid, nullptr, serial, product, nullptr), ZQ_SUCCESS);
+        if (std::strcmp(serial, "ZQ0001") != 0)
+            continue;
+        found = true;
+        EXPECT_EQ(vid_pid, 0x1d503124u);
+        EXPECT_STREQ(product, "Edited Bridge");
+    }
+    EXPECT_TRUE(found);
 }
 
 } // namespace

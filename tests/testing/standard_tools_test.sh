@@ -77,6 +77,8 @@ run lsusb_hs --chips 1 --high-speed -- lsusb -v -d 1209:3124
 has lsusb_hs "bcdUSB               2.10"
 has lsusb_hs "wMaxPacketSize     0x0200  1x 512 bytes"
 has lsusb_hs "wWidth                           1280"
+# The frames follow the record's high-speed section: 1280x720 at 10 frames a second.
+grep -qE "dwDefaultFrameInterval +1000000$" "$work/lsusb_hs.out" || fail "lsusb_hs: the record's frame interval is missing"
 
 # The camera: the UVC function's video node, bound to uvcvideo.
 run v4l2_list --camera -- v4l2-ctl --list-devices
