@@ -103,11 +103,11 @@ int virtual_bus::port_speed(const std::string &hub_path, int port) const {
 
 void virtual_bus::add_hub_device(const device_spec &spec) {
     const std::string path = device_path(spec.bus, spec.ports);
+    auto model = std::make_shared<virtual_hub>(spec, [this, path](int port) { return port_speed(path, port); });
+    hub h{model, std::make_unique<usbfs_device>(testbed_, devnode_of(spec), model)};
     add_record(usb_device_record(spec, true));
     link_driver(path, "usb", "usb");
     add_interfaces(spec, {"hub"}, nullptr);
-    auto model = std::make_shared<virtual_hub>(spec, [this, path](int port) { return port_speed(path, port); });
-    hub h{model, std::make_unique<usbfs_device>(testbed_, devnode_of(spec), model)};
     hubs_.emplace("/sys" + path, std::move(h));
     std::lock_guard<std::mutex> guard(topology_lock_);
     if (!spec.ports.empty())
@@ -153,13 +153,11 @@ std::shared_ptr<virtual_chip> virtual_bus::plug(const device_spec &spec, plug_op
     const std::string syspath = "/sys" + path;
     if (devices_.count(syspath) != 0)
         unplug_locked(syspath);
-    add_record(usb_device_record(spec, options.openable));
-    link_driver(path, "usb", "usb");
-    plugged p{syspath, nullptr, nullptr, {}};
-    add_interfaces(spec, options.interface_drivers, &p.interfaces);
+    // The chip answers (usbfs attached, record prepared) before its sysfs entry and device node
+    // appear: a program that polls the bus must never open a node nobody answers on.
     retired_.erase(devnode_of(spec)); // a device at the same address replaces the old node
     auto chip = std::make_shared<virtual_chip>(spec);
-    p.chip = chip;
+    plugged p{syspath, chip, nullptr, {}};
     if (options.openable)
         p.usbfs = std::make_unique<usbfs_device>(testbed_, devnode_of(spec), chip);
     std::weak_ptr<virtual_chip> weak = chip;
@@ -170,6 +168,9 @@ std::shared_ptr<virtual_chip> virtual_bus::plug(const device_spec &spec, plug_op
     });
     if (options.prepare)
         options.prepare(*chip);
+    add_record(usb_device_record(spec, options.openable));
+    link_driver(path, "usb", "usb");
+    add_interfaces(spec, options.interface_drivers, &p.interfaces);
     devices_.emplace(syspath, std::move(p));
     {
         std::lock_guard<std::mutex> topology(topology_lock_);
