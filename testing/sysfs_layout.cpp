@@ -240,7 +240,8 @@ std::string usb_device_record(const device_spec &spec, bool with_node) {
     if (!spec.serial.empty())
         r << "A: serial=" << spec.serial << "\n";
     r << "A: power/control=on\nA: power/runtime_status=active\n";
-    const auto max_packet0 = static_cast<uint16_t>(super ? 1u << device[7] : device[7]);
+    // At SuperSpeed bMaxPacketSize0 is an exponent.
+    const auto max_packet0 = static_cast<uint16_t>(super && device[7] < 16 ? 1u << device[7] : device[7]);
     endpoint_attributes(r, "ep_00", endpoint_spec{0x00, 0x00, max_packet0, 0}, max_packet0, spec.speed_mbps);
     r << "H: descriptors=" << hex(device) << hex(config) << "\n\n";
     return with_newlines(r.str());
