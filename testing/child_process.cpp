@@ -124,7 +124,7 @@ void exit_like(const child_end &end) {
     default:
         break; // signals that would dump a core of the launcher: the status is enough
     }
-    std::_Exit(end.exit_status);
+    std::exit(end.exit_status);
 }
 
 } // namespace vchip
