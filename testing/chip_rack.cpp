@@ -1,6 +1,8 @@
 #include "testing/chip_rack.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstdio>
 #include <sstream>
 
@@ -174,11 +176,11 @@ std::string chip_rack::execute(const std::string &line) {
             answer += describe(*s);
         return answer + "ok\n";
     }
+    static const char *const chip_commands[] = {"plug", "unplug", "replug", "stall", "drop", "nak", "notify", "clear"};
+    if (std::find(std::begin(chip_commands), std::end(chip_commands), command) == std::end(chip_commands))
+        return error("unknown command '" + command + "' (try 'help')");
     if (w.size() < 2)
-        return error(command == "plug" || command == "unplug" || command == "replug" || command == "stall" ||
-                             command == "drop" || command == "nak" || command == "notify" || command == "clear"
-                         ? command + ": which chip?"
-                         : "unknown command '" + command + "' (try 'help')");
+        return error(command + ": which chip?");
     slot *s = find_slot(w[1]);
     unsigned long number = 0;
     if (s == nullptr && command == "plug" && parse_number(w[1], 1, static_cast<unsigned long>(capacity()), &number))
@@ -254,7 +256,7 @@ std::string chip_rack::execute(const std::string &line) {
         chip->clear_transfer_faults();
         return "ok\n";
     }
-    return error("unknown command or wrong arguments: '" + line + "' (try 'help')");
+    return error("wrong arguments: '" + line + "' (try 'help')");
 }
 
 } // namespace vchip

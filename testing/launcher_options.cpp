@@ -172,7 +172,7 @@ command a line and answers with lines that end with "ok" or "error: REASON".
 'zq312-virtual control COMMAND' sends one command and prints the answer.  CHIP is a chip
 number or serial number.
   list                    the chips: number, bus, port path, address, serial, state
-  plug CHIP               plug the chip in (a new one when CHIP is a number not yet used)
+  plug CHIP               plug the chip in (a new one when CHIP is a number not used yet)
   unplug CHIP             take the chip off the bus
   replug CHIP             unplug (when plugged) and plug again; it gets a new address
   stall CHIP ENDPOINT [COUNT]

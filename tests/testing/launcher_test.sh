@@ -38,6 +38,8 @@ echo "not a program" > "$work/plain-file"; chmod 644 "$work/plain-file"
 grep -q '^chip 2: bus 1 port 2 address 3 serial ZQ0002 plugged$' "$work/out" || { cat "$work/out"; fail "control list lines"; }
 [ "$(status_of "$virtual" -- "$virtual" control stall 1 0x07)" = 1 ] || fail "stalling a missing endpoint"
 grep -q '^zq312-virtual: error: stall CHIP ENDPOINT' "$work/err" || fail "control error message"
+[ "$(status_of "$virtual" -- "$virtual" control frobnicate x)" = 1 ] || fail "an unknown command"
+grep -q "^zq312-virtual: error: unknown command 'frobnicate'" "$work/err" || { cat "$work/err"; fail "unknown command message"; }
 [ "$(status_of "$virtual" --control-socket "$work/socket" -- sh -c '[ -S "$ZQ312_VIRTUAL_CONTROL" ] && [ "$ZQ312_VIRTUAL_CONTROL" = "'"$work/socket"'" ]')" = 0 ] ||
   fail "--control-socket"
 [ ! -e "$work/socket" ] || fail "the control socket outlived the launcher"
