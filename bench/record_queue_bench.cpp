@@ -1,10 +1,15 @@
-// Record queue throughput: one producer thread and one consumer thread passing pointers,
-// against a std::deque guarded by a mutex.  Prints the ratio of the two rates.
+// Record queue throughput with two threads, one pushing and one popping pointers, against the
+// two well-known single-producer/single-consumer queues: boost::lockfree::spsc_queue and
+// moodycamel::ReaderWriterQueue.  All three run the same loop with the same capacity (a
+// pipe's default buffer count); a full or empty queue makes its side yield.  Prints the
+// project queue's rate over the better of the other two.
 #include <benchmark/benchmark.h>
 
+#include <boost/lockfree/spsc_queue.hpp>
+#include <readerwriterqueue/readerwriterqueue.h>
+
+#include <algorithm>
 #include <cstdint>
-#include <deque>
-#include <mutex>
 #include <thread>
 
 #include "bench/ratio_reporter.h"
@@ -12,12 +17,30 @@
 
 namespace {
 
-constexpr uintptr_t records_per_run = 1 << 18;
-constexpr uint32_t capacity = 257; // a pipe's default buffer count + 1
+constexpr uintptr_t records_per_run = 1 << 20;
+constexpr uint32_t records_held = 256; // a pipe's default buffer count
 
-void BM_RecordQueue(benchmark::State &state) {
+struct project_queue {
+    zq::record_queue<uintptr_t> q{records_held + 1};
+    bool push(uintptr_t v) { return q.push(v); }
+    bool pop(uintptr_t &v) { return q.pop(v); }
+};
+
+struct boost_queue {
+    boost::lockfree::spsc_queue<uintptr_t, boost::lockfree::capacity<records_held>> q;
+    bool push(uintptr_t v) { return q.push(v); }
+    bool pop(uintptr_t &v) { return q.pop(v); }
+};
+
+struct moodycamel_queue {
+    moodycamel::ReaderWriterQueue<uintptr_t> q{records_held};
+    bool push(uintptr_t v) { return q.try_enqueue(v); } // never allocates
+    bool pop(uintptr_t &v) { return q.try_dequeue(v); }
+};
+
+template <class Queue> void BM_TwoThreads(benchmark::State &state) {
     for (auto _ : state) {
-        zq::record_queue<uintptr_t> q(capacity);
+        Queue q;
         std::thread producer([&] {
             for (uintptr_t i = 1; i <= records_per_run;) {
                 if (q.push(i))
@@ -36,63 +59,32 @@ void BM_RecordQueue(benchmark::State &state) {
             }
         }
         producer.join();
+        if (sum != records_per_run * (records_per_run + 1) / 2)
+            state.SkipWithError("records lost or changed");
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * records_per_run));
 }
 
-void BM_MutexDeque(benchmark::State &state) {
-    for (auto _ : state) {
-        std::mutex lock;
-        std::deque<uintptr_t> q;
-        std::thread producer([&] {
-            for (uintptr_t i = 1; i <= records_per_run;) {
-                bool pushed = false;
-                {
-                    std::lock_guard<std::mutex> guard(lock);
-                    if (q.size() < capacity - 1) {
-                        q.push_back(i);
-                        pushed = true;
-                    }
-                }
-                if (pushed)
-                    ++i;
-                else
-                    std::this_thread::yield();
-            }
-        });
-        uintptr_t sum = 0;
-        for (uintptr_t n = 0; n < records_per_run;) {
-            bool popped = false;
-            {
-                std::lock_guard<std::mutex> guard(lock);
-                if (!q.empty()) {
-                    sum += q.front();
-                    q.pop_front();
-                    popped = true;
-                }
-            }
-            if (popped)
-                ++n;
-            else
-                std::this_thread::yield();
-        }
-        producer.join();
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * records_per_run));
-}
-
-BENCHMARK(BM_RecordQueue)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MutexDeque)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_TwoThreads, project_queue)->Name("BM_RecordQueue")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_TwoThreads, boost_queue)->Name("BM_BoostSpscQueue")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_TwoThreads, moodycamel_queue)
+    ->Name("BM_ReaderWriterQueue")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
+    std::vector<char *> args = bench_arguments(argc, argv);
+    int count = static_cast<int>(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratio("BM_RecordQueue/real_time", "BM_MutexDeque/real_time");
+    reporter.print_ratio("BM_RecordQueue/real_time", "BM_BoostSpscQueue/real_time");
+    reporter.print_ratio("BM_RecordQueue/real_time", "BM_ReaderWriterQueue/real_time");
+    reporter.print_ratio_to_best("BM_RecordQueue/real_time", {"BM_BoostSpscQueue/real_time", "BM_ReaderWriterQueue/real_time"},
+                                 1.0);
     benchmark::Shutdown();
     return 0;
 }

@@ -36,5 +36,6 @@
 #include "config_record/general_section.h"
 #include "config_record/layout.h"
 #include "config_record/record.h"
+#include "config_record/record_diff.h"
 #include "config_record/record_json.h"
 #include "config_record/strings.h"

@@ -710,10 +710,36 @@ std::string RecordToJson(const ConfigRecord& r) {
   return doc.dump(2) + "\n";
 }
 
+namespace {
+
+// "line L, column C: what went wrong" for a document that is not JSON. The parser reports the
+// 1-based index of the last byte it read; lines and columns count from 1, a column in bytes.
+std::string SyntaxErrorText(std::string_view text, const nlohmann::json::parse_error& e) {
+  const std::size_t offending = std::min<std::size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
+  std::size_t line = 1;
+  std::size_t line_start = 0;
+  for (std::size_t i = 0; i < offending; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      line_start = i + 1;
+    }
+  }
+  // The parser's own text starts with its exception id and position; keep only the reason.
+  std::string reason = e.what();
+  const std::size_t colon = reason.find(": ");
+  if (colon != std::string::npos) reason.erase(0, colon + 2);
+  return "not valid JSON at line " + std::to_string(line) + ", column " +
+         std::to_string(offending - line_start + 1) + ": " + reason;
+}
+
+}  // namespace
+
 std::optional<ConfigRecord> RecordFromJson(std::string_view text, std::string* error) {
-  const Json doc = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) {
-    if (error != nullptr) *error = "not a valid JSON document";
+  Json doc;
+  try {
+    doc = Json::parse(text.begin(), text.end());
+  } catch (const nlohmann::json::parse_error& e) {
+    if (error != nullptr) *error = SyntaxErrorText(text, e);
     return std::nullopt;
   }
   try {

@@ -5,7 +5,7 @@
  * ZQ_SetHotplugCallback), never throws and never aborts.  Typical use:
  *
  *   uint32_t n; ZQ_CreateDeviceInfoList(&n);
- *   ZQ_HANDLE h; ZQ_Create((void *)(uintptr_t)0, ZQ_MATCH_INDEX, &h);
+ *   ZQ_HANDLE h; ZQ_Create((const void *)(uintptr_t)0, ZQ_MATCH_INDEX, &h);
  *   ZQ_GetChipConfiguration(h, record);   // record: 4064-byte buffer
  *   ZQ_Close(h);
  */
@@ -57,23 +57,42 @@ typedef void *ZQ_HANDLE;
 #define ZQ_DEVICE_HIGH_SPEED 0x2u
 #define ZQ_DEVICE_SUPER_SPEED 0x4u
 
+/* Text sizes.  Every text the library writes is a zero-terminated ASCII text in a buffer of
+ * ZQ_DEVICE_TEXT_SIZE bytes (at most 31 characters): ZQ_DEVICE_INFO.serial_text and
+ * .product_text, the two texts of ZQ_GetDeviceInfoDetail and each text of ZQ_ListDevices.
+ * A serial or product text given to ZQ_Create has 1 to ZQ_MAX_MATCH_TEXT_LENGTH characters.
+ * ZQ_GetStringDescriptor writes up to ZQ_STRING_DESCRIPTOR_SIZE bytes. */
+#define ZQ_DEVICE_TEXT_SIZE 32u
+#define ZQ_MAX_MATCH_TEXT_LENGTH 32u
+#define ZQ_STRING_DESCRIPTOR_SIZE 514u
+
 /* Model code in ZQ_DEVICE_INFO.type_code. */
 #define ZQ_TYPE_ZQ312 312u
 
 /* Notification kind delivered to a ZQ_NOTIFICATION_CALLBACK. */
 #define ZQ_NOTIFY_CHIP_EVENT 2u
 
-/* Size of the current configuration record layout; the legacy layout is 2768 bytes. */
+/* Size of the current configuration record layout; the legacy layout is 2768 bytes.
+ * ZQ_SetChipConfiguration refuses a record whose length word is above ZQ_CONFIG_RECORD_SIZE
+ * or below ZQ_CONFIG_RECORD_MIN_SIZE (the length word and the two bytes after it). */
 #define ZQ_CONFIG_RECORD_SIZE 4064u
+#define ZQ_CONFIG_RECORD_MIN_SIZE 4u
+
+/* Ceilings of the transfer parameters, after the defaults for zero fields are applied:
+ * ZQ_SetTransferParams refuses a record beyond them with ZQ_BAD_ARGUMENT before anything is
+ * allocated.  A disabled pipe takes no memory and is not counted. */
+#define ZQ_MAX_BUF_SIZE (16u * 1024u * 1024u)      /* buf_size: one buffer, one transfer */
+#define ZQ_MAX_PIPE_BYTES (256u * 1024u * 1024u)   /* buf_count x buf_size of one pipe */
+#define ZQ_MAX_TABLE_BYTES (1024u * 1024u * 1024u) /* every pipe of the four channels together */
 
 typedef struct ZQ_DEVICE_INFO {
     uint32_t status_bits;
     uint32_t type_code;
     uint32_t vid_pid;
     uint32_t location_id;
-    char serial_text[32];
-    char product_text[32];
-    ZQ_HANDLE open_handle;
+    char serial_text[ZQ_DEVICE_TEXT_SIZE];
+    char product_text[ZQ_DEVICE_TEXT_SIZE];
+    ZQ_HANDLE open_handle; /* a handle that has the device open, or NULL */
 } ZQ_DEVICE_INFO;
 
 typedef struct ZQ_CONTROL_SETUP {
@@ -153,38 +172,64 @@ typedef struct ZQ_INTERFACE_DESCRIPTOR {
     uint8_t iInterface;
 } ZQ_INTERFACE_DESCRIPTOR;
 
-typedef struct ZQ_STRING_DESCRIPTOR {
+typedef struct ZQ_STRING_DESCRIPTOR { /* ZQ_STRING_DESCRIPTOR_SIZE bytes */
     uint8_t bLength;
     uint8_t bDescriptorType;
     uint16_t wString[256];
 } ZQ_STRING_DESCRIPTOR;
 
+/* Hotplug client: called on a thread of its own for every arrival (arrived 1) and removal
+ * (arrived 0) of a listed device, with a copy of its record that lives until the call returns.
+ * `key` names the device's place on the bus: byte 0 its address, bytes 1 to 6 its port path
+ * from the root hub, byte 7 its bus number minus one. */
 typedef void (*ZQ_HOTPLUG_CALLBACK)(uint64_t key, ZQ_DEVICE_INFO *info, int32_t arrived, void *context);
+/* Chip notification: called on the library's event thread; it must return quickly. */
 typedef void (*ZQ_NOTIFICATION_CALLBACK)(void *context, uint32_t kind, void *data);
 
+/* Handles.  A ZQ_HANDLE value stands for one open of one device until ZQ_Close; values are
+ * never handed out twice while the library is loaded, so a closed handle is refused
+ * (ZQ_BAD_HANDLE) and never reaches a device opened later.
+ *
+ * Blocking.  Every request to the chip is a control transfer with a 1000 ms time-out: a
+ * function that makes n requests may block n seconds when the chip does not answer (see
+ * docs/API.md for the counts).  Pipe reads and writes wait up to their time-out.  The list
+ * functions that refresh the list (ZQ_CreateDeviceInfoList, ZQ_ListDevices, ZQ_Create) read
+ * the strings of each newly seen chip; ZQ_GetDeviceInfoList and ZQ_GetDeviceInfoDetail never
+ * talk to a device. */
+
 /* Session, device list and library. */
-ZQ_API ZQ_STATUS ZQ_Create(void *identifier, uint32_t flags, ZQ_HANDLE *handle);
+/* identifier: with ZQ_MATCH_INDEX the list position itself (not a pointer); otherwise a text
+ * of 1 to ZQ_MAX_MATCH_TEXT_LENGTH characters. */
+ZQ_API ZQ_STATUS ZQ_Create(const void *identifier, uint32_t flags, ZQ_HANDLE *handle);
 ZQ_API ZQ_STATUS ZQ_Close(ZQ_HANDLE handle);
 ZQ_API ZQ_STATUS ZQ_GetLibraryVersion(uint32_t *version);
 ZQ_API ZQ_STATUS ZQ_GetDriverVersion(ZQ_HANDLE handle, uint32_t *version);
 ZQ_API ZQ_STATUS ZQ_IsDevicePath(ZQ_HANDLE handle, const char *path);
+/* ZQ_LIST_SINGLE and ZQ_LIST_EVERY write texts into buffers of ZQ_DEVICE_TEXT_SIZE bytes. */
 ZQ_API ZQ_STATUS ZQ_ListDevices(void *arg1, void *arg2, uint32_t flags);
 ZQ_API ZQ_STATUS ZQ_CreateDeviceInfoList(uint32_t *count);
+/* Copies at most as many records as the count last reported (ZQ_CreateDeviceInfoList or
+ * ZQ_ListDevices): size `list` from that count.  *count receives the number copied. */
 ZQ_API ZQ_STATUS ZQ_GetDeviceInfoList(ZQ_DEVICE_INFO *list, uint32_t *count);
+/* serial_text and product_text: buffers of ZQ_DEVICE_TEXT_SIZE bytes, or NULL. */
 ZQ_API ZQ_STATUS ZQ_GetDeviceInfoDetail(uint32_t index, uint32_t *status_bits, uint32_t *type_code,
                                         uint32_t *vid_pid, uint32_t *location_id, void *serial_text,
                                         void *product_text, ZQ_HANDLE *handle);
 ZQ_API int32_t ZQ_SetHotplugCallback(ZQ_HOTPLUG_CALLBACK callback, void *context, uint32_t remove);
+/* The stream stays the caller's (never closed by the library); once the call returns nothing is
+ * printed to the previous stream any more. */
 ZQ_API FILE *ZQ_SetDebug(FILE *stream, uint32_t level);
 
 /* Configuration record, firmware version, notifications. */
+/* config: a buffer of ZQ_CONFIG_RECORD_SIZE bytes; receives as many as the record's length
+ * word names. */
 ZQ_API ZQ_STATUS ZQ_GetChipConfiguration(ZQ_HANDLE handle, void *config);
 ZQ_API ZQ_STATUS ZQ_SetChipConfiguration(ZQ_HANDLE handle, const void *config);
 ZQ_API ZQ_STATUS ZQ_GetFirmwareVersion(ZQ_HANDLE handle, uint32_t *version);
 ZQ_API ZQ_STATUS ZQ_SetNotificationCallback(ZQ_HANDLE handle, ZQ_NOTIFICATION_CALLBACK callback, void *context);
 ZQ_API void ZQ_ClearNotificationCallback(ZQ_HANDLE handle);
 
-/* Chip memory window. */
+/* Chip memory window: at most 65535 bytes a call, in requests of up to 512 bytes. */
 ZQ_API ZQ_STATUS ZQ_AccessMemory(ZQ_HANDLE handle, uint32_t write, uint32_t address, void *buffer, uint32_t length);
 ZQ_API ZQ_STATUS ZQ_GetChipCRC(ZQ_HANDLE handle, uint16_t *crc);
 
@@ -197,6 +242,7 @@ ZQ_API ZQ_STATUS ZQ_GetDeviceDescriptor(ZQ_HANDLE handle, ZQ_DEVICE_DESCRIPTOR *
 ZQ_API ZQ_STATUS ZQ_GetConfigurationDescriptor(ZQ_HANDLE handle, ZQ_CONFIGURATION_DESCRIPTOR *descriptor);
 ZQ_API ZQ_STATUS ZQ_GetInterfaceDescriptor(ZQ_HANDLE handle, uint32_t interface_index,
                                            ZQ_INTERFACE_DESCRIPTOR *descriptor);
+/* Descriptor types and indexes are 0 to 255; a larger value is refused (ZQ_BAD_ARGUMENT). */
 ZQ_API ZQ_STATUS ZQ_GetStringDescriptor(ZQ_HANDLE handle, uint32_t string_index, ZQ_STRING_DESCRIPTOR *descriptor);
 ZQ_API ZQ_STATUS ZQ_GetVIDPID(ZQ_HANDLE handle, uint16_t *vendor_id, uint16_t *product_id);
 ZQ_API ZQ_STATUS ZQ_ResetDevicePort(ZQ_HANDLE handle);
@@ -225,6 +271,7 @@ ZQ_API ZQ_STATUS ZQ_GetWriteQueueStatus(ZQ_HANDLE handle, uint8_t channel, uint3
 ZQ_API ZQ_STATUS ZQ_GetUnsentBuffer(ZQ_HANDLE handle, uint8_t channel, void *buffer, uint32_t *length);
 ZQ_API ZQ_STATUS ZQ_GetPipeInformation(ZQ_HANDLE handle, uint8_t interface_index, uint8_t pipe_index,
                                        ZQ_PIPE_INFO *info);
+/* Refuses a record beyond ZQ_MAX_BUF_SIZE, ZQ_MAX_PIPE_BYTES or ZQ_MAX_TABLE_BYTES. */
 ZQ_API ZQ_STATUS ZQ_SetTransferParams(const ZQ_TRANSFER_PARAMS *params, uint32_t channel);
 ZQ_API ZQ_STATUS ZQ_DumpStatus(ZQ_HANDLE handle, uint8_t channel, uint32_t direction);
 ZQ_API ZQ_STATUS ZQ_InitializeOverlapped(ZQ_HANDLE handle, void *overlapped);

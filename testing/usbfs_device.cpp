@@ -5,6 +5,7 @@
 #include <linux/usbdevice_fs.h>
 #include <umockdev.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,24 +38,11 @@ unsigned long pointer_value(UMockdevIoctlData *arg) {
 
 } // namespace
 
-usbfs_device::usbfs_device(UMockdevTestbed *testbed, std::string devnode, std::shared_ptr<usb_device_model> device)
-    : testbed_(testbed), devnode_(std::move(devnode)), chip_(std::move(device)) {
-    handler_ = umockdev_ioctl_base_new();
-    g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(&usbfs_device::on_ioctl), this);
+usbfs_device::usbfs_device(std::shared_ptr<usb_device_model> device) : chip_(std::move(device)) {
     chip_->set_wake([this] { complete_in_transfers(); });
-    GError *error = nullptr;
-    if (!umockdev_testbed_attach_ioctl(testbed_, devnode_.c_str(), handler_, &error)) {
-        std::fprintf(stderr, "vchip: cannot attach %s: %s\n", devnode_.c_str(), error ? error->message : "?");
-        if (error)
-            g_error_free(error);
-    }
 }
 
 usbfs_device::~usbfs_device() {
-    GError *error = nullptr;
-    umockdev_testbed_detach_ioctl(testbed_, devnode_.c_str(), &error);
-    if (error)
-        g_error_free(error);
     std::lock_guard<std::recursive_mutex> guard(chip_->lock());
     chip_->set_wake(nullptr);
     for (auto &u : pending_)
@@ -63,7 +51,20 @@ usbfs_device::~usbfs_device() {
         release(u);
     pending_.clear();
     completed_.clear();
-    g_object_unref(handler_);
+}
+
+void usbfs_device::forget_client(UMockdevIoctlClient *client) {
+    std::lock_guard<std::recursive_mutex> guard(chip_->lock());
+    for (auto *queue : {&pending_, &completed_}) {
+        for (auto it = queue->begin(); it != queue->end();) {
+            if (it->client == client) {
+                release(*it);
+                it = queue->erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
 }
 
 void usbfs_device::release(urb &u) {
@@ -72,10 +73,6 @@ void usbfs_device::release(urb &u) {
     if (u.data)
         g_object_unref(u.data);
     u.buffer = u.data = nullptr;
-}
-
-int usbfs_device::on_ioctl(UMockdevIoctlBase *, UMockdevIoctlClient *client, void *self) {
-    return static_cast<usbfs_device *>(self)->handle(client) ? TRUE : FALSE;
 }
 
 void usbfs_device::disconnect() {
@@ -185,6 +182,7 @@ void usbfs_device::submit(UMockdevIoctlClient *client) {
     }
     UMockdevIoctlData *arg = umockdev_ioctl_client_get_arg(client);
     urb u;
+    u.client = client;
     u.client_addr = pointer_value(arg);
     u.data = resolve(arg, 0, sizeof(usbdevfs_urb));
     if (u.data == nullptr) {
@@ -292,12 +290,13 @@ void usbfs_device::finish(urb u, int status, const std::vector<uint8_t> *in_data
 }
 
 void usbfs_device::reap(UMockdevIoctlClient *client) {
-    if (completed_.empty()) {
+    auto mine = std::find_if(completed_.begin(), completed_.end(), [client](const urb &c) { return c.client == client; });
+    if (mine == completed_.end()) {
         umockdev_ioctl_client_complete(client, -1, disconnected_ ? ENODEV : EAGAIN);
         return;
     }
-    urb u = completed_.front();
-    completed_.pop_front();
+    urb u = *mine;
+    completed_.erase(mine);
     UMockdevIoctlData *arg = umockdev_ioctl_client_get_arg(client);
     UMockdevIoctlData *slot = resolve(arg, 0, sizeof(void *));
     if (slot == nullptr) {
@@ -314,7 +313,7 @@ void usbfs_device::reap(UMockdevIoctlClient *client) {
 void usbfs_device::discard(UMockdevIoctlClient *client) {
     const unsigned long addr = pointer_value(umockdev_ioctl_client_get_arg(client));
     for (auto it = pending_.begin(); it != pending_.end(); ++it) {
-        if (it->client_addr == addr) {
+        if (it->client == client && it->client_addr == addr) {
             urb u = *it;
             pending_.erase(it);
             finish(u, -ENOENT, nullptr, 0);

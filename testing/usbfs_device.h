@@ -1,5 +1,7 @@
-// Emulates the kernel's usbfs interface of one device node for a virtual device (a chip or a
-// hub): libusb's ioctls arrive on umockdev's handler thread and are answered here.
+// Emulates the kernel's usbfs interface of one virtual device (a chip or a hub): libusb's
+// ioctls arrive on umockdev's handler thread through the device's node (usbfs_node) and are
+// answered here.  URBs belong to the descriptor that submitted them, as in the kernel: a
+// descriptor reaps and discards only its own, and a closed descriptor's URBs are dropped unreaped.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +11,6 @@
 
 #include "testing/usb_device_model.h"
 
-typedef struct _UMockdevTestbed UMockdevTestbed;
-typedef struct _UMockdevIoctlBase UMockdevIoctlBase;
 typedef struct _UMockdevIoctlClient UMockdevIoctlClient;
 typedef struct _UMockdevIoctlData UMockdevIoctlData;
 
@@ -18,7 +18,7 @@ namespace vchip {
 
 class usbfs_device {
 public:
-    usbfs_device(UMockdevTestbed *testbed, std::string devnode, std::shared_ptr<usb_device_model> device);
+    explicit usbfs_device(std::shared_ptr<usb_device_model> device);
     ~usbfs_device();
     usbfs_device(const usbfs_device &) = delete;
     usbfs_device &operator=(const usbfs_device &) = delete;
@@ -26,16 +26,20 @@ public:
     // The device is gone: every pending URB ends with -ESHUTDOWN, later calls fail with ENODEV.
     void disconnect();
 
+    // Answers one ioctl of `client` (a descriptor opened on the chip's node).
+    bool handle(UMockdevIoctlClient *client);
+    // The descriptor was closed: its URBs are dropped without being reaped.
+    void forget_client(UMockdevIoctlClient *client);
+
 private:
     struct urb {
+        UMockdevIoctlClient *client = nullptr; // the descriptor that submitted it
         UMockdevIoctlData *data = nullptr;   // the client's struct usbdevfs_urb
         UMockdevIoctlData *buffer = nullptr; // its data buffer
         unsigned long client_addr = 0;
         uint8_t type = 0;
         uint8_t endpoint = 0;
     };
-    static int on_ioctl(UMockdevIoctlBase *handler, UMockdevIoctlClient *client, void *self);
-    bool handle(UMockdevIoctlClient *client);
     void submit(UMockdevIoctlClient *client);
     void reap(UMockdevIoctlClient *client);
     void discard(UMockdevIoctlClient *client);
@@ -45,10 +49,7 @@ private:
     void follow_vanishing(bool was_gone);
     static void release(urb &u);
 
-    UMockdevTestbed *testbed_;
-    std::string devnode_;
     std::shared_ptr<usb_device_model> chip_;
-    UMockdevIoctlBase *handler_ = nullptr;
     std::deque<urb> pending_;
     std::deque<urb> completed_;
     bool disconnected_ = false;

@@ -9,6 +9,7 @@
 #include "testing/sysfs_layout.h"
 #include "testing/usbfs_device.h"
 #include "testing/virtual_hub.h"
+#include "testing/usbfs_node.h"
 
 namespace vchip {
 
@@ -31,11 +32,9 @@ virtual_bus::~virtual_bus() {
     }
     {
         std::lock_guard<std::recursive_mutex> guard(lock_);
-        for (auto &[path, d] : devices_)
-            d.usbfs.reset();
         devices_.clear();
-        retired_.clear();
         hubs_.clear();
+        nodes_.clear();
     }
     g_object_unref(testbed_);
 }
@@ -101,10 +100,18 @@ int virtual_bus::port_speed(const std::string &hub_path, int port) const {
     return 0;
 }
 
+usbfs_node &virtual_bus::node_of(const device_spec &spec) {
+    auto &node = nodes_[devnode_of(spec)];
+    if (!node)
+        node = std::make_unique<usbfs_node>(testbed_, devnode_of(spec));
+    return *node;
+}
+
 void virtual_bus::add_hub_device(const device_spec &spec) {
     const std::string path = device_path(spec.bus, spec.ports);
     auto model = std::make_shared<virtual_hub>(spec, [this, path](int port) { return port_speed(path, port); });
-    hub h{model, std::make_unique<usbfs_device>(testbed_, devnode_of(spec), model)};
+    hub h{model, std::make_shared<usbfs_device>(model)};
+    node_of(spec).serve(h.usbfs);
     add_record(usb_device_record(spec, true));
     link_driver(path, "usb", "usb");
     add_interfaces(spec, {"hub"}, nullptr);
@@ -155,11 +162,13 @@ std::shared_ptr<virtual_chip> virtual_bus::plug(const device_spec &spec, plug_op
         unplug_locked(syspath);
     // The chip answers (usbfs attached, record prepared) before its sysfs entry and device node
     // appear: a program that polls the bus must never open a node nobody answers on.
-    retired_.erase(devnode_of(spec)); // a device at the same address replaces the old node
     auto chip = std::make_shared<virtual_chip>(spec);
     plugged p{syspath, chip, nullptr, {}};
+    usbfs_node &node = node_of(spec);
     if (options.openable)
-        p.usbfs = std::make_unique<usbfs_device>(testbed_, devnode_of(spec), chip);
+        p.usbfs = std::make_shared<usbfs_device>(chip);
+    // Descriptors opened from now on reach this chip; older ones stay with the chip they opened.
+    node.serve(p.usbfs);
     std::weak_ptr<virtual_chip> weak = chip;
     chip->set_unplug_handler([gate = gate_, weak] {
         std::lock_guard<std::mutex> open(gate->lock);
@@ -221,10 +230,11 @@ void virtual_bus::unplug_locked(const std::string &syspath) {
     for (auto i = it->second.interfaces.rbegin(); i != it->second.interfaces.rend(); ++i)
         umockdev_testbed_remove_device(testbed_, i->c_str());
     umockdev_testbed_remove_device(testbed_, syspath.c_str());
-    // The usbfs emulation stays attached until the bus ends: a client may still hold the
-    // node open and must see ENODEV, not a vanished socket.
-    if (it->second.usbfs)
-        retired_[devnode_of(it->second.chip->spec())] = std::move(it->second.usbfs);
+    // Descriptors still open on the node keep their (gone) chip and see ENODEV; the node
+    // itself stays attached until the bus ends.
+    auto node = nodes_.find(devnode_of(it->second.chip->spec()));
+    if (node != nodes_.end())
+        node->second->serve(nullptr);
     devices_.erase(it);
 }
 

@@ -21,6 +21,7 @@ namespace vchip {
 
 class usbfs_device;
 class virtual_hub;
+class usbfs_node;
 
 struct plug_options {
     bool openable = true; // false: opening the device node fails (a device busy elsewhere)
@@ -63,13 +64,15 @@ private:
     struct plugged {
         std::string syspath;
         std::shared_ptr<virtual_chip> chip;
-        std::unique_ptr<usbfs_device> usbfs;
+        std::shared_ptr<usbfs_device> usbfs;
         std::vector<std::string> interfaces; // sysfs paths of its interfaces
     };
     struct hub {
         std::shared_ptr<virtual_hub> model;
-        std::unique_ptr<usbfs_device> usbfs;
+        std::shared_ptr<usbfs_device> usbfs;
     };
+    // The device node at the spec's address, attached on first use.
+    usbfs_node &node_of(const device_spec &spec);
     void add_hub_device(const device_spec &spec);
     void ensure_hubs(const device_spec &spec);
     void add_record(const std::string &text);
@@ -93,7 +96,8 @@ private:
     std::map<std::string, plugged> devices_;
     std::map<std::string, hub> hubs_;      // by sysfs path, root hubs included
     std::map<int, int> buses_;             // bus number -> root hub speed
-    std::map<std::string, std::unique_ptr<usbfs_device>> retired_; // by device node
+    // Device nodes by name; each stays attached until the bus ends.
+    std::map<std::string, std::unique_ptr<usbfs_node>> nodes_;
     mutable std::mutex topology_lock_;     // guards occupied_ alone (hubs read it from their handler)
     std::map<std::string, int> occupied_;  // device path without "/sys" -> speed
 };

@@ -215,13 +215,15 @@ reply virtual_chip::bulk_out(uint8_t endpoint, const std::vector<uint8_t> &data)
     const size_t moved = take_drop_budget(endpoint, data.size());
     if (moved < data.size()) {
         const std::vector<uint8_t> part(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(moved));
-        ep.received.insert(ep.received.end(), part.begin(), part.end());
+        if (ep.keep_received)
+            ep.received.insert(ep.received.end(), part.begin(), part.end());
         if (ep.sink && !part.empty())
             ep.sink(part);
         wake();
         return reply{-EPROTO, {}, true, moved};
     }
-    ep.received.insert(ep.received.end(), data.begin(), data.end());
+    if (ep.keep_received)
+        ep.received.insert(ep.received.end(), data.begin(), data.end());
     reply r = ep.sink ? ep.sink(data) : reply{};
     wake();
     return r;
@@ -452,6 +454,12 @@ std::vector<uint8_t> virtual_chip::received(uint8_t endpoint) const {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     auto it = endpoints_.find(endpoint);
     return it == endpoints_.end() ? std::vector<uint8_t>{} : it->second.received;
+}
+void virtual_chip::keep_received(uint8_t endpoint, bool keep) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    endpoints_[endpoint].keep_received = keep;
+    if (!keep)
+        endpoints_[endpoint].received.clear();
 }
 size_t virtual_chip::pending_in_bytes(uint8_t endpoint) const {
     std::lock_guard<std::recursive_mutex> guard(lock_);

@@ -105,12 +105,15 @@ public:
     void drop_after(size_t bytes);
     // Ends every transfer fault: queued failures, halted endpoints, a pending drop.
     void clear_transfer_faults();
+    // Whether a stall has halted the endpoint and no CLEAR_FEATURE(ENDPOINT_HALT) came since.
     bool halted(uint8_t endpoint) const;
     // Bulk OUT 0x05 loops back to IN 0x85 by default; a sink replaces that.
     void set_out_sink(uint8_t endpoint, std::function<reply(const std::vector<uint8_t> &)> sink);
     // An IN source produces data whenever the queue is empty (a pattern stream).
     void set_in_source(uint8_t endpoint, std::function<std::vector<uint8_t>(size_t max_length)> source);
     std::vector<uint8_t> received(uint8_t endpoint) const;
+    // Whether OUT data is kept for received() (the default); a long stream need not keep it.
+    void keep_received(uint8_t endpoint, bool keep);
     size_t pending_in_bytes(uint8_t endpoint) const;
     // Sends a notification on the interrupt endpoint.
     void notify(std::vector<uint8_t> bytes) { queue_in(0x86, std::move(bytes)); }
@@ -127,6 +130,7 @@ private:
         std::function<reply(const std::vector<uint8_t> &)> sink;
         std::function<std::vector<uint8_t>(size_t)> source;
         std::vector<uint8_t> received;
+        bool keep_received = true;
     };
     std::optional<reply> transfer_failure(endpoint_state &ep);
     reply vendor_request(const setup_packet &setup, const std::vector<uint8_t> &out);

@@ -40,7 +40,7 @@ std::vector<inaccessible_chip> find_inaccessible_chips(const std::string &sysfs_
         char node[64];
         std::snprintf(node, sizeof node, "/dev/bus/usb/%03d/%03d", bus, dev);
         if (access(node, R_OK | W_OK) != 0)
-            found.push_back({dir, node});
+            found.push_back({dir, node, read_attribute(dir, "idVendor"), read_attribute(dir, "idProduct")});
     }
     closedir(d);
     return found;
@@ -49,10 +49,17 @@ std::vector<inaccessible_chip> find_inaccessible_chips(const std::string &sysfs_
 std::string access_hint(const std::vector<inaccessible_chip> &chips) {
     std::string text;
     for (const auto &chip : chips) {
-        text += "no permission to open " + chip.device_node + " (a ZQ312 at " + chip.sysfs_dir +
-                "): install the udev rule 70-zq312.rules into /etc/udev/rules.d (it ships in "
-                "/usr/lib/udev/rules.d with the package), run 'udevadm control --reload' and plug the "
-                "device in again\n";
+        text += "no permission to open " + chip.device_node + " (a ZQ312 at " + chip.sysfs_dir + ", ids " +
+                chip.vendor_id + ":" + chip.product_id + "): ";
+        if (chip.vendor_id == "1209" && chip.product_id == "3124")
+            text += "install the udev rule 70-zq312.rules into /etc/udev/rules.d (the zq312-tools package puts it "
+                    "where udev reads it), run 'udevadm control --reload' and plug the chip in again";
+        else
+            text += "the packaged rule 70-zq312.rules covers ids 1209:3124 only; add a local rule for this board, "
+                    "/etc/udev/rules.d/70-zq312-local.rules: SUBSYSTEM==\"usb\", ATTR{idVendor}==\"" +
+                    chip.vendor_id + "\", ATTR{idProduct}==\"" + chip.product_id +
+                    "\", TAG+=\"uaccess\"; then run 'udevadm control --reload' and plug the chip in again";
+        text += " (on a machine without a local seat, see the README's device access section)\n";
     }
     return text;
 }

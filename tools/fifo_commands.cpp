@@ -1,181 +1,233 @@
-#include "tools/fifo_commands.h"
+// zq312ctl loopback and stream: data through the FIFO channel (channel 4: IN endpoint 0x85,
+// OUT endpoint 0x05).  Both stop on Ctrl-C with a summary of the bytes moved, give up when no
+// data moves for --timeout, and show progress only on a terminal or with --progress.
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
 
+#include "tools/chip_access.h"
+#include "tools/commands.h"
+#include "tools/exit_codes.h"
+#include "tools/interruption.h"
+#include "tools/progress_meter.h"
+#include "tools/status_text.h"
+#include "tools/tool_messages.h"
+
 namespace zqtools {
 namespace {
 
-constexpr uint8_t fifo_in = 0x85;
-constexpr uint8_t fifo_out = 0x05;
 constexpr uint8_t fifo_channel = 4;
+constexpr uint8_t fifo_out_endpoint = 0x05;
 constexpr uint32_t chunk_size = 1u << 20;
+constexpr uint32_t slice_ms = 200; // the longest a single pipe call waits, so Ctrl-C is seen soon
+constexpr uint32_t loopback_seed = 312;
 
 using clock_type = std::chrono::steady_clock;
 
-// Prints a progress line about once a second on long runs.
-class progress {
-public:
-    explicit progress(const char *what, uint64_t total) : what_(what), total_(total) {}
-    void update(uint64_t done) {
-        const auto now = clock_type::now();
-        if (now - last_ < std::chrono::seconds(1))
-            return;
-        last_ = now;
-        std::fprintf(stderr, "\r%s: %llu of %llu MiB", what_, static_cast<unsigned long long>(done >> 20),
-                     static_cast<unsigned long long>(total_ >> 20));
-        shown_ = true;
-    }
-    ~progress() {
-        if (shown_)
-            std::fprintf(stderr, "\n");
-    }
+double seconds_since(clock_type::time_point start) {
+    return std::chrono::duration<double>(clock_type::now() - start).count();
+}
 
-private:
-    const char *what_;
-    uint64_t total_;
-    clock_type::time_point last_ = clock_type::now();
-    bool shown_ = false;
-};
+bool idle_too_long(clock_type::time_point since, uint32_t timeout_ms) {
+    return clock_type::now() - since >= std::chrono::milliseconds(timeout_ms);
+}
 
-double rate_mb_s(uint64_t bytes, clock_type::duration elapsed) {
-    const double seconds = std::chrono::duration<double>(elapsed).count();
-    return seconds > 0 ? static_cast<double>(bytes) / 1e6 / seconds : 0.0;
+std::string seconds_text(uint32_t ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", ms / 1000.0);
+    return text;
+}
+
+progress_style style_for(const invocation &run, FILE *err) {
+    return choose_progress_style(run.progress, isatty(fileno(err)) == 1);
 }
 
 } // namespace
 
-ZQ_HANDLE open_fifo_device(bool by_serial, uint32_t index, const std::string &serial, uint32_t buffer_size) {
-    ZQ_TRANSFER_PARAMS params{};
-    params.wStructSize = sizeof params;
-    params.fifo_mode = 1;
-    params.in_params.buf_size = buffer_size;
-    params.out_params.buf_size = buffer_size;
-    if (ZQ_SetTransferParams(&params, 0) != ZQ_SUCCESS)
-        return nullptr;
-    ZQ_HANDLE handle = nullptr;
-    const ZQ_STATUS status =
-        by_serial ? ZQ_Create(const_cast<char *>(serial.c_str()), ZQ_MATCH_SERIAL, &handle)
-                  : ZQ_Create(reinterpret_cast<void *>(static_cast<uintptr_t>(index)), ZQ_MATCH_INDEX, &handle);
-    if (status != ZQ_SUCCESS) {
-        std::fprintf(stderr, "zq312ctl: cannot open the device in FIFO mode (status %u)\n", status);
-        return nullptr;
-    }
-    return handle;
-}
+int run_loopback(const invocation &run, output_stream &out, FILE *err) {
+    int result = exit_ok;
+    auto chip = open_selected_chip(run.chip, true, err, &result);
+    if (!chip)
+        return result;
+    const ZQ_HANDLE handle = chip->handle();
+    const uint64_t total = run.mebibytes << 20;
 
-int run_loopback(ZQ_HANDLE handle, uint64_t mebibytes, uint32_t seed) {
-    const uint64_t total = mebibytes << 20;
-    std::atomic<bool> write_failed{false};
-    const auto start = clock_type::now();
+    std::atomic<bool> stop{false};
+    std::atomic<ZQ_STATUS> write_status{ZQ_SUCCESS};
     std::thread writer([&] {
-        std::mt19937 gen(seed);
+        std::mt19937 gen(loopback_seed);
         std::vector<uint8_t> chunk(chunk_size);
-        for (uint64_t sent = 0; sent < total;) {
+        for (uint64_t sent = 0; sent < total && !stop;) {
             const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(chunk_size, total - sent));
             for (uint32_t i = 0; i < n; ++i)
                 chunk[i] = static_cast<uint8_t>(gen());
-            uint32_t done = 0;
-            while (done < n) {
+            for (uint32_t done = 0; done < n && !stop;) {
                 uint32_t moved = 0;
-                const ZQ_STATUS st = ZQ_WritePipeEx(handle, fifo_channel, chunk.data() + done, n - done, &moved, 5000);
+                const ZQ_STATUS st = ZQ_WritePipeEx(handle, fifo_channel, chunk.data() + done, n - done, &moved, slice_ms);
                 done += moved;
                 if (st != ZQ_SUCCESS && st != ZQ_TIMED_OUT) {
-                    std::fprintf(stderr, "zq312ctl: write failed (status %u)\n", st);
-                    write_failed = true;
+                    write_status = st;
                     return;
                 }
             }
             sent += n;
         }
     });
-    std::mt19937 expected_gen(seed);
+
+    std::mt19937 expected(loopback_seed);
     std::vector<uint8_t> chunk(chunk_size);
-    progress shown("loopback", total);
+    progress_meter progress(err, style_for(run, err), "loopback", total);
+    const auto start = clock_type::now();
+    auto last_data = start;
     uint64_t received = 0;
-    int result = 0;
-    while (received < total && !write_failed) {
+    std::string failure;
+    while (received < total) {
+        if (interrupted()) {
+            result = exit_interrupted;
+            break;
+        }
+        if (write_status != ZQ_SUCCESS) {
+            failure = "writing to the FIFO failed: " + status_text(write_status);
+            result = exit_device_error;
+            break;
+        }
         const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(chunk_size, total - received));
         uint32_t got = 0;
-        const ZQ_STATUS st = ZQ_ReadPipe(handle, fifo_in, chunk.data(), want, &got, nullptr);
+        const ZQ_STATUS st = ZQ_ReadPipeEx(handle, fifo_channel, chunk.data(), want, &got, slice_ms);
         if (st != ZQ_SUCCESS && st != ZQ_TIMED_OUT) {
-            std::fprintf(stderr, "zq312ctl: read failed after %llu bytes (status %u)\n",
-                         static_cast<unsigned long long>(received), st);
-            result = 1;
+            failure = "reading from the FIFO failed: " + status_text(st);
+            result = exit_device_error;
             break;
         }
-        if (st == ZQ_TIMED_OUT && got == 0) {
-            std::fprintf(stderr, "zq312ctl: nothing came back after %llu bytes\n",
-                         static_cast<unsigned long long>(received));
-            result = 1;
-            break;
+        if (got == 0) {
+            if (idle_too_long(last_data, run.timeout_ms)) {
+                failure = "nothing came back for " + seconds_text(run.timeout_ms) + ": " + status_text(ZQ_TIMED_OUT) +
+                          " (is the far side looping the FIFO back?)";
+                result = exit_device_error;
+                break;
+            }
+            continue;
         }
+        last_data = clock_type::now();
         for (uint32_t i = 0; i < got; ++i) {
-            if (chunk[i] != static_cast<uint8_t>(expected_gen())) {
-                std::fprintf(stderr, "zq312ctl: data differs at byte %llu\n",
-                             static_cast<unsigned long long>(received + i));
-                result = 1;
+            if (chunk[i] != static_cast<uint8_t>(expected())) {
+                char text[96];
+                std::snprintf(text, sizeof text, "the data that came back differs from what was sent at byte %llu",
+                              static_cast<unsigned long long>(received + i));
+                failure = text;
+                result = exit_mismatch;
                 break;
             }
         }
-        if (result != 0)
+        if (result != exit_ok)
             break;
         received += got;
-        shown.update(received);
+        progress.update(received);
     }
-    if (result != 0 || write_failed)
-        ZQ_FlushPipe(handle, fifo_out); // lets a writer blocked on a full queue give up
+    stop = true;
+    if (result != exit_ok)
+        ZQ_FlushPipe(handle, fifo_out_endpoint); // lets a write waiting for room give up
     writer.join();
-    if (write_failed)
-        result = 1;
-    if (result == 0)
-        std::printf("loopback: %llu MiB verified, %.1f MB/s\n", static_cast<unsigned long long>(mebibytes),
-                    rate_mb_s(total, clock_type::now() - start));
+    progress.clear();
+
+    const double seconds = seconds_since(start);
+    if (result == exit_ok) {
+        out.print("loopback: %llu MiB verified in %.1f s (%s)\n", static_cast<unsigned long long>(run.mebibytes),
+                  seconds, rate_text(total, seconds).c_str());
+        return exit_ok;
+    }
+    if (!failure.empty())
+        complain(err, "loopback on %s: %s", describe_chip(chip->chip()).c_str(), failure.c_str());
+    std::fprintf(err, "loopback: %s after %llu of %llu bytes verified in %.1f s (%s)\n",
+                 result == exit_interrupted ? "interrupted" : "stopped", static_cast<unsigned long long>(received),
+                 static_cast<unsigned long long>(total), seconds, rate_text(received, seconds).c_str());
     return result;
 }
 
-int run_stream(ZQ_HANDLE handle, uint64_t bytes, const std::string &path) {
-    FILE *out = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
-    if (out == nullptr) {
-        std::fprintf(stderr, "zq312ctl: cannot write %s\n", path.c_str());
-        return 1;
+int run_stream(const invocation &run, output_stream &out, FILE *err) {
+    const bool to_standard_output = run.output.empty() || run.output == "-";
+    if (to_standard_output && out.is_terminal()) {
+        complain(err, "the stream is binary data: give --output FILE, or send standard output to a file or pipe");
+        return exit_usage;
     }
+    int result = exit_ok;
+    auto chip = open_selected_chip(run.chip, true, err, &result);
+    if (!chip)
+        return result;
+    std::unique_ptr<output_stream> file;
+    if (!to_standard_output) {
+        // A stream cut short by a full disk keeps the data that did arrive.
+        file = output_stream::to_file(run.output, false);
+        if (file->failed()) {
+            complain(err, "%s", file->error().c_str());
+            return exit_output_failed;
+        }
+    }
+    output_stream &sink = file ? *file : out;
+
     std::vector<uint8_t> chunk(chunk_size);
-    progress shown("stream", bytes);
-    uint64_t received = 0;
-    int result = 0;
+    progress_meter progress(err, style_for(run, err), "stream", run.bytes);
     const auto start = clock_type::now();
-    while (bytes == 0 || received < bytes) {
-        const uint32_t want = static_cast<uint32_t>(bytes == 0 ? chunk_size : std::min<uint64_t>(chunk_size, bytes - received));
-        uint32_t got = 0;
-        const ZQ_STATUS st = ZQ_ReadPipe(handle, fifo_in, chunk.data(), want, &got, nullptr);
-        if (got > 0 && std::fwrite(chunk.data(), 1, got, out) != got) {
-            std::fprintf(stderr, "zq312ctl: cannot write %s\n", path.c_str());
-            result = 1;
+    auto last_data = start;
+    uint64_t received = 0;
+    std::string failure;
+    const char *ending = nullptr; // why an open-ended stream stopped
+    while (run.bytes == 0 || received < run.bytes) {
+        if (interrupted()) {
+            // Ctrl-C is the ordinary end of an open-ended stream, and interrupts one of a given size.
+            ending = "stopped by Ctrl-C";
+            if (run.bytes != 0)
+                result = exit_interrupted;
             break;
         }
-        received += got;
-        shown.update(received);
-        if (st == ZQ_TIMED_OUT && bytes == 0)
-            break; // the stream ran dry
+        const uint32_t want =
+            static_cast<uint32_t>(run.bytes == 0 ? chunk_size : std::min<uint64_t>(chunk_size, run.bytes - received));
+        uint32_t got = 0;
+        const ZQ_STATUS st =
+            ZQ_ReadPipeEx(chip->handle(), fifo_channel, chunk.data(), want, &got, std::min(slice_ms, run.timeout_ms));
+        if (got > 0) {
+            if (!sink.write(chunk.data(), got)) {
+                result = exit_output_failed;
+                break;
+            }
+            received += got;
+            last_data = clock_type::now();
+            progress.update(received);
+        }
         if (st != ZQ_SUCCESS && st != ZQ_TIMED_OUT) {
-            std::fprintf(stderr, "zq312ctl: read failed after %llu bytes (status %u)\n",
-                         static_cast<unsigned long long>(received), st);
-            result = 1;
+            failure = "reading from the FIFO failed: " + status_text(st);
+            result = exit_device_error;
+            break;
+        }
+        if (got == 0 && idle_too_long(last_data, run.timeout_ms)) {
+            if (run.bytes == 0 && received > 0) {
+                ending = "no more data";
+            } else {
+                failure = "no data arrived for " + seconds_text(run.timeout_ms) + ": " + status_text(ZQ_TIMED_OUT);
+                result = exit_device_error;
+            }
             break;
         }
     }
-    if (out != stdout)
-        std::fclose(out);
-    else
-        std::fflush(stdout);
-    std::fprintf(stderr, "stream: %llu bytes, %.1f MB/s\n", static_cast<unsigned long long>(received),
-                 rate_mb_s(received, clock_type::now() - start));
+    progress.clear();
+    if (result == exit_ok || result == exit_interrupted) {
+        if (!sink.flush())
+            result = exit_output_failed;
+    }
+    if (file && !file->finish())
+        result = exit_output_failed;
+    if (result == exit_output_failed && file)
+        complain(err, "%s", file->error().c_str());
+    if (!failure.empty())
+        complain(err, "stream from %s: %s", describe_chip(chip->chip()).c_str(), failure.c_str());
+    const double seconds = seconds_since(start);
+    std::fprintf(err, "stream: %llu bytes in %.1f s (%s)%s%s\n", static_cast<unsigned long long>(received), seconds,
+                 rate_text(received, seconds).c_str(), ending != nullptr ? ", " : "", ending != nullptr ? ending : "");
     return result;
 }
 

@@ -1,59 +1,95 @@
 #include "tools/record_files.h"
 
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
+#include "config_record/layout.h"
 #include "config_record/record_json.h"
 
 namespace zqtools {
 namespace {
 
-bool is_json_name(const std::string &path) {
-    return path.size() >= 5 && path.compare(path.size() - 5, 5, ".json") == 0;
-}
+// A record is at most 4064 bytes; its JSON form a few hundred kilobytes at most.
+constexpr size_t file_limit = 4 * 1024 * 1024;
 
 } // namespace
 
-std::optional<zq::record::ConfigRecord> load_record_file(const std::string &path, std::string *error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot open " + path;
+std::optional<zq::record::ConfigRecord> parse_record(std::span<const uint8_t> bytes, const std::string &name,
+                                                     std::string *error) {
+    const format_detection detected = detect_record_format(bytes);
+    if (!detected.format) {
+        *error = name + " is not a configuration record: " + detected.reason;
         return std::nullopt;
     }
-    // A record is at most 4064 bytes; its JSON form a few tens of kilobytes.
-    constexpr size_t limit = 4 * 1024 * 1024;
-    std::string bytes;
-    bytes.resize(limit + 1);
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    if (bytes.size() > limit) {
-        *error = path + " is too large for a configuration record";
+    std::string reason;
+    std::optional<zq::record::ConfigRecord> record;
+    if (*detected.format == record_format::json)
+        record = zq::record::RecordFromJson(std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()),
+                                            &reason);
+    else
+        record = zq::record::ConfigRecord::FromImage(bytes, &reason);
+    if (!record) {
+        *error = name + " (" + format_name(*detected.format) + "): " + reason;
         return std::nullopt;
     }
-    if (is_json_name(path))
-        return zq::record::RecordFromJson(bytes, error);
-    return zq::record::ConfigRecord::FromImage(
-        std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), error);
+    const auto length = record->record_length();
+    if (length != zq::record::kRecordCapacity && length != zq::record::kLegacyRecordSize) {
+        *error = name + " (" + format_name(*detected.format) + "): record_length " + std::to_string(length) +
+                 " is neither " + std::to_string(zq::record::kRecordCapacity) + " (current layout) nor " +
+                 std::to_string(zq::record::kLegacyRecordSize) + " (legacy layout)";
+        return std::nullopt;
+    }
+    return record;
 }
 
-bool save_record_file(const std::string &path, const zq::record::ConfigRecord &record, std::string *error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        *error = "cannot write " + path;
-        return false;
+std::optional<zq::record::ConfigRecord> load_record_file(const std::string &path, std::string *error) {
+    const bool standard_input = path == "-";
+    const std::string name = standard_input ? "standard input" : path;
+    FILE *in = standard_input ? stdin : std::fopen(path.c_str(), "rb");
+    if (in == nullptr) {
+        *error = "cannot open " + name + ": " + std::strerror(errno);
+        return std::nullopt;
     }
-    if (is_json_name(path)) {
-        out << zq::record::RecordToJson(record) << "\n";
-    } else {
-        const auto image = record.Image();
-        out.write(reinterpret_cast<const char *>(image.data()), static_cast<std::streamsize>(image.size()));
+    std::vector<uint8_t> bytes(file_limit + 1);
+    size_t total = 0;
+    while (total < bytes.size()) {
+        const size_t n = std::fread(bytes.data() + total, 1, bytes.size() - total, in);
+        if (n == 0)
+            break;
+        total += n;
     }
-    out.close();
-    if (!out) {
-        *error = "cannot write " + path;
-        return false;
+    const bool read_failed = std::ferror(in) != 0;
+    const int error_number = errno;
+    if (!standard_input)
+        std::fclose(in);
+    if (read_failed) {
+        *error = "cannot read " + name + ": " + std::strerror(error_number);
+        return std::nullopt;
     }
-    return true;
+    if (total > file_limit) {
+        *error = name + " is not a configuration record: it is larger than " + std::to_string(file_limit) + " bytes";
+        return std::nullopt;
+    }
+    bytes.resize(total);
+    return parse_record(bytes, name, error);
+}
+
+std::string record_bytes(const zq::record::ConfigRecord &record, record_format format) {
+    if (format == record_format::json)
+        return zq::record::RecordToJson(record);
+    const auto image = record.Image();
+    return std::string(reinterpret_cast<const char *>(image.data()), image.size());
+}
+
+record_format format_for_name(const std::string &path) {
+    if (path.size() < 5)
+        return record_format::raw;
+    std::string suffix = path.substr(path.size() - 5);
+    for (char &c : suffix)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return suffix == ".json" ? record_format::json : record_format::raw;
 }
 
 } // namespace zqtools

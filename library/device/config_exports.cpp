@@ -30,6 +30,12 @@ ZQ_API ZQ_STATUS ZQ_SetChipConfiguration(ZQ_HANDLE handle, const void *config) {
         zq::log_message(1, "Chip configuration length %u exceeds %u\r\n", length, ZQ_CONFIG_RECORD_SIZE);
         return ZQ_BAD_ARGUMENT;
     }
+    // A record begins with its length word and the two bytes after it: a shorter length is no
+    // record, and sending it would report success for nothing written.
+    if (length < ZQ_CONFIG_RECORD_MIN_SIZE) {
+        zq::log_message(1, "Chip configuration length %u is below %u\r\n", length, ZQ_CONFIG_RECORD_MIN_SIZE);
+        return ZQ_BAD_ARGUMENT;
+    }
     return h->set_chip_config(bytes) ? ZQ_SUCCESS : ZQ_IO_FAILED;
 }
 

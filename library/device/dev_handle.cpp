@@ -22,7 +22,7 @@ uint16_t make_pin_word(gpio_word which, uint8_t mask, uint8_t values) {
 
 dev_handle::dev_handle(usb_handle &source) {
     const std::set<int> claimed = source.claimed();
-    usb_.adopt(source.release_ownership(), claimed);
+    usb_.adopt(source.release_ownership(), source.context(), claimed);
     if (usb_.get() != nullptr)
         device_key_ = key_of(libusb_get_device(usb_.get()));
 }

@@ -33,7 +33,8 @@ ZQ_API ZQ_STATUS ZQ_GetDescriptor(ZQ_HANDLE handle, uint32_t type, uint32_t inde
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
         return ZQ_BAD_HANDLE;
-    if (buffer == nullptr)
+    // A type or index that does not fit its byte would name another descriptor.
+    if (buffer == nullptr || type > 0xFF || index > 0xFF)
         return ZQ_BAD_ARGUMENT;
     const int n = h->get_descriptor(static_cast<uint8_t>(type), static_cast<uint8_t>(index),
                                     static_cast<uint8_t *>(buffer), static_cast<uint16_t>(length & 0xFFFF));
@@ -72,7 +73,7 @@ ZQ_API ZQ_STATUS ZQ_GetInterfaceDescriptor(ZQ_HANDLE handle, uint32_t interface_
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
         return ZQ_BAD_HANDLE;
-    if (descriptor == nullptr)
+    if (descriptor == nullptr || interface_index > 0xFF)
         return ZQ_BAD_ARGUMENT;
     const int n = h->get_descriptor(LIBUSB_DT_INTERFACE, static_cast<uint8_t>(interface_index),
                                     reinterpret_cast<uint8_t *>(descriptor), sizeof *descriptor);
@@ -83,7 +84,7 @@ ZQ_API ZQ_STATUS ZQ_GetStringDescriptor(ZQ_HANDLE handle, uint32_t string_index,
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
         return ZQ_BAD_HANDLE;
-    if (descriptor == nullptr)
+    if (descriptor == nullptr || string_index > 0xFF)
         return ZQ_BAD_ARGUMENT;
     const int n = h->get_descriptor(LIBUSB_DT_STRING, static_cast<uint8_t>(string_index),
                                     reinterpret_cast<uint8_t *>(descriptor), sizeof *descriptor);

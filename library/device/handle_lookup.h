@@ -1,5 +1,6 @@
-// How exported device functions reach a handle: the value the application holds is the
-// handle's address, used only after the session has found it among the opened handles.
+// How exported device functions reach a handle: the session finds the object behind the
+// value the application holds among the opened handles; the value itself is never used as
+// an address.
 #pragma once
 
 #include "library/device/dev_handle.h"
@@ -9,9 +10,7 @@ namespace zq {
 
 // The open handle behind `value`, or null (also when the session cannot be created).
 inline dev_handle *open_handle(session *s, ZQ_HANDLE value) {
-    if (s == nullptr || !s->is_open_handle(value))
-        return nullptr;
-    return static_cast<dev_handle *>(value);
+    return s == nullptr ? nullptr : s->find_open(value);
 }
 
 } // namespace zq

@@ -8,6 +8,7 @@
 
 #include "library/device/usb_transfer.h"
 
+struct libusb_context;
 struct libusb_device_handle;
 
 namespace zq {
@@ -17,10 +18,13 @@ public:
     static constexpr int length = 4;
     using completion = void (*)(libusb_transfer *);
 
-    interrupt_transfer(libusb_device_handle *device, uint8_t endpoint, completion done, void *user_data);
+    // `context` is the device's libusb context, whose event handling delivers the completion.
+    interrupt_transfer(libusb_device_handle *device, libusb_context *context, uint8_t endpoint, completion done,
+                       void *user_data);
     ~interrupt_transfer() override;
 
 private:
+    libusb_context *context_;
     std::unique_ptr<uint8_t[]> buffer_;
 };
 

@@ -12,9 +12,10 @@ ZQ_API ZQ_STATUS ZQ_AccessMemory(ZQ_HANDLE handle, uint32_t write, uint32_t addr
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
         return ZQ_BAD_HANDLE;
-    const uint16_t used = static_cast<uint16_t>(length & 0xFFFF);
-    if (buffer == nullptr && used != 0)
+    // The window moves at most 65535 bytes a call; a longer length is refused, not cut.
+    if (length > 0xFFFF || (buffer == nullptr && length != 0))
         return ZQ_BAD_ARGUMENT;
+    const uint16_t used = static_cast<uint16_t>(length);
     return h->access_memory(write != 0, address, static_cast<uint8_t *>(buffer), used) ? ZQ_SUCCESS : ZQ_IO_FAILED;
 }
 

@@ -14,13 +14,14 @@ usb_handle::~usb_handle() {
     claimed_.clear();
 }
 
-void usb_handle::open(libusb_device *device) {
+void usb_handle::open(libusb_context *context, libusb_device *device) {
     if (handle_ != nullptr) {
         release_interfaces();
         libusb_close(handle_);
         handle_ = nullptr;
     }
     claimed_.clear();
+    context_ = context;
     const int r = libusb_open(device, &handle_);
     if (r != 0) {
         handle_ = nullptr;
@@ -37,8 +38,9 @@ libusb_device_handle *usb_handle::release_ownership() {
     return h;
 }
 
-void usb_handle::adopt(libusb_device_handle *handle, const std::set<int> &claimed) {
+void usb_handle::adopt(libusb_device_handle *handle, libusb_context *context, const std::set<int> &claimed) {
     handle_ = handle;
+    context_ = context;
     claimed_ = claimed;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <set>
 
+struct libusb_context;
 struct libusb_device;
 struct libusb_device_handle;
 
@@ -16,15 +17,18 @@ public:
     usb_handle(const usb_handle &) = delete;
     usb_handle &operator=(const usb_handle &) = delete;
 
-    // Clears the holder, then opens the device; logs a failure.  Test get() afterwards.
-    void open(libusb_device *device);
+    // Clears the holder, then opens the device of `context`; logs a failure.  Test get()
+    // afterwards.
+    void open(libusb_context *context, libusb_device *device);
     libusb_device_handle *get() const { return handle_; }
+    // The libusb context whose event handling serves the device.
+    libusb_context *context() const { return context_; }
 
     // Gives up the libusb handle (the holder keeps its claimed set, so its destruction
     // neither releases nor closes anything).
     libusb_device_handle *release_ownership();
     const std::set<int> &claimed() const { return claimed_; }
-    void adopt(libusb_device_handle *handle, const std::set<int> &claimed);
+    void adopt(libusb_device_handle *handle, libusb_context *context, const std::set<int> &claimed);
 
     // True when claimed now or before; the libusb result of a failed claim goes to *error.
     bool claim_interface(int number, int *error = nullptr);
@@ -38,6 +42,7 @@ public:
 
 private:
     libusb_device_handle *handle_ = nullptr;
+    libusb_context *context_ = nullptr;
     std::set<int> claimed_;
 };
 

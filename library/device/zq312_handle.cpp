@@ -46,8 +46,8 @@ bool zq312_handle::init(ZQ_TRANSFER_PARAMS *table) {
 }
 
 void zq312_handle::start_notifications() {
-    auto transfer = std::make_unique<interrupt_transfer>(usb_.get(), notification_endpoint, &notification_done,
-                                                         this);
+    auto transfer = std::make_unique<interrupt_transfer>(usb_.get(), usb_.context(), notification_endpoint,
+                                                         &notification_done, this);
     transfer->submit(); // without it the handle works, only without notifications
     notify_transfer = std::move(transfer);
 }

@@ -20,6 +20,11 @@ public:
         const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
         return rest.count() < 0 ? std::chrono::milliseconds(0) : rest;
     }
+    // The time left, exactly, for waits that should end on the deadline itself.
+    std::chrono::steady_clock::duration remaining() const {
+        const auto rest = end_ - std::chrono::steady_clock::now();
+        return rest.count() < 0 ? std::chrono::steady_clock::duration::zero() : rest;
+    }
     bool passed() const { return std::chrono::steady_clock::now() >= end_; }
 
 private:

@@ -5,22 +5,35 @@
 //   q_app  IN: received buffers waiting to be read;    OUT: free buffers for writes
 //   q_urb  idle URBs
 //   q_err  buffers whose submission or transfer failed (OUT keeps its unsent data there)
-// Threads: the application (read, write, the exports), the pipe's worker (pairs a buffer with
-// an idle URB and submits it) and the session's event thread (completions).
+//
+// Threads: the application (read, write, flush, the exports) and the thread that handles
+// libusb's events, which runs the completions.  There is no thread of the pipe's own: a
+// completion hands its buffer over and submits its URB again at once with the next buffer;
+// a read that frees a buffer, or a write that fills one, submits it itself when a URB is idle.
+// A waiting reader or writer is woken only when it actually waits.
+//
+// Locking: `engine_lock` guards submissions and q_lib's consumer side, q_urb, q_err and the
+// producer side of q_app.  The application side pops q_app and pushes q_lib without it (one
+// reader, or one writer, at a time).  Flush, unsent-data and stop take the pipe exclusively
+// through `gate`, which ends and keeps out the application's reads and writes meanwhile.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "include/zq312.h"
+#include "library/pipes/byte_tally.h"
+#include "library/pipes/call_gate.h"
+#include "library/pipes/engine_mutex.h"
+#include "library/pipes/pool_memory.h"
 #include "library/pipes/record_queue.h"
+#include "library/pipes/transfer_port.h"
 #include "library/pipes/urb_holder.h"
 #include "library/pipes/user_buffer.h"
-#include "library/session/auto_reset_event.h"
+#include "library/pipes/wake_event.h"
 
 struct libusb_device_handle;
 struct libusb_transfer;
@@ -30,123 +43,145 @@ namespace zq {
 class pipe {
 public:
     pipe() = default;
-    // Stops the pipe if its owner has not, and keeps everything alive until libusb has
+    // Ends application calls, stops the transfers, and keeps the pools alive until libusb has
     // returned every transfer it still owns.
     virtual ~pipe();
     pipe(const pipe &) = delete;
     pipe &operator=(const pipe &) = delete;
 
-    bool init(libusb_device_handle *device, uint8_t endpoint, const ZQ_PIPE_PARAMS &block);
+    // Sets a new pipe up on `endpoint` and starts it; an IN pipe has its URBs in flight when
+    // this returns.  Transfers go to `port` (libusb, unless a benchmark stands in for it).
+    bool init(libusb_device_handle *device, uint8_t endpoint, const ZQ_PIPE_PARAMS &block,
+              transfer_port &port = usb_transfer_port());
 
+    // An application read or write passes the pipe's gate and, when lock_transfers is set,
+    // takes the transfer lock, for as long as this object lives.  Not entered: the pipe is
+    // closed (the call reports ZQ_ABORTED).
+    class application_call {
+    public:
+        explicit application_call(pipe &p);
+        ~application_call();
+        application_call(const application_call &) = delete;
+        application_call &operator=(const application_call &) = delete;
+        bool entered() const { return entered_; }
+
+    private:
+        pipe &p_;
+        bool entered_ = false;
+        bool locked_ = false;
+    };
+
+    // Inside an application_call.
     ZQ_STATUS read(void *destination, uint32_t length, uint32_t *transferred, uint32_t timeout_ms,
                    uint8_t end_on_short);
     ZQ_STATUS write(const void *source, uint32_t length, uint32_t *transferred, uint32_t timeout_ms);
 
+    // Stops the transfers (an OUT pipe first sends what it holds, giving up after a second
+    // without progress); reads then deliver what was received and report ZQ_ABORTED, writes
+    // are refused with ZQ_ABORTED.  Ends the application calls waiting inside.
     void stop();
-    // Ends a read or write waiting inside the pipe (it returns ZQ_ABORTED) and waits until no
-    // application call uses the pipe any more.  For closing: later calls are aborted too.
+    // For closing: ends the application calls inside (they return ZQ_ABORTED), waits until no
+    // call or flush uses the pipe any more, and refuses every later one.
     void end_application_calls();
-    void flush();
-    bool get_unsent(void *destination, uint32_t *length);
+    // Ends calls waiting inside (ZQ_ABORTED), stops the transfers, recovers from a failure
+    // (clears a stalled endpoint's halt) and restarts the pipe.  IN: received data is
+    // discarded.  OUT: nothing accepted is discarded; unsent data goes out first after the
+    // restart.  ZQ_ABORTED when a close cut it short.
+    ZQ_STATUS flush();
+    // OUT: stops the pipe and reports (null destination) or hands back the data accepted and
+    // not sent, in the order written.  A destination smaller than that data gets nothing:
+    // the length reports the size needed and ZQ_BAD_ARGUMENT comes back.  ZQ_IO_FAILED for
+    // an IN pipe or one without endpoint, or without a length.
+    ZQ_STATUS get_unsent(void *destination, uint32_t *length);
     void dump_status();
 
     uint8_t get_ep_addr() const { return ep_addr; }
     bool is_in() const { return (ep_addr & 0x80) != 0; }
-    int64_t queued() const { return queued_bytes.load(std::memory_order_acquire); }
+    int64_t queued() const { return is_in() ? bytes.received_unread() : bytes.written_unsent(); }
     uint8_t transfer_status() const { return status.load(std::memory_order_acquire); }
-    bool is_stopped() const { return stopped.load(std::memory_order_acquire); }
+    bool is_stopped() const { return !running.load(std::memory_order_acquire); }
     uint32_t buffer_size() const { return buf_size; }
 
     std::mutex transfer_lock;
     std::atomic<uint32_t> timeout_ms{1000};
     bool lock_transfers = true;
 
-    // Held by an application call for as long as it uses the pipe, transfer_lock included:
-    // the destructor wakes such a call (it ends with ZQ_ABORTED) and waits for it to leave.
-    class user_scope {
-    public:
-        explicit user_scope(pipe &p) : p_(p) { p_.users.fetch_add(1, std::memory_order_acq_rel); }
-        ~user_scope() { p_.users.fetch_sub(1, std::memory_order_acq_rel); }
-        user_scope(const user_scope &) = delete;
-        user_scope &operator=(const user_scope &) = delete;
-
-    private:
-        pipe &p_;
-    };
-
 private:
-    // Lets the copy-path benchmark move buffers between the queues in place of USB.
-    friend struct pipe_bench_access;
-
     using buffer_queue = record_queue<user_buffer *>;
     using urb_queue = record_queue<libusb_transfer *>;
 
-    // Pushes that may come from two threads at once go through these.
-    struct buffer_channel {
-        std::unique_ptr<buffer_queue> q;
-        std::mutex push_lock;
-        void push(user_buffer *b) {
-            std::lock_guard<std::mutex> guard(push_lock);
-            q->push(b);
-        }
-    };
-    struct urb_channel {
-        std::unique_ptr<urb_queue> q;
-        std::mutex push_lock;
-        void push(libusb_transfer *t) {
-            std::lock_guard<std::mutex> guard(push_lock);
-            q->push(t);
-        }
-    };
+    bool create_pools(libusb_device_handle *device, uint8_t endpoint, const ZQ_PIPE_PARAMS &block);
 
-    static void on_in_complete(libusb_transfer *transfer);
-    static void on_out_complete(libusb_transfer *transfer);
+    // Completions (the event thread).
+    static void on_complete(libusb_transfer *transfer);
     void complete_in(libusb_transfer *transfer, user_buffer *ub);
     void complete_out(libusb_transfer *transfer, user_buffer *ub);
-    // A cancellation this pipe asked for: not a failure of the pipe while it is running.
-    void note_own_cancellation();
-    void transfer_returned();
 
-    // Queues, buffers and URBs; the pipe stays stopped.
-    bool create_pools(libusb_device_handle *device, uint8_t endpoint, const ZQ_PIPE_PARAMS &block);
-    void start_worker();
-    void read_worker();
-    void write_worker();
-    bool wait_for_buffer();
-    bool wait_for_urb();
-    bool submit(libusb_transfer *urb, user_buffer *ub, int length);
+    // Submission; *_locked with engine_lock held.
+    bool can_submit_locked() const;
+    void submit_locked(libusb_transfer *urb, user_buffer *ub);
+    void park_locked(libusb_transfer *urb);
+    void recycle_locked(libusb_transfer *urb);
+    void pump_locked();
+    // After the application side pushed into q_lib: submits itself when few transfers are in
+    // flight (else the completions, which submit whatever is ready, are enough).
+    void submit_if_few_in_flight();
+    // Records the pipe's first failure (a libusb transfer status) and logs it once.
+    void fail_locked(uint8_t transfer_status);
+
+    // Stopping, flushing, unsent data.
+    void stop_transfers(bool drain_first);
     void drain();
-    void cancel_and_wait();
-    void discard_all_to(buffer_channel &from, buffer_channel &to, bool count_discarded);
+    void halt();
+    bool wait_for_transfers(int64_t limit_ms);
+    void clear_failure();
+    void discard_received();
+    void order_unsent_locked();
+    uint32_t unsent_bytes_locked();
+
+    // The reader's current buffer goes back to the device side.
     void return_reader_buffer();
+    // How much a waiting reader or writer waits for before it wants to be woken.
+    uint64_t batch_for(uint32_t remaining) const;
+    // The application side waits for `ready`: it spins a little first when its last wait was
+    // short (a fast stream), then sleeps on app_event until `ready`, a wake-up or `limit`.
+    template <class Ready, class Limit> void wait_for_application(Ready ready, const Limit &limit);
+    bool call_aborted() const { return gate.aborted(call_generation.load(std::memory_order_relaxed)); }
 
-    uint8_t failure_status_or_zero() const { return status.load(std::memory_order_acquire); }
-
-    std::atomic<uint8_t> status{0};
-    uint32_t buf_size = 0;
-    std::vector<std::unique_ptr<urb_holder>> urbs;
-    buffer_channel q_err, q_lib, q_app;
-    urb_channel q_urb;
-    std::vector<std::unique_ptr<user_buffer>> buffers;
-    std::atomic<bool> stopped{true};
-    std::atomic<bool> closing{false};
-    std::atomic<int> users{0};
-    auto_reset_event lib_event, app_event, urb_event;
-    std::thread worker;
-    std::atomic<bool> worker_running{false};
+    // Set up by init.
     uint8_t ep_addr = 0;
-    std::atomic<int64_t> queued_bytes{0};
-    uint64_t next_sequence = 0; // OUT: numbers the filled buffers, writer side only
+    uint32_t buf_size = 0;
+    int urb_count = 0;
+    libusb_device_handle *device_ = nullptr;
+    transfer_port *port_ = nullptr;
+    pool_memory memory_;
+    std::vector<user_buffer> buffers;
+    std::vector<std::unique_ptr<urb_holder>> urbs;
+    std::unique_ptr<buffer_queue> q_lib, q_app, q_err;
+    std::unique_ptr<urb_queue> q_urb;
+    std::vector<user_buffer *> scratch_; // room for every buffer: ordering unsent data
+
+    engine_mutex engine_lock;
+    std::atomic<bool> running{false};    // transfers are submitted; changed under engine_lock
+    std::atomic<int> in_flight{0};       // submitted and not yet completed; changed under engine_lock
+    std::atomic<uint64_t> completions{0}; // transfers that came back, ever; changed under engine_lock
+    std::atomic<uint8_t> status{0};      // 0, or the libusb transfer status of the first failure
+    byte_tally bytes;
+    wake_event app_event;      // a reader or writer waits: data, free buffers, failure, abort
+    // What a waiting reader or writer waits for: IN, bytes received and unread; OUT, free
+    // buffers.  Completions wake it once that much is there (or a failure or short transfer
+    // comes), so a stream wakes it once per batch instead of once per transfer.
+    std::atomic<uint64_t> app_wants{0};
+    wake_event transfer_event; // stop waits: a transfer came back
+    call_gate gate{app_event};
+    std::atomic<uint32_t> call_generation{0};
+
+    // Application side.
+    bool spin_before_sleep = false; // the last wait ended within a few tens of microseconds
+    uint64_t next_sequence = 0;     // OUT: numbers the filled buffers
     user_buffer *read_buf = nullptr;
     uint8_t *read_pos = nullptr;
     uint32_t read_left = 0;
-
-    // Transfers submitted and not yet returned by libusb; successful submissions in all.
-    std::atomic<int> in_flight{0};
-    std::atomic<uint64_t> submissions{0};
-    // Guards the decision whether a cancellation marks the pipe as failed.
-    std::mutex cancel_lock;
-    bool status_from_own_cancel = false;
 };
 
 } // namespace zq

@@ -1,88 +1,88 @@
-// Transfer completions, run by libusb on the session's event thread.
+// Transfer completions, run on the thread that handles libusb's events.  Each hands its
+// buffer over and sends its URB out again with the next buffer, if there is one.  A
+// completion touches the pipe only inside engine_lock.
 #include <cstring>
 
 #include <libusb.h>
 
 #include "library/pipes/pipe.h"
-#include "library/session/log.h"
 
 namespace zq {
 
-void pipe::on_in_complete(libusb_transfer *transfer) {
+void pipe::on_complete(libusb_transfer *transfer) {
     auto *ub = static_cast<user_buffer *>(transfer->user_data);
-    ub->pp->complete_in(transfer, ub);
-}
-
-void pipe::on_out_complete(libusb_transfer *transfer) {
-    auto *ub = static_cast<user_buffer *>(transfer->user_data);
-    ub->pp->complete_out(transfer, ub);
-}
-
-// Last touch of the pipe by a completion: the destructor waits for this count.
-void pipe::transfer_returned() { in_flight.fetch_sub(1, std::memory_order_acq_rel); }
-
-void pipe::note_own_cancellation() {
-    std::lock_guard<std::mutex> guard(cancel_lock);
-    // Only a stopped pipe reports its own cancellation; flush clears it again.
-    uint8_t expected = 0;
-    if (stopped.load(std::memory_order_acquire) &&
-        status.compare_exchange_strong(expected, LIBUSB_TRANSFER_CANCELLED, std::memory_order_acq_rel))
-        status_from_own_cancel = true;
+    if (ub->pp->is_in())
+        ub->pp->complete_in(transfer, ub);
+    else
+        ub->pp->complete_out(transfer, ub);
 }
 
 void pipe::complete_in(libusb_transfer *transfer, user_buffer *ub) {
-    const bool own_cancel = transfer->status == LIBUSB_TRANSFER_CANCELLED && ub->cancel_requested;
-    // A cancelled transfer may already hold data; that data is delivered, not dropped.
-    if (transfer->status == LIBUSB_TRANSFER_COMPLETED || (own_cancel && transfer->actual_length > 0)) {
-        ub->length = transfer->actual_length;
-        queued_bytes.fetch_add(transfer->actual_length, std::memory_order_acq_rel);
-        q_app.push(ub);
-        app_event.signal();
-    } else {
-        q_lib.push(ub);
-        lib_event.signal();
+    const int outcome = transfer->status;
+    {
+        const std::lock_guard<engine_mutex> guard(engine_lock);
+        // What arrived is delivered, also from a transfer that failed or was cancelled, unless
+        // the pipe had failed before: that data would follow a gap the reader is told of only
+        // after it.  A buffer without data goes to the reader as well, which recycles it.
+        int32_t arrived = transfer->actual_length > 0 ? transfer->actual_length : 0;
+        if (status.load(std::memory_order_relaxed) != 0)
+            arrived = 0;
+        ub->length = arrived;
+        if (arrived > 0)
+            bytes.add_usb(arrived);
+        q_app->push(ub);
+        in_flight.fetch_sub(1, std::memory_order_acq_rel);
+        completions.store(completions.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        // A cancellation the pipe asked for (it stopped first) is no failure.
+        const bool own_cancel = outcome == LIBUSB_TRANSFER_CANCELLED && !running.load(std::memory_order_relaxed);
+        if (outcome != LIBUSB_TRANSFER_COMPLETED && !own_cancel)
+            fail_locked(static_cast<uint8_t>(outcome));
+        recycle_locked(transfer);
+        // Still under the lock: once a stopping pipe has seen in_flight reach zero and taken
+        // the lock once, no completion touches it any more.
+        const bool short_transfer = ub->length != static_cast<int32_t>(buf_size);
+        app_event.signal_if([&] {
+            return short_transfer || outcome != LIBUSB_TRANSFER_COMPLETED ||
+                   static_cast<uint64_t>(bytes.received_unread()) >= app_wants.load(std::memory_order_relaxed);
+        });
+        transfer_event.signal();
     }
-    if (own_cancel) {
-        note_own_cancellation();
-    } else if (transfer->status != LIBUSB_TRANSFER_COMPLETED) {
-        status.store(static_cast<uint8_t>(transfer->status), std::memory_order_release);
-        if (transfer->status != LIBUSB_TRANSFER_CANCELLED)
-            log_message(1, "EP%X callback failure %s\r\n", transfer->endpoint,
-                        libusb_error_name(static_cast<int>(transfer->status)));
-        app_event.signal(); // a waiting reader reports the failure now
-    }
-    q_urb.push(transfer);
-    urb_event.signal();
-    transfer_returned();
 }
 
 void pipe::complete_out(libusb_transfer *transfer, user_buffer *ub) {
-    if (transfer->status == LIBUSB_TRANSFER_COMPLETED) {
-        queued_bytes.fetch_sub(transfer->actual_length, std::memory_order_acq_rel);
-        q_app.push(ub);
-        app_event.signal();
-    } else {
-        // Whatever was not sent stays in q_err, first byte first, for get_unsent.
-        const int32_t sent = transfer->actual_length;
-        if (sent > 0 && sent <= ub->length) {
-            std::memmove(ub->data.get(), ub->data.get() + sent, static_cast<size_t>(ub->length - sent));
-            ub->length -= sent;
-            queued_bytes.fetch_sub(sent, std::memory_order_acq_rel);
-        }
-        q_err.push(ub);
-        if (transfer->status == LIBUSB_TRANSFER_CANCELLED && ub->cancel_requested) {
-            note_own_cancellation();
+    const int outcome = transfer->status;
+    int32_t sent = transfer->actual_length;
+    if (sent < 0)
+        sent = 0;
+    if (sent > ub->length)
+        sent = ub->length;
+    const bool whole = outcome == LIBUSB_TRANSFER_COMPLETED && sent == ub->length;
+    if (!whole && sent > 0) // keep what did not go out, first byte first
+        std::memmove(ub->data, ub->data + sent, static_cast<size_t>(ub->length - sent));
+    ub->length -= sent;
+    {
+        const std::lock_guard<engine_mutex> guard(engine_lock);
+        bytes.add_usb(sent);
+        in_flight.fetch_sub(1, std::memory_order_acq_rel);
+        completions.store(completions.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        if (whole) {
+            q_app->push(ub); // free for the next write
         } else {
-            status.store(static_cast<uint8_t>(transfer->status), std::memory_order_release);
-            if (transfer->status != LIBUSB_TRANSFER_CANCELLED)
-                log_message(1, "EP%X callback failure %s\r\n", transfer->endpoint,
-                            libusb_error_name(static_cast<int>(transfer->status)));
-            app_event.signal(); // a waiting writer reports the failure now
+            q_err->push(ub); // unsent: get_unsent hands it back, a flush sends it again
+            const bool own_cancel =
+                outcome == LIBUSB_TRANSFER_CANCELLED && !running.load(std::memory_order_relaxed);
+            if (!own_cancel)
+                fail_locked(static_cast<uint8_t>(outcome == LIBUSB_TRANSFER_COMPLETED ? LIBUSB_TRANSFER_ERROR
+                                                                                      : outcome));
         }
+        recycle_locked(transfer);
+        // Still under the lock: once a stopping pipe has seen in_flight reach zero and taken
+        // the lock once, no completion touches it any more.
+        app_event.signal_if([&] {
+            return !whole || q_app->sizeEstimate() >= app_wants.load(std::memory_order_relaxed);
+        });
+        transfer_event.signal();
     }
-    q_urb.push(transfer);
-    urb_event.signal();
-    transfer_returned();
 }
 
 } // namespace zq

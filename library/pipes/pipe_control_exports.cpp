@@ -1,5 +1,6 @@
 // The pipe management exports: time-out, flush, queue status, unsent data, endpoint
-// information and status dump.
+// information and status dump.  Those that reach a pipe hold a pipe_export_scope throughout,
+// so a close on another thread waits for them before the pipe goes away.
 #include "library/device/dev_handle.h"
 #include "library/pipes/pipe.h"
 #include "library/pipes/pipe_selection.h"
@@ -7,6 +8,7 @@
 namespace {
 
 ZQ_STATUS queue_status(ZQ_HANDLE handle, uint8_t channel, zq::pipe_side side, uint32_t *bytes) {
+    const zq::pipe_export_scope scope;
     zq::dev_handle *h = zq::verified_handle(handle);
     if (h == nullptr)
         return ZQ_BAD_HANDLE;
@@ -24,6 +26,7 @@ ZQ_STATUS queue_status(ZQ_HANDLE handle, uint8_t channel, zq::pipe_side side, ui
 extern "C" {
 
 ZQ_API ZQ_STATUS ZQ_SetPipeTimeout(ZQ_HANDLE handle, uint8_t endpoint, uint32_t timeout_ms) {
+    const zq::pipe_export_scope scope;
     zq::dev_handle *h = zq::verified_handle(handle);
     if (h == nullptr)
         return ZQ_BAD_HANDLE;
@@ -35,14 +38,14 @@ ZQ_API ZQ_STATUS ZQ_SetPipeTimeout(ZQ_HANDLE handle, uint8_t endpoint, uint32_t 
 }
 
 ZQ_API ZQ_STATUS ZQ_FlushPipe(ZQ_HANDLE handle, uint8_t endpoint) {
+    const zq::pipe_export_scope scope;
     zq::dev_handle *h = zq::verified_handle(handle);
     if (h == nullptr)
         return ZQ_BAD_HANDLE;
     const zq::selected_pipe selected = zq::select_pipe_by_endpoint(h, endpoint, false);
     if (selected.status != ZQ_SUCCESS)
         return selected.status;
-    selected.p->flush();
-    return ZQ_SUCCESS;
+    return selected.p->flush();
 }
 
 ZQ_API ZQ_STATUS ZQ_GetReadQueueStatus(ZQ_HANDLE handle, uint8_t channel, uint32_t *bytes) {
@@ -54,13 +57,14 @@ ZQ_API ZQ_STATUS ZQ_GetWriteQueueStatus(ZQ_HANDLE handle, uint8_t channel, uint3
 }
 
 ZQ_API ZQ_STATUS ZQ_GetUnsentBuffer(ZQ_HANDLE handle, uint8_t channel, void *buffer, uint32_t *length) {
+    const zq::pipe_export_scope scope;
     zq::dev_handle *h = zq::verified_handle(handle);
     if (h == nullptr)
         return ZQ_BAD_HANDLE;
     const zq::selected_pipe selected = zq::select_pipe(h, channel, zq::pipe_side::out, false);
     if (selected.status != ZQ_SUCCESS)
         return selected.status;
-    return selected.p->get_unsent(buffer, length) ? ZQ_SUCCESS : ZQ_IO_FAILED;
+    return selected.p->get_unsent(buffer, length);
 }
 
 ZQ_API ZQ_STATUS ZQ_GetPipeInformation(ZQ_HANDLE handle, uint8_t, uint8_t pipe_index, ZQ_PIPE_INFO *info) {
@@ -80,6 +84,7 @@ ZQ_API ZQ_STATUS ZQ_GetPipeInformation(ZQ_HANDLE handle, uint8_t, uint8_t pipe_i
 }
 
 ZQ_API ZQ_STATUS ZQ_DumpStatus(ZQ_HANDLE handle, uint8_t channel, uint32_t direction) {
+    const zq::pipe_export_scope scope;
     zq::dev_handle *h = zq::verified_handle(handle);
     if (h == nullptr)
         return ZQ_BAD_HANDLE;

@@ -1,61 +1,91 @@
-// Setting a pipe up (pools, queues, worker) and taking it down.
+// Setting a pipe up (pools, queues, first submissions) and taking it down.
 #include <chrono>
-#include <new>
 #include <thread>
 
 #include <libusb.h>
 
 #include "library/pipes/pipe.h"
+#include "library/pipes/pipe_selection.h"
 #include "library/session/log.h"
 
 namespace zq {
+namespace {
+
+void LIBUSB_CALL ignore_completion(libusb_transfer *) {}
+
+} // namespace
+
+pipe::application_call::application_call(pipe &p) : p_(p) {
+    call_gate::ticket entered = 0;
+    entered_ = p_.gate.enter(&entered);
+    if (!entered_)
+        return;
+    // Every call inside shares the generation it entered under (it only moves on while an
+    // exclusive user keeps new calls out).
+    p_.call_generation.store(entered, std::memory_order_relaxed);
+    if (p_.lock_transfers) {
+        p_.transfer_lock.lock();
+        locked_ = true;
+    }
+}
+
+pipe::application_call::~application_call() {
+    if (locked_)
+        p_.transfer_lock.unlock();
+    if (entered_)
+        p_.gate.leave();
+}
 
 void pipe::end_application_calls() {
-    closing.store(true, std::memory_order_release);
-    while (users.load(std::memory_order_acquire) > 0) {
-        app_event.signal();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // A pipe export that found the handle open before the close took it off the list may not
+    // be inside the gate yet; it is once this returns.
+    wait_for_pipe_exports_under_way();
+    gate.close();
 }
 
 pipe::~pipe() {
-    // A read or write still waiting inside (ZQ_Close from another thread) ends now.
     end_application_calls();
-    stop();
-    // libusb may still own transfers after stop gave up waiting: wait for them, cancelling
+    stop_transfers(true);
+    // A completion that brought in_flight to zero may still be inside engine_lock; once the
+    // lock has been taken here it has left the pipe for good.
+    const auto last_completion_out = [this] { const std::lock_guard<engine_mutex> guard(engine_lock); };
+    if (in_flight.load(std::memory_order_acquire) == 0) {
+        last_completion_out();
+        return;
+    }
+    // libusb still owns transfers after the stop gave up waiting: wait longer, cancelling
     // again now and then.  Only if they never come back are the pools abandoned rather than
     // freed under libusb's feet.
-    for (int pass = 0; in_flight.load(std::memory_order_acquire) > 0 && pass < 1000; ++pass) {
-        if (pass % 100 == 0)
-            for (auto &urb : urbs)
-                libusb_cancel_transfer(urb->get());
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int round = 0; round < 10 && in_flight.load(std::memory_order_acquire) > 0; ++round) {
+        for (auto &urb : urbs)
+            port_->cancel(urb->get());
+        wait_for_transfers(1000);
     }
+    last_completion_out();
     if (in_flight.load(std::memory_order_acquire) > 0) {
         log_message(2, "EP%X destroyed with URBs still owned by libusb\r\n", ep_addr);
-        for (auto &urb : urbs)
+        // Their completions, should they ever come, find no pipe and leave the memory alone.
+        for (auto &urb : urbs) {
+            urb->get()->callback = &ignore_completion;
             urb->abandon();
-        for (auto &b : buffers)
-            (void)b.release();
+        }
+        memory_.release(true);
     }
 }
 
-bool pipe::init(libusb_device_handle *device, uint8_t endpoint, const ZQ_PIPE_PARAMS &block) {
+bool pipe::init(libusb_device_handle *device, uint8_t endpoint, const ZQ_PIPE_PARAMS &block, transfer_port &port) {
+    if (q_urb) {
+        log_message(1, "Failed to create Q\r\n");
+        return false; // a pipe is set up once
+    }
+    device_ = device;
+    port_ = &port;
     if (!create_pools(device, endpoint, block))
         return false;
-
-    stopped.store(false, std::memory_order_release);
-    start_worker();
-
-    // An IN pipe returns once the worker has submitted every URB.  It cannot when it has fewer
-    // buffers than URBs, so running out of empty buffers ends the wait too, as does the worker
-    // ending.  Counting submissions (rather than watching q_urb empty) also ends it when
-    // transfers complete as fast as they are submitted.
-    if (is_in()) {
-        while (submissions.load(std::memory_order_acquire) < block.urb_count && !q_lib.q->isEmpty() &&
-               worker_running.load(std::memory_order_acquire))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    const std::lock_guard<engine_mutex> guard(engine_lock);
+    running.store(true, std::memory_order_release);
+    // IN: every URB goes out now with an empty buffer (fewer when there are fewer buffers).
+    pump_locked();
     return true;
 }
 
@@ -65,33 +95,31 @@ bool pipe::create_pools(libusb_device_handle *device, uint8_t endpoint, const ZQ
     log_message(3, "Create EP%X URB count:%d BUF count:%d BUF size:%d\r\n", endpoint, block.urb_count,
                 block.buf_count, static_cast<int>(block.buf_size));
     buf_size = block.buf_size;
+    urb_count = block.urb_count;
 
-    q_lib.q = std::make_unique<buffer_queue>(block.buf_count + 1u);
-    q_app.q = std::make_unique<buffer_queue>(block.buf_count + 1u);
-    q_urb.q = std::make_unique<urb_queue>(block.urb_count + 1u);
-    // q_err may receive every buffer (failed submissions and failed or cancelled sends), so
-    // it is sized for the buffers, not for the URBs.
-    q_err.q = std::make_unique<buffer_queue>(static_cast<uint32_t>(block.buf_count) + block.urb_count + 1u);
-    if (!q_lib.q->valid() || !q_app.q->valid() || !q_urb.q->valid() || !q_err.q->valid()) {
+    q_lib = std::make_unique<buffer_queue>(block.buf_count + 1u);
+    q_app = std::make_unique<buffer_queue>(block.buf_count + 1u);
+    q_urb = std::make_unique<urb_queue>(block.urb_count + 1u);
+    // q_err may receive every buffer (failed submissions, failed or cancelled sends).
+    q_err = std::make_unique<buffer_queue>(block.buf_count + 1u);
+    if (!q_lib->valid() || !q_app->valid() || !q_urb->valid() || !q_err->valid()) {
         log_message(1, "Failed to create Q\r\n");
         return false;
     }
 
     // A transfer's length is a signed 32-bit count.
-    if (buf_size > 0x7FFFFFFFu) {
+    if (buf_size > 0x7FFFFFFFu || !memory_.reserve(block.buf_count, buf_size)) {
         log_message(1, "Failed to associate buffer %d with Q\r\n", 0);
         return false;
     }
-    buffers.reserve(block.buf_count);
+    buffers.resize(block.buf_count);
+    scratch_.reserve(block.buf_count);
     for (uint32_t i = 0; i < block.buf_count; ++i) {
-        try {
-            buffers.push_back(std::make_unique<user_buffer>(this, buf_size));
-        } catch (const std::bad_alloc &) {
-            log_message(1, "Failed to associate buffer %d with Q\r\n", static_cast<int>(i));
-            return false;
-        }
-        buffer_queue &home = is_in() ? *q_lib.q : *q_app.q;
-        if (!home.push(buffers.back().get())) {
+        user_buffer &b = buffers[i];
+        b.data = memory_.buffer(i);
+        b.pp = this;
+        buffer_queue &home = is_in() ? *q_lib : *q_app;
+        if (!home.push(&b)) {
             log_message(1, "Failed to associate buffer %d with Q\r\n", static_cast<int>(i));
             return false;
         }
@@ -105,25 +133,15 @@ bool pipe::create_pools(libusb_device_handle *device, uint8_t endpoint, const ZQ
             log_message(1, "Failed to create idle URB queue\r\n");
             return false;
         }
-        libusb_fill_bulk_transfer(t, device, endpoint, nullptr, static_cast<int>(buf_size),
-                                  is_in() ? &pipe::on_in_complete : &pipe::on_out_complete, nullptr, 0);
-        if (!q_urb.q->push(t)) {
+        libusb_fill_bulk_transfer(t, device, endpoint, nullptr, static_cast<int>(buf_size), &pipe::on_complete,
+                                  nullptr, 0);
+        if (!q_urb->push(t)) {
             log_message(1, "Failed to create idle URB queue\r\n");
             return false; // the holder frees the transfer
         }
         urbs.push_back(std::move(holder));
     }
     return true;
-}
-
-void pipe::start_worker() {
-    if (worker.joinable())
-        worker.join();
-    worker_running.store(true, std::memory_order_release);
-    if (is_in())
-        worker = std::thread(&pipe::read_worker, this);
-    else
-        worker = std::thread(&pipe::write_worker, this);
 }
 
 } // namespace zq

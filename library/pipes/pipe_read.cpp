@@ -1,72 +1,100 @@
-// The application side of an IN pipe: copies received data out of filled buffers.  The
-// caller holds transfer_lock when lock_transfers is set.
+// The application side of an IN pipe: copies received data out of filled buffers.  Runs inside
+// an application_call.  Received data always comes before a failure: the read that empties the
+// pipe succeeds with what it got, the next one reports the failure.
 #include <cstring>
 
+#include "library/pipes/application_wait.h"
 #include "library/pipes/deadline.h"
 #include "library/pipes/pipe.h"
 #include "library/pipes/transfer_status.h"
 
 namespace zq {
 
+// The buffer goes back to the device side (and out with an idle URB, if one waits).
 void pipe::return_reader_buffer() {
-    q_lib.push(read_buf);
-    lib_event.signal();
+    q_lib->push(read_buf);
     read_buf = nullptr;
     read_pos = nullptr;
     read_left = 0;
+    submit_if_few_in_flight();
 }
 
 ZQ_STATUS pipe::read(void *destination, uint32_t length, uint32_t *transferred, uint32_t timeout,
                      uint8_t end_on_short) {
     const deadline limit(timeout);
-    *transferred = length;
+    *transferred = 0;
     if (length == 0)
         return ZQ_SUCCESS;
+    if (call_aborted())
+        return ZQ_ABORTED;
     auto *out = static_cast<uint8_t *>(destination);
     uint32_t remaining = length;
     const auto finish = [&](ZQ_STATUS result) {
         *transferred = length - remaining;
-        queued_bytes.fetch_sub(*transferred, std::memory_order_acq_rel);
         return result;
+    };
+    // Bytes leave the count as they reach the caller.
+    const auto take = [&](uint32_t n) {
+        std::memcpy(out, read_pos, n);
+        out += n;
+        read_pos += n;
+        read_left -= n;
+        remaining -= n;
+        bytes.add_app(n);
     };
 
     for (;;) {
-        if (read_left > 0 && read_left >= remaining) {
-            std::memcpy(out, read_pos, remaining);
-            read_pos += remaining;
-            read_left -= remaining;
-            remaining = 0;
-            return finish(ZQ_SUCCESS);
-        }
         if (read_left > 0) {
-            std::memcpy(out, read_pos, read_left);
-            out += read_left;
-            remaining -= read_left;
-            read_left = 0;
-            if (end_on_short != 0 && static_cast<uint32_t>(read_buf->length) != buf_size)
+            if (read_left >= remaining) {
+                take(remaining); // the buffer stays current, even when now empty
                 return finish(ZQ_SUCCESS);
+            }
+            take(read_left);
+            if (end_on_short != 0 && static_cast<uint32_t>(read_buf->length) != buf_size)
+                return finish(ZQ_SUCCESS); // the transfer that filled it ended short
         }
         if (read_buf != nullptr)
             return_reader_buffer();
 
-        // Look for the next buffer; zero-length ones are skipped.
-        for (;;) {
-            const uint8_t failure = status.load(std::memory_order_acquire);
-            if (failure != 0)
-                return finish(status_of_transfer_failure(failure));
-            if (closing.load(std::memory_order_acquire))
-                return finish(ZQ_ABORTED);
-            if (q_app.q->pop(read_buf)) {
-                read_left = static_cast<uint32_t>(read_buf->length);
-                if (read_left == 0) {
+        // The next buffer with data; empty ones (zero-length transfers, failed or cancelled
+        // ones) go straight back.
+        while (read_buf == nullptr) {
+            user_buffer *next = nullptr;
+            if (q_app->pop(next)) {
+                read_buf = next;
+                if (next->length == 0) {
                     return_reader_buffer();
                     continue;
                 }
-                read_pos = read_buf->data.get();
+                read_pos = next->data;
+                read_left = static_cast<uint32_t>(next->length);
                 break;
             }
-            if (!app_event.wait_for(limit.left()) && limit.passed())
-                return finish(remaining == length ? ZQ_TIMED_OUT : ZQ_SUCCESS);
+            // Nothing queued.  A failure or a stop is reported once the data before it has been
+            // read (it was queued before the failure was recorded, so one more look finds it);
+            // a flush or close ends the read with what it has.
+            const bool moved = remaining < length;
+            if (call_aborted())
+                return finish(ZQ_ABORTED);
+            if (const uint8_t failure = status.load(std::memory_order_acquire); failure != 0) {
+                if (!q_app->isEmpty())
+                    continue;
+                return finish(moved ? ZQ_SUCCESS : status_of_transfer_failure(failure));
+            }
+            if (!running.load(std::memory_order_acquire)) {
+                if (!q_app->isEmpty())
+                    continue;
+                return finish(moved ? ZQ_SUCCESS : ZQ_ABORTED);
+            }
+            if (limit.passed())
+                return finish(moved ? ZQ_SUCCESS : ZQ_TIMED_OUT);
+            app_wants.store(batch_for(remaining), std::memory_order_relaxed);
+            wait_for_application(
+                [this] {
+                    return !q_app->isEmpty() || call_aborted() || status.load(std::memory_order_acquire) != 0 ||
+                           !running.load(std::memory_order_acquire);
+                },
+                limit);
         }
     }
 }

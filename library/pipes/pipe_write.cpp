@@ -1,8 +1,11 @@
-// The application side of an OUT pipe: copies the caller's data into free buffers and hands
-// them to the worker.  Success means queued for sending, not delivered.
+// The application side of an OUT pipe: copies the caller's data into free buffers and sends
+// them (or leaves them to the completions, when enough transfers are in flight).  Runs inside an
+// application_call.  Success means queued for sending, not delivered; a pipe that has failed
+// or was stopped refuses the write, and refused bytes are never counted as written.
 #include <algorithm>
 #include <cstring>
 
+#include "library/pipes/application_wait.h"
 #include "library/pipes/deadline.h"
 #include "library/pipes/pipe.h"
 #include "library/pipes/transfer_status.h"
@@ -10,12 +13,7 @@
 namespace zq {
 
 ZQ_STATUS pipe::write(const void *source, uint32_t length, uint32_t *transferred, uint32_t timeout) {
-    const user_scope in_use(*this);
     const deadline limit(timeout);
-    std::unique_lock<std::mutex> guard(transfer_lock, std::defer_lock);
-    if (lock_transfers)
-        guard.lock();
-    *transferred = length;
     const auto *in = static_cast<const uint8_t *>(source);
     uint32_t remaining = length;
     const auto finish = [&](ZQ_STATUS result) {
@@ -24,27 +22,33 @@ ZQ_STATUS pipe::write(const void *source, uint32_t length, uint32_t *transferred
     };
 
     while (remaining > 0) {
-        const uint8_t failure = status.load(std::memory_order_acquire);
-        if (failure != 0)
+        if (const uint8_t failure = status.load(std::memory_order_acquire); failure != 0)
             return finish(status_of_transfer_failure(failure));
-        if (closing.load(std::memory_order_acquire))
+        if (call_aborted() || !running.load(std::memory_order_acquire))
             return finish(ZQ_ABORTED);
         user_buffer *ub = nullptr;
-        if (!q_app.q->pop(ub)) {
-            if (!app_event.wait_for(limit.left()) && limit.passed())
+        if (!q_app->pop(ub)) {
+            if (limit.passed())
                 return finish(remaining == length ? ZQ_TIMED_OUT : ZQ_SUCCESS);
+            app_wants.store(batch_for(remaining), std::memory_order_relaxed);
+            wait_for_application(
+                [this] {
+                    return !q_app->isEmpty() || status.load(std::memory_order_acquire) != 0 || call_aborted() ||
+                           !running.load(std::memory_order_acquire);
+                },
+                limit);
             continue;
         }
         const uint32_t n = std::min(remaining, buf_size);
-        std::memcpy(ub->data.get(), in, n);
+        std::memcpy(ub->data, in, n);
         ub->length = static_cast<int32_t>(n);
         ub->sequence = next_sequence++;
-        // Counted before the worker can send it, so the count never dips below zero.
-        queued_bytes.fetch_add(n, std::memory_order_acq_rel);
-        q_lib.push(ub);
-        lib_event.signal();
+        // Counted before the buffer can be sent, so the count never dips below zero.
+        bytes.add_app(n);
+        q_lib->push(ub);
         in += n;
         remaining -= n;
+        submit_if_few_in_flight();
     }
     return finish(ZQ_SUCCESS);
 }

@@ -67,4 +67,7 @@ ZQ_OFFSET(ZQ_INTERFACE_DESCRIPTOR, iInterface, 8);
 static_assert(sizeof(ZQ_INTERFACE_DESCRIPTOR) == 9);
 
 ZQ_OFFSET(ZQ_STRING_DESCRIPTOR, wString, 2);
-static_assert(sizeof(ZQ_STRING_DESCRIPTOR) == 514);
+static_assert(sizeof(ZQ_STRING_DESCRIPTOR) == ZQ_STRING_DESCRIPTOR_SIZE);
+static_assert(ZQ_STRING_DESCRIPTOR_SIZE == 514);
+static_assert(sizeof(ZQ_DEVICE_INFO::serial_text) == ZQ_DEVICE_TEXT_SIZE);
+static_assert(sizeof(ZQ_DEVICE_INFO::product_text) == ZQ_DEVICE_TEXT_SIZE);

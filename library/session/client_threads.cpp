@@ -1,18 +1,34 @@
 #include "library/session/client_threads.h"
 
 #include <atomic>
+#include <exception>
+
+#include "library/session/log.h"
 
 namespace zq {
 
-void client_threads::start(std::function<void()> call) {
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::lock_guard<std::mutex> guard(lock_);
-    reap_finished_locked();
-    running_.push_back(entry{std::thread([call = std::move(call), done] {
-                                 call();
-                                 done->store(true, std::memory_order_release);
-                             }),
-                             done});
+bool client_threads::start(std::function<void()> call) {
+    try {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        std::lock_guard<std::mutex> guard(lock_);
+        reap_finished_locked();
+        running_.push_back(entry{std::thread(), done}); // the place first: no thread is left unowned
+        try {
+            running_.back().thread = std::thread([call = std::move(call), done] {
+                call();
+                done->store(true, std::memory_order_release);
+            });
+        } catch (...) {
+            running_.pop_back();
+            throw;
+        }
+        return true;
+    } catch (const std::exception &e) {
+        // No thread (or no memory) to be had.  Calling the client here instead could deadlock
+        // (the caller may hold the list lock the client's calls need): the call is dropped.
+        log_message(1, "Cannot start a hotplug announcement: %s\r\n", e.what());
+        return false;
+    }
 }
 
 void client_threads::reap_finished_locked() {

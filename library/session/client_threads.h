@@ -14,7 +14,9 @@ namespace zq {
 class client_threads {
 public:
     ~client_threads() { join_all(); }
-    void start(std::function<void()> call);
+    // Runs `call` on a thread of its own; false (logged, the call dropped) when no thread can
+    // be started.
+    bool start(std::function<void()> call);
     void join_all();
 
 private:

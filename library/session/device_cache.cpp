@@ -1,5 +1,7 @@
 #include "library/session/device_cache.h"
 
+#include <pthread.h>
+
 #include <optional>
 
 namespace zq {
@@ -49,6 +51,7 @@ void device_cache::departure(device_key key) {
 
 void device_cache::settle_loop() {
     using std::chrono::milliseconds;
+    pthread_setname_np(pthread_self(), "zq312-hotplug");
     while (!stopping_.load(std::memory_order_acquire)) {
         std::list<device_key> departed;
         std::optional<pending_arrival> first;

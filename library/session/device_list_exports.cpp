@@ -1,4 +1,5 @@
 // The exported device list functions.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -32,7 +33,7 @@ ZQ_API ZQ_STATUS ZQ_CreateDeviceInfoList(uint32_t *count) {
     if (count == nullptr)
         return ZQ_BAD_ARGUMENT;
     s->update_zqx_dev_lists();
-    *count = s->device_count();
+    *count = s->report_count();
     return ZQ_SUCCESS;
 }
 
@@ -42,11 +43,14 @@ ZQ_API ZQ_STATUS ZQ_GetDeviceInfoList(ZQ_DEVICE_INFO *list, uint32_t *count) {
         return ZQ_INTERNAL_FAILURE;
     if (list == nullptr)
         return ZQ_BAD_ARGUMENT;
+    // The caller sized the array from the count it was last given; the list may have grown
+    // since (ZQ_Create refreshes it, the hotplug worker adds arrivals).  Never more than that.
     const auto records = s->records();
-    for (size_t i = 0; i < records.size(); ++i)
+    const size_t n = std::min<size_t>(records.size(), s->reported_count());
+    for (size_t i = 0; i < n; ++i)
         std::memcpy(&list[i], &records[i].info, sizeof(ZQ_DEVICE_INFO));
     if (count != nullptr)
-        *count = static_cast<uint32_t>(records.size());
+        *count = static_cast<uint32_t>(n);
     return ZQ_SUCCESS;
 }
 
@@ -87,7 +91,7 @@ ZQ_API ZQ_STATUS ZQ_ListDevices(void *first, void *second, uint32_t flags) {
     if ((flags & ZQ_LIST_COUNT) != 0) {
         if (first == nullptr)
             return ZQ_BAD_ARGUMENT;
-        *static_cast<uint32_t *>(first) = static_cast<uint32_t>(records.size());
+        *static_cast<uint32_t *>(first) = s->report_count();
         return ZQ_SUCCESS;
     }
     if ((flags & ZQ_LIST_SINGLE) != 0) {
@@ -96,16 +100,16 @@ ZQ_API ZQ_STATUS ZQ_ListDevices(void *first, void *second, uint32_t flags) {
             return ZQ_NO_SUCH_DEVICE;
         if (second == nullptr)
             return ZQ_BAD_ARGUMENT;
-        std::memcpy(second, text_of(records[position], flags), 32);
+        std::memcpy(second, text_of(records[position], flags), ZQ_DEVICE_TEXT_SIZE);
         return ZQ_SUCCESS;
     }
     if ((flags & ZQ_LIST_EVERY) != 0) {
         if (first == nullptr || second == nullptr)
             return ZQ_BAD_ARGUMENT;
-        *static_cast<uint32_t *>(second) = static_cast<uint32_t>(records.size());
+        *static_cast<uint32_t *>(second) = s->report_count();
         void **buffers = static_cast<void **>(first);
         for (size_t i = 0; i < records.size() && buffers[i] != nullptr; ++i)
-            std::memcpy(buffers[i], text_of(records[i], flags), 32);
+            std::memcpy(buffers[i], text_of(records[i], flags), ZQ_DEVICE_TEXT_SIZE);
         return ZQ_SUCCESS;
     }
     return ZQ_BAD_ARGUMENT;

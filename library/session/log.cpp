@@ -2,16 +2,19 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <mutex>
 
 #include "include/zq312.h"
 
 namespace zq {
 namespace {
 
-// Read by every thread that logs, written only by ZQ_SetDebug (which the application calls
-// while nothing else runs); atomics keep those reads well defined all the same.
 std::atomic<uint8_t> g_level{0};
 std::atomic<FILE *> g_stream{stdout};
+// Held while a message is printed and while the stream is swapped: once ZQ_SetDebug has
+// returned, no thread of the library is inside the old stream any more, so the application
+// may write to it or close it at once.  Messages are printed whole, one after the other.
+std::mutex g_print_lock;
 
 } // namespace
 
@@ -21,6 +24,7 @@ FILE *log_stream() { return g_stream.load(std::memory_order_relaxed); }
 void log_message(uint8_t level, const char *format, ...) {
     if (level > log_level())
         return;
+    std::lock_guard<std::mutex> guard(g_print_lock);
     FILE *stream = log_stream();
     if (stream == nullptr)
         return;
@@ -31,10 +35,10 @@ void log_message(uint8_t level, const char *format, ...) {
 }
 
 FILE *set_log_output(FILE *stream, uint32_t level) {
-    FILE *old = log_stream();
-    if (old != nullptr && old != stdout)
-        std::fclose(old);
+    // The stream stays the application's: the library never closes a stream it did not open
+    // (standard error handed over, say), and the caller may close its own after the swap.
     FILE *now = stream != nullptr ? stream : stdout;
+    std::lock_guard<std::mutex> guard(g_print_lock);
     g_level.store(static_cast<uint8_t>(level & 0xFF), std::memory_order_relaxed);
     g_stream.store(now, std::memory_order_relaxed);
     return now;

@@ -1,6 +1,7 @@
 // ZQ_Create and ZQ_Close.
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 #include "include/zq312.h"
@@ -13,14 +14,9 @@ namespace zq {
 bool zq312_factory_linked();
 } // namespace zq
 
-extern "C" {
+namespace {
 
-ZQ_API ZQ_STATUS ZQ_Create(void *identifier, uint32_t flags, ZQ_HANDLE *out) {
-    zq::session *s = zq::obtain_session();
-    if (s == nullptr) {
-        zq::log_message(1, "%s: constructor failed.\n", "ZQ_Create");
-        return ZQ_INTERNAL_FAILURE;
-    }
+ZQ_STATUS create(zq::session *s, const void *identifier, uint32_t flags, ZQ_HANDLE *out, bool &found) {
     s->update_zqx_dev_lists();
     static_cast<void>(zq::zq312_factory_linked());
     if (out == nullptr)
@@ -28,13 +24,17 @@ ZQ_API ZQ_STATUS ZQ_Create(void *identifier, uint32_t flags, ZQ_HANDLE *out) {
     *out = nullptr;
     std::unique_ptr<zq::dev_handle> handle;
     if ((flags & ZQ_MATCH_INDEX) != 0) {
-        handle.reset(s->open_by_index(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(identifier))));
+        // A position beyond 32 bits is refused, not cut down to another position.
+        const uintptr_t position = reinterpret_cast<uintptr_t>(identifier);
+        if (position > UINT32_MAX)
+            return ZQ_BAD_ARGUMENT;
+        handle.reset(s->open_by_index(static_cast<uint32_t>(position)));
     } else {
         if ((flags & (ZQ_MATCH_SERIAL | ZQ_MATCH_DESCRIPTION)) == 0)
             return ZQ_BAD_ARGUMENT;
         const char *text = static_cast<const char *>(identifier);
-        const size_t length = text != nullptr ? strnlen(text, 33) : 0;
-        if (length == 0 || length > 32) {
+        const size_t length = text != nullptr ? strnlen(text, ZQ_MAX_MATCH_TEXT_LENGTH + 1) : 0;
+        if (length == 0 || length > ZQ_MAX_MATCH_TEXT_LENGTH) {
             zq::log_message(1, "String too long:%s\r\n", text != nullptr ? text : "");
             return ZQ_BAD_ARGUMENT;
         }
@@ -44,14 +44,37 @@ ZQ_API ZQ_STATUS ZQ_Create(void *identifier, uint32_t flags, ZQ_HANDLE *out) {
         zq::log_message(1, "ZQ_Create failed to find device\r\n");
         return ZQ_NO_SUCH_DEVICE;
     }
+    found = true;
     zq::transfer_table table = zq::take_transfer_params();
     if (!handle->init(table.data())) {
         zq::log_message(1, "ZQ_Create failed to open device\r\n");
         return ZQ_OPEN_FAILED; // the handle is destroyed here
     }
-    *out = handle.get();
-    s->adopt_handle(handle.release());
+    *out = s->adopt_handle(handle.release());
     return ZQ_SUCCESS;
+}
+
+} // namespace
+
+extern "C" {
+
+ZQ_API ZQ_STATUS ZQ_Create(const void *identifier, uint32_t flags, ZQ_HANDLE *out) {
+    zq::session *s = zq::obtain_session();
+    if (s == nullptr) {
+        zq::log_message(1, "%s: constructor failed.\n", "ZQ_Create");
+        return ZQ_INTERNAL_FAILURE;
+    }
+    bool found = false;
+    try {
+        return create(s, identifier, flags, out, found);
+    } catch (const std::exception &e) {
+        // Memory or threads ran out (the handle under construction is gone again): a status,
+        // never an exception through the C interface.
+        zq::log_message(1, "ZQ_Create failed: %s\r\n", e.what());
+        if (out != nullptr)
+            *out = nullptr;
+        return found ? ZQ_OPEN_FAILED : ZQ_INTERNAL_FAILURE;
+    }
 }
 
 ZQ_API ZQ_STATUS ZQ_Close(ZQ_HANDLE handle) {

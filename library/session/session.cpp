@@ -10,6 +10,7 @@
 #include "library/session/device_cache.h"
 #include "library/session/device_model.h"
 #include "library/session/log.h"
+#include "library/session/string_reader.h"
 
 namespace zq {
 namespace {
@@ -39,7 +40,7 @@ session::session() : notifier_(this) {
 session::~session() {
     log_message(3, "Session Deinit\r\n");
     {
-        std::vector<std::unique_ptr<dev_handle>> handles;
+        std::vector<opened_handle> handles;
         {
             std::lock_guard<std::mutex> guard(lists_lock_);
             handles.swap(opened_);
@@ -125,13 +126,9 @@ void session::add_device_info(libusb_device *device, device_key key) {
     record->info.type_code = model.model_code;
     record->info.vid_pid = static_cast<uint32_t>(desc.idVendor) << 16 | desc.idProduct;
     record->info.open_handle = nullptr;
-    auto read_text = [handle](uint8_t index, char *text) {
-        text[0] = 0;
-        if (libusb_get_string_descriptor_ascii(handle, index, reinterpret_cast<unsigned char *>(text), 32) < 0)
-            std::memset(text, 0, 32);
-    };
-    read_text(desc.iSerialNumber, record->info.serial_text);
-    read_text(desc.iProduct, record->info.product_text);
+    string_reader strings(handle); // one language read for both texts
+    strings.read(desc.iSerialNumber, record->info.serial_text, sizeof record->info.serial_text);
+    strings.read(desc.iProduct, record->info.product_text, sizeof record->info.product_text);
     record->bus_number = libusb_get_bus_number(device);
     record->port_number = libusb_get_port_number(device);
     record->device_address = libusb_get_device_address(device);
@@ -170,6 +167,12 @@ void session::device_arrived(device_key key) {
 uint32_t session::device_count() {
     std::lock_guard<std::mutex> guard(lists_lock_);
     return static_cast<uint32_t>(devices_.size());
+}
+
+uint32_t session::report_count() {
+    const uint32_t n = device_count();
+    reported_count_.store(n, std::memory_order_release);
+    return n;
 }
 
 std::optional<device_record> session::info_at(uint32_t position) {

@@ -67,16 +67,25 @@ public:
 
     // Copies taken under the lock.
     uint32_t device_count();
+    // The number of records, remembered as the count the application sizes its next
+    // ZQ_GetDeviceInfoList array from.
+    uint32_t report_count();
+    uint32_t reported_count() const { return reported_count_.load(std::memory_order_acquire); }
     std::optional<device_record> info_at(uint32_t position);
     std::vector<device_record> records();
 
-    // Opened handles.
-    bool is_open_handle(const void *handle);
+    // Opened handles.  The application holds a handle value, never the object's address:
+    // values are not used twice while the library is loaded, so a value kept after its
+    // close never reaches a handle opened later.
+    bool is_open_handle(ZQ_HANDLE value);
+    // The open handle behind `value`, or null.
+    dev_handle *find_open(ZQ_HANDLE value);
     dev_handle *open_by_index(uint32_t position);
     dev_handle *open_by_text(const char *text, bool serial);
     dev_handle *open_device(device_key key, const device_record &record);
-    void adopt_handle(dev_handle *handle);
-    bool close_handle(const void *handle);
+    // Takes the handle over and answers the value the application will hold.
+    ZQ_HANDLE adopt_handle(dev_handle *handle);
+    bool close_handle(ZQ_HANDLE value);
     std::optional<device_record> info_of(const dev_handle *handle);
 
     int32_t register_hotplug_callback(ZQ_HOTPLUG_CALLBACK callback, void *context, bool remove);
@@ -88,8 +97,14 @@ private:
     session_lib lib_;
     std::unique_ptr<std::set<device_key>> known_keys_;
     std::map<device_key, std::unique_ptr<device_record>> devices_;
-    std::vector<std::unique_ptr<dev_handle>> opened_;
-    // Guards known_keys_, devices_ and opened_: the device cache's worker changes the list
+    struct opened_handle {
+        ZQ_HANDLE value;
+        std::unique_ptr<dev_handle> handle;
+    };
+    std::vector<opened_handle> opened_;
+    uint64_t handles_made_ = 0; // the last handle value's serial number
+    std::atomic<uint32_t> reported_count_{0};
+    // Guards known_keys_, devices_, opened_ and handles_made_: the device cache's worker changes the list
     // while the application lists, opens and closes.
     std::mutex lists_lock_;
     hotplug notifier_;

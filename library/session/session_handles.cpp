@@ -12,14 +12,28 @@
 
 namespace zq {
 
-bool session::is_open_handle(const void *handle) {
-    if (handle == nullptr)
-        return false;
+namespace {
+
+// Handle values: a serial number that grows with every open.  With 64-bit pointers the top
+// bits carry a tag that no user-space address has, so no pointer to some other object of the
+// process is ever taken for a handle either.
+ZQ_HANDLE handle_value(uint64_t serial) {
+    constexpr uint64_t tag = sizeof(uintptr_t) == 8 ? 0x5A31200000000000u : 0;
+    return reinterpret_cast<ZQ_HANDLE>(static_cast<uintptr_t>(tag | serial));
+}
+
+} // namespace
+
+bool session::is_open_handle(ZQ_HANDLE value) { return find_open(value) != nullptr; }
+
+dev_handle *session::find_open(ZQ_HANDLE value) {
+    if (value == nullptr)
+        return nullptr;
     std::lock_guard<std::mutex> guard(lists_lock_);
     for (const auto &h : opened_)
-        if (h.get() == handle)
-            return true;
-    return false;
+        if (h.value == value)
+            return h.handle.get();
+    return nullptr;
 }
 
 dev_handle *session::open_by_index(uint32_t position) {
@@ -66,7 +80,7 @@ dev_handle *session::open_device(device_key key, const device_record &record) {
         if (key_of(list[i]) != key || record.info.type_code != model.model_code)
             continue;
         usb_handle usb;
-        usb.open(list[i]);
+        usb.open(usb_context(), list[i]);
         if (usb.get() == nullptr)
             continue;
         log_message(3, "Try to open device %s 0x%08X %s\r\n", model.model_name, record.info.vid_pid,
@@ -80,32 +94,47 @@ dev_handle *session::open_device(device_key key, const device_record &record) {
     return handle.release();
 }
 
-void session::adopt_handle(dev_handle *handle) {
+ZQ_HANDLE session::adopt_handle(dev_handle *handle) {
+    std::unique_ptr<dev_handle> owned(handle);
     std::lock_guard<std::mutex> guard(lists_lock_);
+    uint64_t serial = ++handles_made_;
+    if (serial == 0) // after 2^64 opens; never in practice, but 0 is never a handle
+        serial = ++handles_made_;
+    const ZQ_HANDLE value = handle_value(serial);
+    opened_.push_back(opened_handle{value, std::move(owned)});
     auto it = devices_.find(handle->key());
     if (it != devices_.end()) {
         it->second->info.status_bits |= ZQ_DEVICE_IN_USE;
-        it->second->info.open_handle = handle;
+        it->second->info.open_handle = value;
     }
-    opened_.emplace_back(handle);
+    return value;
 }
 
-bool session::close_handle(const void *handle) {
+bool session::close_handle(ZQ_HANDLE value) {
     std::unique_ptr<dev_handle> closing;
     {
         std::lock_guard<std::mutex> guard(lists_lock_);
-        auto it = std::find_if(opened_.begin(), opened_.end(), [handle](const auto &h) { return h.get() == handle; });
-        if (it == opened_.end() || handle == nullptr) {
-            log_message(1, "Cannot find handle %p in opened devices\r\n", handle);
+        auto it = std::find_if(opened_.begin(), opened_.end(), [value](const auto &h) { return h.value == value; });
+        if (it == opened_.end() || value == nullptr) {
+            log_message(1, "Cannot find handle %p in opened devices\r\n", value);
             return false;
         }
-        auto record = devices_.find((*it)->key());
-        if (record != devices_.end()) {
-            record->second->info.open_handle = nullptr;
-            record->second->info.status_bits &= ~ZQ_DEVICE_IN_USE;
-        }
-        closing = std::move(*it);
+        const device_key key = it->handle->key();
+        closing = std::move(it->handle);
         opened_.erase(it);
+        // The chip stays in use while another handle has it open; the record then names
+        // the most recently opened of those.
+        auto record = devices_.find(key);
+        if (record != devices_.end()) {
+            auto other = std::find_if(opened_.rbegin(), opened_.rend(),
+                                      [key](const auto &h) { return h.handle->key() == key; });
+            if (other != opened_.rend()) {
+                record->second->info.open_handle = other->value;
+            } else {
+                record->second->info.open_handle = nullptr;
+                record->second->info.status_bits &= ~ZQ_DEVICE_IN_USE;
+            }
+        }
     }
     // A read still waiting is inside a call of the handle: it leaves before any destructor runs.
     closing->end_pipe_calls();

@@ -1,4 +1,7 @@
 #include <libusb.h>
+#include <pthread.h>
+
+#include <chrono>
 
 #include "library/session/log.h"
 #include "library/session/session.h"
@@ -19,10 +22,23 @@ session_lib::session_lib() {
 session_lib::~session_lib() { stop(); }
 
 void session_lib::run_events() {
+    pthread_setname_np(pthread_self(), "zq312-events");
+    int last_failure = 0;
     while (!events_stopped_.load(std::memory_order_acquire)) {
         timeval tv{0, 200000};
-        if (libusb_handle_events_timeout_completed(usb_context_, &tv, nullptr) != 0)
-            break;
+        const int r = libusb_handle_events_timeout_completed(usb_context_, &tv, nullptr);
+        // Only stop() ends this loop.  A signal delivered to this thread interrupts the wait
+        // (LIBUSB_ERROR_INTERRUPTED), and a device that leaves in the middle of a reap fails
+        // one round: every later completion, notification and hotplug event still needs this
+        // thread, and closing a handle waits for it.
+        if (r == 0 || r == LIBUSB_ERROR_INTERRUPTED) {
+            last_failure = 0;
+            continue;
+        }
+        if (r != last_failure)
+            log_message(2, "Event handling failed: %s\r\n", libusb_error_name(r));
+        last_failure = r;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1)); // a lasting failure must not spin
     }
 }
 
@@ -35,6 +51,9 @@ void session_lib::stop() {
     }
     log_message(3, "stop event thread\r\n");
     events_stopped_.store(true, std::memory_order_release);
+    // Wakes the event thread at once instead of letting its wait run out: an interruption
+    // requested before it waits again ends that wait too.
+    libusb_interrupt_event_handler(usb_context_);
     if (event_thread_.joinable())
         event_thread_.join();
     log_message(3, "reset device list\r\n");

@@ -141,6 +141,27 @@ TEST(config_record_RecordJson, RefusesDocumentsThatDoNotDescribeARecord) {
   EXPECT_FALSE(RecordFromJson("[]", &error).has_value());
 }
 
+// A document that is not JSON at all is refused with the line and column (from 1) of the byte
+// at which the parser gave up: the last byte of the offending token.
+TEST(config_record_RecordJson, MalformedJsonNamesLineAndColumn) {
+  struct Case {
+    const char* text;
+    const char* where;
+  };
+  const Case cases[] = {
+      {"{\n  \"record_length\": 4064,\n  \"layout\" \"current\"\n}", "line 3, column 20"},
+      {"{\"a\": 1,}", "line 1, column 9"},
+      {"{\n\n  \"a\": tru\n}", "line 3, column 11"},
+      {"{\r\n  \"a\": [1, 2\r\n", "line 3, column 1"},
+      {"", "line 1, column 1"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(RecordFromJson(c.text, &error).has_value()) << c.text;
+    EXPECT_NE(error.find(c.where), std::string::npos) << c.text << " gave: " << error;
+  }
+}
+
 TEST(config_record_RecordJson, RefusesValuesForBytesBeyondAShortRecord) {
   const auto rec = testing::FilledRecord(2000, 0);
   Json doc = Json::parse(RecordToJson(rec));

@@ -46,10 +46,14 @@ public:
         const int fd = mkstemp(name);
         path_ = name;
         stream_ = fdopen(fd, "w+");
+        // A buffer of our own: the stream would otherwise allocate one on the first write,
+        // which may come from the library's event thread, and free it when closed here.
+        std::setvbuf(stream_, buffer_, _IOFBF, sizeof buffer_);
         ZQ_SetDebug(stream_, level);
     }
     ~log_capture() {
-        ZQ_SetDebug(nullptr, 0); // closes our stream
+        ZQ_SetDebug(nullptr, 0); // the stream stays ours
+        std::fclose(stream_);
         std::remove(path_.c_str());
     }
     std::string text() const {
@@ -69,6 +73,7 @@ public:
 private:
     std::string path_;
     FILE *stream_ = nullptr;
+    char buffer_[4096] = {};
 };
 
 // The process's virtual bus.  It outlives the library's session (which is destroyed at exit

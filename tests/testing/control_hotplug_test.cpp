@@ -55,11 +55,7 @@ TEST_F(ControlHotplug, ClientsHearOfUnplugPlugAndReplug) {
     EXPECT_EQ(recorder.calls().back().serial, "ZQ0002");
     control("replug 1");
     ASSERT_TRUE(eventually([&] { return recorder.count(false) == 2 && recorder.count(true) == 4; }, 10s));
-    uint32_t n = 0;
-    ASSERT_EQ(ZQ_GetDeviceInfoList(nullptr, &n), ZQ_BAD_ARGUMENT);
-    ZQ_DEVICE_INFO infos[4] = {};
-    ASSERT_EQ(ZQ_GetDeviceInfoList(infos, &n), ZQ_SUCCESS);
-    EXPECT_EQ(n, 2u);
+    EXPECT_EQ(listed(), 2u);
 }
 
 // An open chip that is unplugged answers with failures; once plugged again it opens anew.

@@ -52,6 +52,13 @@ TEST_P(ChipConfig, WriteSendsExactlyTheLengthWordBytesUnchanged) {
     chip->clear_requests();
 
     const auto record = record_of_length(ZQ_CONFIG_RECORD_SIZE, length, 9);
+    if (length < ZQ_CONFIG_RECORD_MIN_SIZE) {
+        // Shorter than its own length word: no record, nothing goes to the chip.
+        EXPECT_EQ(ZQ_SetChipConfiguration(h, record.data()), ZQ_BAD_ARGUMENT);
+        EXPECT_TRUE(requests_of(*chip, 0x40, 1).empty());
+        EXPECT_EQ(ZQ_Close(h), ZQ_SUCCESS);
+        return;
+    }
     ASSERT_EQ(ZQ_SetChipConfiguration(h, record.data()), ZQ_SUCCESS);
     const auto writes = requests_of(*chip, 0x40, 1);
     ASSERT_EQ(writes.size(), 1u);

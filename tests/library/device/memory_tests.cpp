@@ -65,10 +65,13 @@ TEST_F(Memory, ReadCrossingA64KiBBoundaryContinuesWithTheNextHighWord) {
         ASSERT_EQ(back[i], static_cast<uint8_t>((0xFF00 + i) ^ ((0xFF00 + i) >> 8)));
 }
 
-TEST_F(Memory, LengthWhoseLow16BitsAreZeroMakesNoRequest) {
+// A length of 0 moves nothing; a length beyond 16 bits is refused rather than cut (65536
+// would report success for nothing written, 65537 would write one byte).
+TEST_F(Memory, ZeroLengthMakesNoRequestAndLengthsBeyondSixteenBitsAreRefused) {
     uint8_t byte = 0;
     EXPECT_EQ(ZQ_AccessMemory(handle, 0, 0x100, &byte, 0), ZQ_SUCCESS);
-    EXPECT_EQ(ZQ_AccessMemory(handle, 1, 0x100, &byte, 65536), ZQ_SUCCESS);
+    EXPECT_EQ(ZQ_AccessMemory(handle, 1, 0x100, &byte, 65536), ZQ_BAD_ARGUMENT);
+    EXPECT_EQ(ZQ_AccessMemory(handle, 1, 0x100, &byte, 65537), ZQ_BAD_ARGUMENT);
     EXPECT_EQ(ZQ_AccessMemory(handle, 0, 0x100, nullptr, 0), ZQ_SUCCESS);
     EXPECT_TRUE(memory_requests().empty());
     EXPECT_EQ(ZQ_AccessMemory(handle, 0, 0x100, nullptr, 1), ZQ_BAD_ARGUMENT);

@@ -1,5 +1,6 @@
 // Deadlines and failures of channel 4: time-outs, stalls, a vanished device, and flushes.
 #include <cerrno>
+#include <string>
 #include <thread>
 
 #include "tests/library/pipes/fifo_channel_fixture.h"
@@ -52,21 +53,136 @@ TEST_F(PipeFailure, LongestTimeoutWaitsForData) {
     }
 }
 
-// A stalled endpoint fails the pipe; the failure stays, also after a flush.
-TEST_F(PipeFailure, StalledInEndpointFailsEveryReadAfterwards) {
-    open_fifo(fifo_params(4096));
-    log_capture log(1);
+// How often `needle` occurs in `text`.
+size_t occurrences(const std::string &text, const std::string &needle) {
+    size_t n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        ++n;
+    return n;
+}
+
+// Waits until every URB of channel 4's pipe in `direction` is back from the chip (idle).
+bool all_urbs_idle(ZQ_HANDLE handle, const log_capture &log, uint32_t direction, int urbs) {
+    const std::string idle = " q_urb:" + std::to_string(urbs) + " ";
+    return eventually([&] {
+        ZQ_DumpStatus(handle, fifo_channel, direction);
+        return log.contains(idle);
+    });
+}
+
+// A stall on the IN endpoint fails every URB in flight.  It is reported once (one message,
+// reads fail until the application flushes); the flush clears the endpoint's halt and the
+// pipe delivers data again.
+TEST_F(PipeFailure, InStallIsReportedOnceAndTheFlushRecoversThePipe) {
+    open_fifo(fifo_params(512, 16, 4));
+    log_capture log(3);
     chip->fail_transfers(fifo_in, -EPIPE);
     std::vector<uint8_t> got;
     uint32_t moved = 99;
     EXPECT_EQ(read(got, 10, 5000, &moved), ZQ_IO_FAILED);
     EXPECT_EQ(moved, 0u);
-    EXPECT_TRUE(log.contains("EP85 callback failure LIBUSB_TRANSFER_STALL") ||
-                log.contains("EP85 callback failure")) << log.text();
-    EXPECT_EQ(read(got, 10, 100, &moved), ZQ_IO_FAILED);
+    ASSERT_TRUE(all_urbs_idle(handle, log, 0, 4)) << log.text();
+    EXPECT_EQ(read(got, 10, 100, &moved), ZQ_IO_FAILED) << "the failure stays until a flush";
+    EXPECT_EQ(occurrences(log.text(), "EP85 callback failure"), 1u) << log.text();
+    EXPECT_TRUE(chip->halted(fifo_in));
+
     EXPECT_EQ(ZQ_FlushPipe(handle, fifo_in), ZQ_SUCCESS);
-    EXPECT_EQ(read(got, 10, 100, &moved), ZQ_IO_FAILED);
+    EXPECT_FALSE(chip->halted(fifo_in)) << "the flush clears the halt";
+    chip->queue_in(fifo_in, pattern(40, 0, 4));
+    ASSERT_EQ(read(got, 40, 5000, &moved), ZQ_SUCCESS);
+    EXPECT_EQ(got, pattern(40, 0, 4));
+    EXPECT_EQ(occurrences(log.text(), "EP85 callback failure"), 1u) << log.text();
 }
+
+// The same on the OUT endpoint: every transfer in flight stalls, one report, writes refused
+// (and not counted) until the flush; the flush clears the halt and sends the stalled bytes
+// again, first, and what follows after them.
+TEST_F(PipeFailure, OutStallIsReportedOnceAndTheFlushSendsTheStalledBytesAgain) {
+    open_fifo(fifo_params(512, 16, 4));
+    chip->set_out_sink(fifo_out, [](const std::vector<uint8_t> &) { return vchip::reply{}; });
+    log_capture log(3);
+    chip->fail_transfers(fifo_out, -EPIPE);
+    // The stall may already show while the write hands over its second buffer.
+    uint32_t moved = 0;
+    const ZQ_STATUS first = write(pattern(1024), 5000, &moved);
+    ASSERT_TRUE(first == ZQ_SUCCESS || first == ZQ_IO_FAILED) << first;
+    const uint32_t accepted = moved;
+    ASSERT_GT(accepted, 0u);
+    ASSERT_TRUE(all_urbs_idle(handle, log, 1, 4)) << log.text();
+    EXPECT_EQ(write(pattern(10), 5000, &moved), ZQ_IO_FAILED);
+    EXPECT_EQ(moved, 0u);
+    EXPECT_EQ(write_queue(), accepted) << "refused bytes are not counted";
+    EXPECT_EQ(occurrences(log.text(), "EP5 callback failure"), 1u) << log.text();
+    EXPECT_TRUE(chip->halted(fifo_out));
+    EXPECT_TRUE(chip->received(fifo_out).empty());
+
+    EXPECT_EQ(ZQ_FlushPipe(handle, fifo_out), ZQ_SUCCESS);
+    EXPECT_FALSE(chip->halted(fifo_out));
+    ASSERT_EQ(write(pattern(100, accepted), 5000, &moved), ZQ_SUCCESS);
+    ASSERT_TRUE(eventually([&] { return chip->received(fifo_out).size() == accepted + 100; }));
+    EXPECT_EQ(chip->received(fifo_out), pattern(accepted + 100));
+    EXPECT_TRUE(eventually([&] { return write_queue() == 0; }));
+}
+
+enum class in_failure { unplug, stall, bus_error };
+
+struct in_failure_case {
+    const char *name;
+    in_failure kind;
+    ZQ_STATUS reported;
+};
+
+void PrintTo(const in_failure_case &c, std::ostream *out) { *out << c.name; }
+
+class DataBeforeFailure : public FifoChannelTest, public ::testing::WithParamInterface<in_failure_case> {};
+
+// Everything the chip delivered before the failure is read first, in order and whole; the
+// read that empties the pipe succeeds with what it got, and the failure comes with the next
+// read.
+TEST_P(DataBeforeFailure, IsReadFirstAndTheFailureComesAfterIt) {
+    const in_failure_case c = GetParam();
+    open_fifo(fifo_params(512, 16, 4));
+    log_capture log(1);
+    for (uint32_t i = 0; i < 5; ++i)
+        chip->queue_in(fifo_in, pattern(512, 512 * i));
+    chip->queue_in(fifo_in, pattern(100, 2560));
+    ASSERT_TRUE(eventually([&] { return read_queue() == 2660; }));
+    switch (c.kind) {
+    case in_failure::unplug:
+        bus->unplug(chip);
+        break;
+    case in_failure::stall:
+        chip->fail_transfers(fifo_in, -EPIPE);
+        break;
+    case in_failure::bus_error:
+        chip->fail_transfers(fifo_in, -EPROTO);
+        break;
+    }
+    // The pipe learns of it from a failed transfer or, after an unplug, maybe first from a
+    // refused submission.
+    ASSERT_TRUE(eventually([&] {
+        return log.contains("EP85 callback failure") || log.contains("Failed to submit URB transfer");
+    })) << log.text();
+
+    std::vector<uint8_t> got;
+    uint32_t moved = 0;
+    ASSERT_EQ(read(got, 1000, 5000, &moved), ZQ_SUCCESS);
+    EXPECT_EQ(got, pattern(1000));
+    ASSERT_EQ(read(got, 4000, 5000, &moved), ZQ_SUCCESS);
+    ASSERT_EQ(moved, 1660u);
+    got.resize(moved);
+    EXPECT_EQ(got, pattern(1660, 1000));
+    EXPECT_EQ(read_queue(), 0u);
+    EXPECT_EQ(read(got, 10, 5000, &moved), c.reported);
+    EXPECT_EQ(moved, 0u);
+    EXPECT_EQ(read(got, 10, 0, &moved), c.reported);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DataBeforeFailure,
+                         ::testing::Values(in_failure_case{"Unplug", in_failure::unplug, ZQ_DEVICE_GONE},
+                                           in_failure_case{"Stall", in_failure::stall, ZQ_IO_FAILED},
+                                           in_failure_case{"BusError", in_failure::bus_error, ZQ_IO_FAILED}),
+                         [](const auto &tested) { return std::string(tested.param.name); });
 
 TEST_F(PipeFailure, StalledOutTransferKeepsItsBytesQueued) {
     open_fifo(fifo_params(4096));

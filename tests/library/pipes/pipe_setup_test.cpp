@@ -39,14 +39,17 @@ TEST_F(PipeSetup, OpensWhileTheChipStreamsAndDeliversTheStreamInOrder) {
     EXPECT_EQ(got, pattern(20000));
 }
 
-// A buffer larger than a transfer can describe fails the open instead of wrapping negative.
-TEST_F(PipeSetup, BufferSizeBeyondATransferFailsTheOpen) {
+// A buffer larger than a transfer can describe never reaches an open (where it would wrap
+// negative): the parameters are refused, and the next open has no FIFO channel from them.
+TEST_F(PipeSetup, BufferSizeBeyondATransferIsRefused) {
     chip = plug_chip(1);
     const ZQ_TRANSFER_PARAMS params = fifo_params(0x80000000u, 2, 2);
-    ASSERT_EQ(ZQ_SetTransferParams(&params, 0), ZQ_SUCCESS);
+    EXPECT_EQ(ZQ_SetTransferParams(&params, 0), ZQ_BAD_ARGUMENT);
     ZQ_HANDLE h = nullptr;
-    EXPECT_EQ(ZQ_Create(nullptr, ZQ_MATCH_INDEX, &h), ZQ_OPEN_FAILED);
-    EXPECT_EQ(h, nullptr);
+    ASSERT_EQ(ZQ_Create(nullptr, ZQ_MATCH_INDEX, &h), ZQ_SUCCESS);
+    uint32_t queued = 0;
+    EXPECT_EQ(ZQ_GetReadQueueStatus(h, fifo_channel, &queued), ZQ_BAD_ARGUMENT);
+    EXPECT_EQ(ZQ_Close(h), ZQ_SUCCESS);
 }
 
 } // namespace

@@ -38,21 +38,51 @@ TEST_F(PipeUnsent, ReturnsExactlyTheBytesNotSent) {
     EXPECT_TRUE(eventually([&] { return write_queue() == 0; }));
 }
 
-// Asking on an idle pipe stops it: later writes are accepted but not sent, and the flush
-// that restarts the pipe drops them.
-TEST_F(PipeUnsent, IdleQueryStopsThePipeUntilFlushed) {
+// Asking on an idle pipe stops it: later writes are refused (nothing counted, nothing sent)
+// until a flush restarts the pipe.
+TEST_F(PipeUnsent, QueryStopsThePipeAndWritesAreRefusedUntilFlushed) {
     open_fifo(fifo_params(512, 16, 2));
     uint32_t unsent = 99;
     ASSERT_EQ(ZQ_GetUnsentBuffer(handle, fifo_channel, nullptr, &unsent), ZQ_SUCCESS);
     EXPECT_EQ(unsent, 0u);
-    uint32_t moved = 0;
-    EXPECT_EQ(write(pattern(700), 1000, &moved), ZQ_SUCCESS);
-    EXPECT_EQ(moved, 700u);
-    EXPECT_EQ(ZQ_FlushPipe(handle, fifo_out), ZQ_SUCCESS);
+    uint32_t moved = 99;
+    EXPECT_EQ(write(pattern(700), 1000, &moved), ZQ_ABORTED);
+    EXPECT_EQ(moved, 0u);
     EXPECT_EQ(write_queue(), 0u);
+    EXPECT_EQ(ZQ_GetUnsentBuffer(handle, fifo_channel, nullptr, &unsent), ZQ_SUCCESS);
+    EXPECT_EQ(unsent, 0u);
+    EXPECT_EQ(ZQ_FlushPipe(handle, fifo_out), ZQ_SUCCESS);
     EXPECT_EQ(write(pattern(50, 0, 3), 1000, &moved), ZQ_SUCCESS);
     ASSERT_TRUE(eventually([&] { return chip->received(fifo_out).size() >= 50; }));
     EXPECT_EQ(chip->received(fifo_out), pattern(50, 0, 3));
+}
+
+// A buffer too small for the unsent data gets nothing: the call reports the size needed and
+// keeps every byte for a call with a buffer that holds them.
+TEST_F(PipeUnsent, TooSmallBufferLearnsTheSizeAndLosesNothing) {
+    open_fifo(fifo_params(512, 16, 2));
+    chip->hold_in(fifo_out, true);
+    uint32_t moved = 0;
+    ASSERT_EQ(write(pattern(8192), 5000, &moved), ZQ_SUCCESS);
+    ASSERT_EQ(moved, 8192u);
+    uint32_t unsent = 0;
+    ASSERT_EQ(ZQ_GetUnsentBuffer(handle, fifo_channel, nullptr, &unsent), ZQ_SUCCESS);
+    ASSERT_EQ(unsent, 8192u);
+
+    std::vector<uint8_t> small(1000, 0xEE);
+    uint32_t length = 1000;
+    EXPECT_EQ(ZQ_GetUnsentBuffer(handle, fifo_channel, small.data(), &length), ZQ_BAD_ARGUMENT);
+    EXPECT_EQ(length, 8192u) << "the size needed";
+    EXPECT_EQ(small, std::vector<uint8_t>(1000, 0xEE)) << "nothing copied";
+    EXPECT_EQ(write_queue(), 8192u);
+
+    std::vector<uint8_t> whole(length);
+    ASSERT_EQ(ZQ_GetUnsentBuffer(handle, fifo_channel, whole.data(), &length), ZQ_SUCCESS);
+    EXPECT_EQ(length, 8192u);
+    EXPECT_EQ(whole, pattern(8192));
+    EXPECT_EQ(write_queue(), 0u) << "handed back";
+    ASSERT_EQ(ZQ_GetUnsentBuffer(handle, fifo_channel, nullptr, &unsent), ZQ_SUCCESS);
+    EXPECT_EQ(unsent, 0u);
 }
 
 // After a stall the failed transfer's bytes are still there to fetch.

@@ -1,5 +1,10 @@
 // Discovering ZQ312 chips on the bus and reporting them through the list functions.
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/library/virtual_chip_fixture.h"
 
@@ -147,6 +152,51 @@ TEST_F(Discovery, BusyChipStaysUnlistedUntilPluggedInAgain) {
     EXPECT_TRUE(zqtest::eventually([] { return refreshed_count() == 1; }));
 }
 
+// Two host controllers: a chip on each at the same port path and address.  They are two
+// devices with two keys, each handle reaches its own chip, and the key of the chip on bus 1
+// is what it always was (address in byte 0, port path from byte 1).
+TEST_F(Discovery, ChipsOnTwoBusesAtTheSamePlaceAreTwoDevices) {
+    auto first = chip_at_port(1);
+    first.serial = "ON-BUS-1";
+    auto second = chip_at_port(1);
+    second.bus = 2;
+    second.serial = "ON-BUS-2";
+    auto chip1 = plug(first);
+    auto chip2 = plug(second);
+    ASSERT_EQ(refreshed_count(), 2u);
+    EXPECT_STREQ(detail(0).serial, "ON-BUS-1");
+    EXPECT_STREQ(detail(1).serial, "ON-BUS-2");
+
+    ZQ_HANDLE on_bus2 = nullptr;
+    ASSERT_EQ(ZQ_Create("ON-BUS-2", ZQ_MATCH_SERIAL, &on_bus2), ZQ_SUCCESS);
+    chip1->clear_requests();
+    chip2->clear_requests();
+    EXPECT_EQ(ZQ_EnableGPIO(on_bus2, 1, 1), ZQ_SUCCESS);
+    EXPECT_EQ(chip1->requests().size(), 0u);
+    EXPECT_EQ(chip2->requests().size(), 1u);
+    EXPECT_EQ(ZQ_Close(on_bus2), ZQ_SUCCESS);
+
+    struct keys {
+        std::mutex lock;
+        std::map<std::string, uint64_t> by_serial;
+        static void record(uint64_t key, ZQ_DEVICE_INFO *info, int32_t, void *context) {
+            auto *self = static_cast<keys *>(context);
+            std::lock_guard<std::mutex> guard(self->lock);
+            self->by_serial[info->serial_text] = key;
+        }
+        size_t size() {
+            std::lock_guard<std::mutex> guard(lock);
+            return by_serial.size();
+        }
+    } seen;
+    ASSERT_EQ(ZQ_SetHotplugCallback(&keys::record, &seen, 0), 1);
+    ASSERT_TRUE(zqtest::eventually([&] { return seen.size() == 2; }));
+    EXPECT_EQ(ZQ_SetHotplugCallback(&keys::record, &seen, 1), 1);
+    EXPECT_EQ(seen.by_serial["ON-BUS-1"], 0x0102u);
+    EXPECT_NE(seen.by_serial["ON-BUS-2"], seen.by_serial["ON-BUS-1"]);
+    EXPECT_EQ(seen.by_serial["ON-BUS-2"] & 0x00FFFFFFFFFFFFFFu, 0x0102u);
+}
+
 TEST_F(Discovery, ChipsArrivingLaterAreFoundByTheNextRefresh) {
     plug_chip(1);
     ASSERT_EQ(refreshed_count(), 1u);
@@ -161,6 +211,47 @@ TEST_F(Discovery, ChipsArrivingLaterAreFoundByTheNextRefresh) {
     EXPECT_EQ(count, 2u);
     EXPECT_TRUE(zqtest::eventually([] { return refreshed_count() == 1; }));
 }
+
+// Listing reads the language list once per chip, then each text in that language; nothing
+// else of what the chip sees changes.
+struct string_requests_case {
+    const char *name;
+    bool serial, product;
+    std::vector<std::pair<uint16_t, uint16_t>> expected; // (wValue, wLength) in order
+};
+
+void PrintTo(const string_requests_case &c, std::ostream *out) { *out << c.name; }
+
+class StringRequests : public VirtualChipTest, public ::testing::WithParamInterface<string_requests_case> {};
+
+TEST_P(StringRequests, OneLanguageReadPerChipPerListing) {
+    auto spec = chip_at_port(1);
+    if (!GetParam().serial)
+        spec.serial.clear();
+    if (!GetParam().product)
+        spec.product.clear();
+    auto chip = plug(spec);
+    ASSERT_EQ(refreshed_count(), 1u);
+    std::vector<std::pair<uint16_t, uint16_t>> seen;
+    for (const vchip::logged_request &r : chip->requests()) {
+        ASSERT_EQ(r.setup.request_type, 0x80);
+        ASSERT_EQ(r.setup.request, 6); // GET_DESCRIPTOR
+        seen.emplace_back(r.setup.value, r.setup.length);
+        // Every text is asked for in the language the list named (0x0409 on this chip).
+        EXPECT_EQ(r.setup.index, r.setup.value == 0x0300 ? 0 : 0x0409);
+    }
+    EXPECT_EQ(seen, GetParam().expected);
+    const listed l = detail(0);
+    EXPECT_EQ(std::string(l.serial), spec.serial);
+    EXPECT_EQ(std::string(l.product), spec.product);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Listing, StringRequests,
+    ::testing::Values(string_requests_case{"BothTexts", true, true, {{0x0300, 4}, {0x0303, 255}, {0x0302, 255}}},
+                      string_requests_case{"ProductOnly", false, true, {{0x0300, 4}, {0x0302, 255}}},
+                      string_requests_case{"NoTexts", false, false, {}}),
+    [](const auto &param_info) { return std::string(param_info.param.name); });
 
 // Recognition by the interface walk.
 struct recognition_case {

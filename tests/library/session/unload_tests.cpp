@@ -54,6 +54,11 @@ TEST(Unload, UsedThenUnloadedLeavesNoThreadBehind) {
     EXPECT_GT(thread_count(), threads_before);
 
     ASSERT_EQ(dlclose(lib), 0);
+    // A joined thread can linger in /proc/self/task for a moment after the join returns; an
+    // announcement the unload did not wait for would still be inside its 300 ms callback.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (thread_count() != threads_before && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(thread_count(), threads_before);
 }
 

@@ -1,0 +1,169 @@
+// A stand-in for libusb that completes every transfer at once (or at a paced rate), on a
+// thread of its own as libusb's event thread would: the whole pipe path runs, only the bus is
+// missing.  IN transfers come back full: the completer writes their bytes, as a device's DMA
+// would (on its own thread, so the application and the library pay only for reading data
+// another agent wrote).  OUT transfers come back sent.
+//
+// Submissions from any thread go into a small ring under a spin lock; the completer thread
+// spins a little when the ring is empty and then sleeps until the next submission.  Its
+// thread's CPU time can be read, so a paced run can tell the library's share of it from the
+// stand-in's own (measured with a consumer that does nothing, see null_consumer).
+#pragma once
+
+#include <pthread.h>
+#include <time.h>
+
+#include <libusb.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "library/pipes/transfer_port.h"
+#include "library/pipes/wake_event.h"
+
+class instant_completer final : public zq::transfer_port {
+public:
+    // bytes_per_second 0: as fast as the pipe takes them.
+    explicit instant_completer(double bytes_per_second = 0) : rate_(bytes_per_second), ring_(ring_size) {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~instant_completer() override {
+        stop_.store(true, std::memory_order_release);
+        ready_.signal();
+        thread_.join();
+    }
+
+    int submit(libusb_transfer *transfer) override {
+        lock();
+        ring_[tail_++ % ring_size] = transfer;
+        unlock();
+        ready_.signal();
+        return 0;
+    }
+    // Everything still queued comes back cancelled (a stopping pipe cancels all it has).
+    void cancel(libusb_transfer *) override {
+        cancelling_.store(true, std::memory_order_release);
+        ready_.signal();
+    }
+    int clear_halt(libusb_device_handle *, uint8_t) override { return 0; }
+
+    // CPU time the completer thread has used so far, and how many transfers it completed.
+    std::chrono::nanoseconds thread_cpu() {
+        clockid_t clock{};
+        timespec ts{};
+        if (pthread_getcpuclockid(thread_.native_handle(), &clock) != 0 || clock_gettime(clock, &ts) != 0)
+            return std::chrono::nanoseconds(0);
+        return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+    }
+    uint64_t completed() const { return completed_.load(); }
+
+private:
+    static constexpr size_t ring_size = 1024;
+
+    void lock() {
+        while (busy_.exchange(true, std::memory_order_acquire))
+            while (busy_.load(std::memory_order_relaxed))
+                __builtin_ia32_pause();
+    }
+    void unlock() { busy_.store(false, std::memory_order_release); }
+
+    libusb_transfer *take() {
+        lock();
+        libusb_transfer *t = head_ == tail_ ? nullptr : ring_[head_++ % ring_size];
+        unlock();
+        return t;
+    }
+
+    void run() {
+        auto due = std::chrono::steady_clock::now();
+        for (;;) {
+            libusb_transfer *t = take();
+            if (t == nullptr) {
+                if (stop_.load(std::memory_order_acquire))
+                    return;
+                // Spin for a moment (a busy stream submits again within microseconds), then sleep.
+                // The spin makes no system call: those are what a stand-in must not add.
+                for (int spin = 0; spin < 4000 && !has_work() && !stop_.load(); ++spin)
+                    __builtin_ia32_pause();
+                const auto armed = ready_.arm();
+                if (!has_work() && !stop_.load())
+                    ready_.wait(armed, std::chrono::milliseconds(100));
+                ready_.disarm();
+                due = std::chrono::steady_clock::now();
+                continue;
+            }
+            const bool cancelled = cancelling_.load(std::memory_order_acquire);
+            if (rate_ > 0 && !cancelled) {
+                due += std::chrono::nanoseconds(static_cast<int64_t>(t->length / rate_ * 1e9));
+                std::this_thread::sleep_until(due);
+            }
+            t->status = cancelled ? LIBUSB_TRANSFER_CANCELLED : LIBUSB_TRANSFER_COMPLETED;
+            t->actual_length = cancelled ? 0 : t->length;
+            if (!cancelled && (t->endpoint & LIBUSB_ENDPOINT_IN) != 0)
+                std::memset(t->buffer, static_cast<int>(++fill_), static_cast<size_t>(t->length));
+            t->callback(t);
+            completed_.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+
+    bool has_work() {
+        lock();
+        const bool work = head_ != tail_;
+        unlock();
+        return work;
+    }
+
+    const double rate_;
+    std::vector<libusb_transfer *> ring_;
+    size_t head_ = 0, tail_ = 0; // guarded by busy_
+    std::atomic<bool> busy_{false};
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> cancelling_{false};
+    std::atomic<uint64_t> completed_{0};
+    uint8_t fill_ = 0; // completer thread only
+    zq::wake_event ready_;
+    std::thread thread_;
+};
+
+// Transfers that go straight back to the completer from their callback: what the completer
+// costs by itself at a given pace, with no pipe behind it.
+class null_consumer {
+public:
+    null_consumer(instant_completer &completer, uint8_t endpoint, int count, int length)
+        : completer_(completer), outstanding_(count) {
+        for (int i = 0; i < count; ++i) {
+            libusb_transfer *t = libusb_alloc_transfer(0);
+            buffers_.emplace_back(static_cast<size_t>(length));
+            libusb_fill_bulk_transfer(t, nullptr, endpoint, buffers_.back().data(), length, &null_consumer::done, this, 0);
+            transfers_.push_back(t);
+        }
+        for (libusb_transfer *t : transfers_)
+            completer_.submit(t);
+    }
+    ~null_consumer() {
+        stopping_.store(true);
+        while (outstanding_.load() != 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        for (libusb_transfer *t : transfers_)
+            libusb_free_transfer(t);
+    }
+
+private:
+    static void LIBUSB_CALL done(libusb_transfer *t) {
+        auto *self = static_cast<null_consumer *>(t->user_data);
+        if (self->stopping_.load())
+            self->outstanding_.fetch_sub(1);
+        else
+            self->completer_.submit(t);
+    }
+
+    instant_completer &completer_;
+    std::vector<std::vector<uint8_t>> buffers_;
+    std::vector<libusb_transfer *> transfers_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> outstanding_;
+};

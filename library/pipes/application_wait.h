@@ -1,0 +1,34 @@
+// How a reader or writer waits inside a pipe.  Included by the two files that wait.
+#pragma once
+
+#include <chrono>
+
+#include "library/pipes/pipe.h"
+
+namespace zq {
+
+template <class Ready, class Limit> void pipe::wait_for_application(Ready ready, const Limit &limit) {
+    // A stream that keeps a reader or writer busy refills the queue within microseconds: a
+    // short spin then saves the two system calls of sleeping and waking.  A slow stream does
+    // not: after a long wait the next one sleeps at once.
+    constexpr int spin_rounds = 1000;
+    constexpr auto short_wait = std::chrono::microseconds(50);
+    if (spin_before_sleep) {
+        for (int round = 0; round < spin_rounds; ++round) {
+            if (ready())
+                return;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+    }
+    const wake_event::ticket armed = app_event.arm();
+    if (!ready()) {
+        const auto slept = std::chrono::steady_clock::now();
+        app_event.wait(armed, limit.remaining());
+        spin_before_sleep = std::chrono::steady_clock::now() - slept < short_wait;
+    }
+    app_event.disarm();
+}
+
+} // namespace zq

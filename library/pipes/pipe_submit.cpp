@@ -1,0 +1,103 @@
+// Pairing buffers with idle URBs and submitting them.  The *_locked functions run with
+// engine_lock held.
+#include <algorithm>
+
+#include <libusb.h>
+
+#include "library/pipes/pipe.h"
+#include "library/session/log.h"
+
+namespace zq {
+namespace {
+
+uint8_t transfer_status_of_submit_error(int error) {
+    switch (error) {
+    case LIBUSB_ERROR_NO_DEVICE:
+        return LIBUSB_TRANSFER_NO_DEVICE;
+    case LIBUSB_ERROR_PIPE:
+        return LIBUSB_TRANSFER_STALL;
+    default:
+        return LIBUSB_TRANSFER_ERROR;
+    }
+}
+
+} // namespace
+
+bool pipe::can_submit_locked() const {
+    return running.load(std::memory_order_relaxed) && status.load(std::memory_order_relaxed) == 0;
+}
+
+void pipe::fail_locked(uint8_t transfer_status) {
+    uint8_t none = 0;
+    if (!status.compare_exchange_strong(none, transfer_status, std::memory_order_acq_rel))
+        return; // the pipe has failed already; that failure was reported
+    if (transfer_status != LIBUSB_TRANSFER_CANCELLED)
+        log_message(1, "EP%X callback failure %s\r\n", ep_addr, libusb_error_name(transfer_status));
+}
+
+void pipe::submit_locked(libusb_transfer *urb, user_buffer *ub) {
+    urb->user_data = ub;
+    urb->buffer = ub->data;
+    urb->length = is_in() ? static_cast<int>(buf_size) : ub->length;
+    in_flight.fetch_add(1, std::memory_order_acq_rel);
+    const int result = port_->submit(urb);
+    if (result == 0)
+        return;
+    in_flight.fetch_sub(1, std::memory_order_acq_rel);
+    // The buffer waits in q_err: an OUT pipe keeps its data there for get_unsent, an IN pipe
+    // gets it back when it is flushed.
+    q_err->push(ub);
+    park_locked(urb);
+    uint8_t none = 0;
+    if (status.compare_exchange_strong(none, transfer_status_of_submit_error(result), std::memory_order_acq_rel))
+        log_message(1, "Failed to submit URB transfer: %s\r\n", libusb_error_name(result));
+    app_event.signal(); // a waiting reader or writer reports the loss now
+}
+
+void pipe::park_locked(libusb_transfer *urb) { q_urb->push(urb); }
+
+// A URB that came back goes out again at once when a buffer is ready for it, and so do idle
+// URBs for every other buffer the application has handed over since.
+void pipe::recycle_locked(libusb_transfer *urb) {
+    user_buffer *ub = nullptr;
+    if (can_submit_locked() && q_lib->pop(ub))
+        submit_locked(urb, ub);
+    else
+        park_locked(urb);
+    pump_locked();
+}
+
+void pipe::pump_locked() {
+    while (can_submit_locked() && !q_urb->isEmpty()) {
+        user_buffer *ub = nullptr;
+        if (!q_lib->pop(ub))
+            return;
+        libusb_transfer *urb = nullptr;
+        q_urb->pop(urb);
+        submit_locked(urb, ub);
+    }
+}
+
+// A reader waits for the bytes it still needs, a writer for the buffers the rest of its data
+// needs; but never for more than a quarter of the pool, so the stream keeps flowing.
+uint64_t pipe::batch_for(uint32_t remaining) const {
+    const uint64_t quarter = std::max<uint64_t>(1, buffers.size() / 4);
+    if (is_in())
+        return std::min<uint64_t>(remaining, quarter * buf_size);
+    return std::min<uint64_t>((static_cast<uint64_t>(remaining) + buf_size - 1) / buf_size, quarter);
+}
+
+// The application side has just pushed into q_lib.  While at least half the URBs are in
+// flight it leaves the submission to their completions: each completion submits whatever is
+// ready, so the buffers go out in batches and the application rarely takes the engine lock.
+// The read-modify-write pairs with a completion's decrement of in_flight: either this call
+// sees the count after that completion, or that completion (and its submissions) sees the
+// buffer.
+void pipe::submit_if_few_in_flight() {
+    if (in_flight.fetch_add(0, std::memory_order_acq_rel) * 2 >= urb_count)
+        return;
+    const std::lock_guard<engine_mutex> guard(engine_lock);
+    pump_locked();
+}
+
+} // namespace zq

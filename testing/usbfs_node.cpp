@@ -1,0 +1,78 @@
+#include "testing/usbfs_node.h"
+
+#include <umockdev.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "testing/usbfs_device.h"
+
+namespace vchip {
+
+usbfs_node::usbfs_node(UMockdevTestbed *testbed, std::string devnode)
+    : testbed_(testbed), devnode_(std::move(devnode)), handler_(umockdev_ioctl_base_new()) {
+    g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(&usbfs_node::on_ioctl), this);
+    g_signal_connect(handler_, "client-connected", G_CALLBACK(&usbfs_node::on_connected), this);
+    g_signal_connect(handler_, "client-vanished", G_CALLBACK(&usbfs_node::on_vanished), this);
+    GError *error = nullptr;
+    if (!umockdev_testbed_attach_ioctl(testbed_, devnode_.c_str(), handler_, &error)) {
+        std::fprintf(stderr, "vchip: cannot attach %s: %s\n", devnode_.c_str(), error ? error->message : "?");
+        if (error)
+            g_error_free(error);
+    }
+}
+
+usbfs_node::~usbfs_node() {
+    GError *error = nullptr;
+    umockdev_testbed_detach_ioctl(testbed_, devnode_.c_str(), &error);
+    if (error)
+        g_error_free(error);
+    g_signal_handlers_disconnect_by_data(handler_, this);
+    g_object_unref(handler_);
+}
+
+void usbfs_node::serve(std::shared_ptr<usbfs_device> device) {
+    std::lock_guard<std::mutex> guard(lock_);
+    current_ = std::move(device);
+}
+
+std::shared_ptr<usbfs_device> usbfs_node::bound_to(UMockdevIoctlClient *client) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto it = clients_.find(client);
+    if (it == clients_.end()) // a connection announced late: it opened what is served now
+        it = clients_.emplace(client, current_).first;
+    return it->second;
+}
+
+void usbfs_node::on_connected(UMockdevIoctlBase *, UMockdevIoctlClient *client, void *self) {
+    auto *node = static_cast<usbfs_node *>(self);
+    std::lock_guard<std::mutex> guard(node->lock_);
+    node->clients_[client] = node->current_;
+}
+
+void usbfs_node::on_vanished(UMockdevIoctlBase *, UMockdevIoctlClient *client, void *self) {
+    auto *node = static_cast<usbfs_node *>(self);
+    std::shared_ptr<usbfs_device> device;
+    {
+        std::lock_guard<std::mutex> guard(node->lock_);
+        auto it = node->clients_.find(client);
+        if (it == node->clients_.end())
+            return;
+        device = std::move(it->second);
+        node->clients_.erase(it);
+    }
+    // The kernel kills the URBs of a file when it is closed: none of them is ever reaped.
+    if (device)
+        device->forget_client(client);
+}
+
+int usbfs_node::on_ioctl(UMockdevIoctlBase *, UMockdevIoctlClient *client, void *self) {
+    const std::shared_ptr<usbfs_device> device = static_cast<usbfs_node *>(self)->bound_to(client);
+    if (!device) {
+        umockdev_ioctl_client_complete(client, -1, ENODEV);
+        return TRUE;
+    }
+    return device->handle(client) ? TRUE : FALSE;
+}
+
+} // namespace vchip

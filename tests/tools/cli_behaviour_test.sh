@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# zq312ctl as a user and a script meet it: help and version on standard output, documented exit
+# codes, every output checked (a full disk, a closed pipe), --json against the schemas, Ctrl-C
+# with a summary, progress never as carriage returns in a log, the library's log with --debug.
+# Usage: cli_behaviour_test.sh <build-dir> <source-dir>
+set -uo pipefail
+build="$1"; src="$2"
+ctl="$build/tools/zq312ctl"
+virtual="$build/testing/zq312-virtual"
+schemas="$src/tools/schemas"
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# run CODE WHAT COMMAND...: the command's exit code must be CODE; its output lands in out/err.
+run() {
+  local want="$1" what="$2"; shift 2
+  "$@" >"$work/out" 2>"$work/err"
+  local got=$?
+  [ "$got" = "$want" ] || fail "$what: exit code $got, expected $want; stderr: $(head -c 600 "$work/err")"
+}
+err_has() { grep -qF -- "$2" "$work/err" || fail "$1: stderr lacks '$2': $(head -c 600 "$work/err")"; }
+schema_check() { # what schema [--lines] < document
+  "$python" "$src/tests/tools/check_json_schema.py" "$schemas" "$2" ${3:-} || fail "$1 does not match $2"
+}
+
+# --- help and version: standard output, exit code 0, nothing on standard error
+for args in "--help" "-h" "help" "help read" "help gpio set" "read --help" "mem write --help" "--help-all" "--version"; do
+  run 0 "zq312ctl $args" "$ctl" $args
+  [ -s "$work/out" ] || fail "zq312ctl $args printed nothing"
+  [ -s "$work/err" ] && fail "zq312ctl $args wrote to stderr: $(cat "$work/err")"
+done
+run 0 "--version" "$ctl" --version
+grep -q '^zq312ctl [0-9]' "$work/out" && grep -q '^libzq312 [0-9]' "$work/out" && grep -q '^libusb 1\.' "$work/out" \
+  || fail "--version: $(cat "$work/out")"
+
+# --- usage errors: exit code 2, the message names the option or argument
+run 2 "no command" "$ctl"
+run 2 "--index abc" "$ctl" read --index abc;        err_has "--index abc" "--index"
+run 2 "--index -1" "$ctl" read --index -1;          err_has "--index -1" "--index"
+run 2 "read FILE" "$ctl" read FILE;                 err_has "read FILE" "FILE"
+run 2 "--mib -1" "$ctl" loopback --mib -1;          err_has "--mib -1" "--mib"
+run 2 "--mib huge" "$ctl" loopback --mib 99999999999999999999; err_has "--mib huge" "--mib"
+run 2 "--timeout 0" "$ctl" stream --timeout 0;      err_has "--timeout 0" "--timeout"
+run 2 "unknown command" "$ctl" frobnicate
+# Binary data is not sent to a terminal: script(1) gives the tool one.
+if command -v script >/dev/null; then
+  script -qec "$virtual --chips 1 -- $ctl read --format raw" /dev/null >"$work/tty" 2>&1
+  grep -q "binary" "$work/tty" || fail "raw record to a terminal was not refused: $(head -c 300 "$work/tty")"
+fi
+
+# --- no chip: exit code 3
+run 3 "no chip" "$virtual" --chips 0 -- "$ctl" read;  err_has "no chip" "no ZQ312 chip found"
+run 3 "index beyond" "$virtual" --chips 1 -- "$ctl" info --index 4
+
+# --- input that is not a record: exit code 4, before any chip is involved
+printf 'hello' >"$work/notes.txt"
+run 4 "text file" "$virtual" --chips 1 -- "$ctl" write "$work/notes.txt"
+printf '{\n  "record_length": 4064,\n}\n' >"$work/broken.json"
+run 4 "broken JSON" "$virtual" --chips 1 -- "$ctl" write "$work/broken.json"; err_has "broken JSON" "line 3, column 1"
+run 4 "missing file" "$ctl" write "$work/none.json"
+
+# --- a JSON record from standard input, whatever its name would have been; diff exit codes
+"$virtual" --chips 2 -- bash -c "
+  '$ctl' read > '$work/first.json' &&
+  sed 's/\"max_power_ss\": [0-9]*/\"max_power_ss\": 9/' '$work/first.json' | '$ctl' write - > '$work/write.out' &&
+  '$ctl' diff '$work/first.json' chip > '$work/diff.out'; echo \$? > '$work/diff.code'
+  '$ctl' diff chip:index=0 chip:index=1 --json > '$work/diff.json'; echo \$? > '$work/diff-json.code'
+  '$ctl' info --json > '$work/info.json'
+  '$ctl' list --json --records > '$work/list.json'
+" 2>"$work/err" || fail "record commands failed: $(cat "$work/err")"
+grep -q 'general.max_power_ss' "$work/write.out" || fail "write from stdin: $(cat "$work/write.out")"
+[ "$(cat "$work/diff.code")" = 5 ] || fail "diff of different records: exit code $(cat "$work/diff.code")"
+grep -q 'general.max_power_ss' "$work/diff.out" || fail "diff does not name the field: $(cat "$work/diff.out")"
+[ "$(cat "$work/diff-json.code")" = 5 ] || fail "diff --json: exit code $(cat "$work/diff-json.code")"
+
+# --- JSON output against the schemas
+schema_check "diff --json" zq312ctl-diff.schema.json <"$work/diff.json"
+schema_check "info --json" zq312ctl-info.schema.json <"$work/info.json"
+schema_check "list --json --records" zq312ctl-list.schema.json <"$work/list.json"
+"$virtual" --chips 3 -- "$ctl" list --json | schema_check "list --json" zq312ctl-list.schema.json
+"$virtual" --chips 2 -- "$ctl" watch --json --count 2 >"$work/watch.json" || fail "watch --json failed"
+[ "$(wc -l <"$work/watch.json")" = 2 ] || fail "watch --count 2 printed: $(cat "$work/watch.json")"
+schema_check "watch --json" zq312ctl-watch.schema.json --lines <"$work/watch.json"
+# The schemas do catch a wrong document.
+echo '{"chips": [{"index": -1}]}' | "$python" "$src/tests/tools/check_json_schema.py" "$schemas" zq312ctl-list.schema.json \
+  >/dev/null && fail "the list schema accepted a wrong document"
+
+# --- output that cannot be written: exit code 6 with the reason
+run 6 "--help > /dev/full" sh -c "'$ctl' --help > /dev/full";   err_has "--help > /dev/full" "No space left on device"
+run 6 "list > /dev/full" sh -c "'$virtual' --chips 2 -- '$ctl' list > /dev/full"
+run 6 "read > /dev/full" sh -c "'$virtual' --chips 1 -- '$ctl' read > /dev/full"
+run 6 "read -o /dev/full" "$virtual" --chips 1 -- "$ctl" read --output /dev/full
+[ -c /dev/full ] || fail "/dev/full is no longer a device"
+run 6 "stream > /dev/full" sh -c "'$virtual' --chips 1 --pattern -- '$ctl' stream --bytes 3000000 > /dev/full"
+"$virtual" --chips 1 --pattern -- "$ctl" stream 2>"$work/err" | head -c 1000 >/dev/null
+code="${PIPESTATUS[0]}"
+[ "$code" = 6 ] || fail "stream into a closed pipe: exit code $code"
+err_has "closed pipe" "Broken pipe"
+
+# --- progress: never carriage returns in a pipe or log, with or without --progress
+for flag in "" "--progress"; do
+  "$virtual" --chips 1 -- "$ctl" loopback --mib 4 $flag >"$work/out" 2>"$work/err" || fail "loopback $flag failed"
+  grep -q $'\r' "$work/err" && fail "loopback $flag wrote carriage returns into a log"
+  grep -q '^loopback: 4 MiB verified' "$work/out" || fail "loopback $flag: $(cat "$work/out")"
+done
+
+# --- Ctrl-C: a stream of a given size stops with a summary and exit code 130
+"$virtual" --chips 1 --pattern -- "$ctl" stream --bytes 100000000000 -o "$work/big.bin" 2>"$work/err" &
+launcher=$!
+for _ in $(seq 600); do [ -s "$work/big.bin" ] && break; sleep 0.1; done
+tool="$(pgrep -P "$launcher" -x zq312ctl || true)"
+if [ -n "$tool" ]; then kill -INT "$tool"; else fail "zq312ctl did not start"; fi
+wait "$launcher"; code=$?
+[ "$code" = 130 ] || fail "Ctrl-C: exit code $code"
+err_has "Ctrl-C" "stopped by Ctrl-C"
+grep -q "^stream: $(stat -c %s "$work/big.bin") bytes" "$work/err" || fail "Ctrl-C summary: $(cat "$work/err")"
+
+# --- --debug: the library's log on standard error; without it, nothing
+run 0 "list" "$virtual" --chips 1 -- "$ctl" list
+[ -s "$work/err" ] && fail "list without --debug wrote to stderr: $(cat "$work/err")"
+run 0 "--debug list" "$virtual" --chips 1 -- "$ctl" --debug list
+[ -s "$work/err" ] || fail "--debug printed no log"
+[ "$(grep -c . "$work/out")" = 2 ] || fail "--debug list: the log went to stdout: $(cat "$work/out")"
+
+if [ "$failures" != 0 ]; then echo "$failures failure(s)"; exit 1; fi
+echo "zq312ctl behaviour passed"

@@ -1,0 +1,32 @@
+// Where the chips of the library's list sit on the USB bus.  The library reports each chip's
+// ids and texts but not its bus and ports; libusb reports those for every device.  A chip is
+// matched to its USB device by vendor/product id and serial number; chips that share both are
+// told apart by the library's list order, the order of their device keys (address in byte 0,
+// port numbers above it).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/usb_path.h"
+
+namespace zqtools {
+
+struct listed_identity {
+    uint32_t vid_pid;
+    std::string serial;
+};
+
+// The path of each listed chip, in list order; none where no USB device matches the entry.
+std::vector<std::optional<usb_path>> locate_listed_chips(const std::vector<listed_identity> &listed);
+
+// The path of the device with this device key (as the hotplug callback reports it), while it is
+// on the bus.
+std::optional<usb_path> locate_device_key(uint64_t key);
+
+// The ports a device key names, up to the first 0 byte (its bus is not part of it).
+std::vector<uint8_t> ports_of_key(uint64_t key);
+
+} // namespace zqtools

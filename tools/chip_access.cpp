@@ -1,0 +1,181 @@
+#include "tools/chip_access.h"
+
+#include <cstring>
+#include <memory>
+
+#include "tools/access_hint.h"
+#include "tools/bus_locations.h"
+#include "tools/exit_codes.h"
+#include "tools/status_text.h"
+#include "tools/tool_messages.h"
+
+namespace zqtools {
+namespace {
+
+// The FIFO channel's pipes: 64 KiB buffers, 32 of them a direction.
+constexpr uint32_t fifo_buffer_size = 64 * 1024;
+constexpr uint16_t fifo_buffer_count = 32;
+
+std::string selection_text(const chip_selection &selection) {
+    switch (selection.kind) {
+    case chip_selection::by::serial:
+        return "with serial number \"" + selection.serial + "\"";
+    case chip_selection::by::path:
+        return "at USB path " + format_usb_path(selection.path);
+    case chip_selection::by::index:
+        break;
+    }
+    return "at index " + std::to_string(selection.index);
+}
+
+// The list position of the selected chip, or the exit code with the message printed.
+std::optional<listed_chip> find_selected(const chip_selection &selection, FILE *err, int *exit_code) {
+    std::vector<listed_chip> chips;
+    if (!list_chips(&chips, err)) {
+        *exit_code = exit_device_error;
+        return std::nullopt;
+    }
+    if (chips.empty()) {
+        complain(err, "no ZQ312 chip found; check that it is plugged in and powered ('lsusb' lists it)");
+        explain_access_problems(err);
+        *exit_code = exit_no_device;
+        return std::nullopt;
+    }
+    std::vector<const listed_chip *> matches;
+    for (const auto &chip : chips) {
+        const bool match = selection.kind == chip_selection::by::index    ? chip.index == selection.index
+                           : selection.kind == chip_selection::by::serial ? chip.serial == selection.serial
+                                                                          : chip.path == selection.path;
+        if (match)
+            matches.push_back(&chip);
+    }
+    if (matches.empty()) {
+        const size_t n = chips.size();
+        std::string range;
+        if (selection.kind == chip_selection::by::index)
+            range = n == 1 ? " (index 0)" : " (index 0 to " + std::to_string(n - 1) + ")";
+        complain(err, "no chip %s: %zu chip%s found%s; 'zq312ctl list' shows them", selection_text(selection).c_str(),
+                 n, n == 1 ? "" : "s", range.c_str());
+        explain_access_problems(err);
+        *exit_code = exit_no_device;
+        return std::nullopt;
+    }
+    if (matches.size() > 1) {
+        complain(err, "%zu chips have the serial number \"%s\"; choose one with --index or --path ('zq312ctl list')",
+                 matches.size(), selection.serial.c_str());
+        *exit_code = exit_usage;
+        return std::nullopt;
+    }
+    return *matches.front();
+}
+
+} // namespace
+
+bool list_chips(std::vector<listed_chip> *chips, FILE *err) {
+    uint32_t count = 0;
+    const ZQ_STATUS status = ZQ_CreateDeviceInfoList(&count);
+    if (status != ZQ_SUCCESS) {
+        complain(err, "cannot list the chips: %s", status_text(status).c_str());
+        return false;
+    }
+    chips->clear();
+    std::vector<listed_identity> identities;
+    for (uint32_t i = 0; i < count; ++i) {
+        listed_chip chip;
+        char serial[32] = {}, product[32] = {};
+        if (ZQ_GetDeviceInfoDetail(i, &chip.status_bits, nullptr, &chip.vid_pid, nullptr, serial, product, nullptr) !=
+            ZQ_SUCCESS)
+            break; // the list shrank meanwhile
+        chip.index = i;
+        chip.serial.assign(serial, strnlen(serial, sizeof serial));
+        chip.product.assign(product, strnlen(product, sizeof product));
+        identities.push_back({chip.vid_pid, chip.serial});
+        chips->push_back(std::move(chip));
+    }
+    const auto paths = locate_listed_chips(identities);
+    for (size_t i = 0; i < chips->size(); ++i)
+        (*chips)[i].path = paths[i];
+    return true;
+}
+
+std::string describe_chip(const listed_chip &chip) {
+    std::string text = "chip " + std::to_string(chip.index);
+    std::string details;
+    if (!chip.serial.empty())
+        details = "serial " + chip.serial;
+    if (chip.path)
+        details += (details.empty() ? "at " : " at ") + format_usb_path(*chip.path);
+    return details.empty() ? text : text + " (" + details + ")";
+}
+
+const char *speed_name(uint32_t status_bits) {
+    if (status_bits & ZQ_DEVICE_SUPER_SPEED)
+        return "SuperSpeed";
+    if (status_bits & ZQ_DEVICE_HIGH_SPEED)
+        return "high speed";
+    return "full speed";
+}
+
+open_chip::~open_chip() { ZQ_Close(handle_); }
+
+std::unique_ptr<open_chip> open_selected_chip(const chip_selection &selection, bool fifo_mode, FILE *err,
+                                              int *exit_code) {
+    const auto chip = find_selected(selection, err, exit_code);
+    if (!chip)
+        return nullptr;
+    if (fifo_mode) {
+        ZQ_TRANSFER_PARAMS params{};
+        params.wStructSize = sizeof params;
+        params.fifo_mode = 1;
+        params.in_params.buf_size = fifo_buffer_size;
+        params.in_params.buf_count = fifo_buffer_count;
+        params.out_params.buf_size = fifo_buffer_size;
+        params.out_params.buf_count = fifo_buffer_count;
+        const ZQ_STATUS status = ZQ_SetTransferParams(&params, 0);
+        if (status != ZQ_SUCCESS) {
+            complain(err, "cannot set up the FIFO channel: %s", status_text(status).c_str());
+            *exit_code = exit_device_error;
+            return nullptr;
+        }
+    }
+    ZQ_HANDLE handle = nullptr;
+    const ZQ_STATUS status =
+        ZQ_Create(reinterpret_cast<void *>(static_cast<uintptr_t>(chip->index)), ZQ_MATCH_INDEX, &handle);
+    if (status != ZQ_SUCCESS) {
+        complain(err, "cannot open %s%s: %s", describe_chip(*chip).c_str(), fifo_mode ? " in FIFO mode" : "",
+                 status_text(status).c_str());
+        if (status == ZQ_NO_SUCH_DEVICE)
+            explain_access_problems(err);
+        *exit_code = status == ZQ_NO_SUCH_DEVICE ? exit_no_device : exit_device_error;
+        return nullptr;
+    }
+    return std::make_unique<open_chip>(handle, *chip);
+}
+
+std::optional<zq::record::ConfigRecord> read_chip_record(const open_chip &chip, FILE *err, int *exit_code) {
+    // The library writes as many bytes as the chip's length word names, at most a whole record.
+    std::vector<uint8_t> buffer(ZQ_CONFIG_RECORD_SIZE, 0);
+    const ZQ_STATUS status = ZQ_GetChipConfiguration(chip.handle(), buffer.data());
+    if (status != ZQ_SUCCESS) {
+        complain(err, "cannot read the configuration record of %s: %s", describe_chip(chip.chip()).c_str(),
+                 status_text(status).c_str());
+        *exit_code = exit_device_error;
+        return std::nullopt;
+    }
+    std::string error;
+    auto record = zq::record::ConfigRecord::FromImage(buffer, &error);
+    if (!record) {
+        complain(err, "the configuration record of %s is not valid: %s", describe_chip(chip.chip()).c_str(),
+                 error.c_str());
+        *exit_code = exit_device_error;
+    }
+    return record;
+}
+
+void explain_access_problems(FILE *err) {
+    const std::string hint = access_hint(find_inaccessible_chips());
+    if (!hint.empty())
+        std::fprintf(err, "zq312ctl: %s", hint.c_str());
+}
+
+} // namespace zqtools

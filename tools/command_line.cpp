@@ -1,0 +1,450 @@
+#include "tools/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <set>
+
+#include "tools/argument_values.h"
+#include "tools/exit_codes.h"
+#include "tools/help_pages.h"
+#include "tools/number_parsing.h"
+#include "tools/version_text.h"
+
+namespace zqtools {
+namespace {
+
+constexpr uint32_t max_timeout_ms = 3600u * 1000u;          // an hour
+constexpr uint32_t max_duration_ms = 30u * 24u * 3600u * 1000u; // 30 days
+constexpr uint64_t max_stream_bytes = uint64_t{1} << 50;     // 1 PiB
+constexpr uint64_t max_loopback_mib = uint64_t{1} << 20;     // 1 TiB
+
+// A CLI11 check from one of our parsers: empty text for a good value, the reason otherwise.
+// CLI11 puts the option's name in front of the reason.
+CLI::Validator check(std::function<std::string(const std::string &)> test) {
+    return CLI::Validator([test](std::string &text) { return test(text); }, "");
+}
+
+CLI::Validator unsigned_in(uint64_t min, uint64_t max) {
+    return check([min, max](const std::string &text) {
+        std::string error;
+        return parse_unsigned(text, min, max, &error) ? std::string() : error;
+    });
+}
+
+CLI::Validator seconds_in(uint32_t min_ms, uint32_t max_ms) {
+    return check([min_ms, max_ms](const std::string &text) {
+        std::string error;
+        return parse_seconds(text, min_ms, max_ms, &error) ? std::string() : error;
+    });
+}
+
+uint64_t number(const std::string &text) {
+    std::string error;
+    return *parse_unsigned(text, 0, UINT64_MAX, &error); // checked during parsing
+}
+
+uint32_t milliseconds(const std::string &text) {
+    std::string error;
+    return *parse_seconds(text, 0, UINT32_MAX, &error);
+}
+
+template <typename T>
+CLI::Validator parsed_by(std::optional<T> (*parse)(const std::string &, std::string *)) {
+    return check([parse](const std::string &text) {
+        std::string error;
+        return parse(text, &error) ? std::string() : error;
+    });
+}
+
+// Everything the parser fills before it is checked and turned into an invocation.
+struct raw_values {
+    std::string index, serial, path;
+    std::string output, format, input, first, second;
+    std::vector<std::string> gpio, pulls;
+    std::string address, length, expect_crc, hex;
+    std::string mebibytes, bytes, timeout, duration, count;
+    bool help_all = false, debug = false, json = false, records = false, dry_run = false, no_verify = false, progress = false,
+         no_notifications = false;
+};
+
+struct parser {
+    CLI::App app{"", "zq312ctl"};
+    raw_values v;
+    // The leaf commands by their full name ("gpio set").
+    std::vector<std::pair<std::string, CLI::App *>> commands;
+    CLI::App *help = nullptr;
+
+    void add_chip_options(CLI::App *sub) {
+        auto *index = sub->add_option("--index", v.index, "the chip at this position of 'zq312ctl list' (default 0)")
+                          ->type_name("N")
+                          ->check(unsigned_in(0, 127));
+        auto *serial = sub->add_option("--serial", v.serial, "the chip with this serial number")
+                           ->type_name("TEXT")
+                           ->check(check(serial_problem));
+        auto *path = sub->add_option("--path", v.path, "the chip at this USB port path, such as 1-2.3")
+                         ->type_name("BUS-PORT")
+                         ->check(check([](const std::string &text) {
+                             std::string error;
+                             return parse_usb_path(text, &error) ? std::string() : error;
+                         }));
+        index->excludes(serial)->excludes(path);
+        serial->excludes(path);
+    }
+
+    void add_fifo_options(CLI::App *sub, const char *timeout_help) {
+        sub->add_option("--timeout", v.timeout, timeout_help)->type_name("SECONDS")->check(seconds_in(1, max_timeout_ms));
+        sub->add_flag("--progress", v.progress,
+                      "show progress on standard error even when it is not a terminal (one line a second)");
+    }
+
+    // A command with a one-line description for the list of commands and, optionally, details
+    // for its own help.
+    CLI::App *command(CLI::App *parent, const std::string &name, const std::string &description,
+                      const std::string &details = "") {
+        CLI::App *sub = parent->add_subcommand(name, description);
+        sub->group("Commands");
+        sub->footer(details);
+        const std::string full = parent == &app ? name : parent->get_name() + " " + name;
+        commands.emplace_back(full, sub);
+        return sub;
+    }
+
+    parser() {
+        app.description("Command-line access to ZQ312 USB 3 bridge chips: list them, show, save, compare and write\n"
+                        "their configuration record, drive their GPIO pins, read and write chip memory, move data\n"
+                        "through the FIFO channel and watch chips come and go.");
+        app.fallthrough(); // global options (--debug) may follow the command
+        app.require_subcommand(0, 1); // one command; words after it are never taken for a second one
+        app.get_formatter()->column_width(34);
+        app.get_formatter()->label("SUBCOMMAND", "COMMAND");
+        app.add_flag("--help-all", v.help_all, "print the help of every command (the text of the manual page)");
+        app.set_version_flag("--version", version_text, "print the versions of zq312ctl, the zq312 library and libusb");
+        app.add_flag("--debug", v.debug, "print the zq312 library's log (errors, warnings, traces) on standard error");
+
+        auto *list = command(&app, "list", "List the chips: position, USB path, ids, serial number, product, speed");
+        list->add_flag("--json", v.json, "print one JSON document (see the zq312ctl-list schema)");
+        list->add_flag("--records", v.records, "also read and show each chip's configuration record");
+
+        auto *info = command(&app, "info",
+                             "Show one chip: USB descriptors, speed, firmware version, configuration record summary");
+        add_chip_options(info);
+        info->add_flag("--json", v.json, "print one JSON document");
+
+        auto *read = command(&app, "read", "Read the chip's configuration record: JSON on standard output, or a file");
+        add_chip_options(read);
+        read->add_option("-o,--output", v.output, "save to FILE ('-': standard output) instead of printing")
+            ->type_name("FILE");
+        read->add_option("--format", v.format,
+                         "json or raw (exactly record_length bytes); default: json, or for --output a name "
+                         "ending in .json gives json and any other name raw")
+            ->type_name("FORMAT")
+            ->check(check([](const std::string &text) {
+                return text == "json" || text == "raw" ? std::string() : "'" + text + "' is neither json nor raw";
+            }));
+
+        auto *write = command(&app, "write", "Write a configuration record to the chip, read it back and compare",
+                              "FILE's format is decided by its content: a JSON object as 'zq312ctl read' prints it,\n"
+                              "or a raw record (its first little-endian word, 4064 or 2768, is its length and the\n"
+                              "file holds exactly that many bytes).  Anything else is refused before the chip is\n"
+                              "touched (exit status 4).  The fields that change are listed; after writing, the\n"
+                              "record is read back and compared (exit status 5 when it differs).");
+        add_chip_options(write);
+        write->add_option("FILE", v.input, "the record ('-': standard input)")->required();
+        write->add_flag("--dry-run", v.dry_run, "only show which fields would change; do not write");
+        write->add_flag("--no-verify", v.no_verify, "do not read the record back after writing");
+
+        auto *diff = command(&app, "diff", "Compare two records (files or chips) field by field",
+                             "A and B are files (JSON or raw, '-': standard input) or chips: 'chip' (the one\n"
+                             "--index, --serial or --path selects), chip:index=N, chip:serial=TEXT or\n"
+                             "chip:path=BUS-PORT.  Each differing field is shown with both values.  Exit status\n"
+                             "0 when the records are equal, 5 when they differ.");
+        add_chip_options(diff);
+        diff->add_option("A", v.first, "the first record")->required()->check(check(record_source_problem));
+        diff->add_option("B", v.second, "the second record")->required()->check(check(record_source_problem));
+        diff->add_flag("--json", v.json, "print the changes as a JSON array");
+
+        auto *gpio = app.add_subcommand("gpio", "Read or drive the chip's three GPIO pins")->group("Commands");
+        gpio->require_subcommand(1);
+        auto *gpio_get = command(gpio, "get", "Print the level of each GPIO pin");
+        add_chip_options(gpio_get);
+        gpio_get->add_flag("--json", v.json, "print one JSON document");
+        auto *gpio_set = command(gpio, "set", "Drive GPIO pins, or make them inputs",
+                                 "PIN is 0, 1 or 2.  PIN=0 or PIN=low, PIN=1 or PIN=high make the pin an output at\n"
+                                 "that level; PIN=in makes it an input.  The levels are read back and printed.");
+        add_chip_options(gpio_set);
+        gpio_set->add_option("PIN=VALUE", v.gpio, "pins to change")->required()->check(
+            parsed_by<gpio_setting>(parse_gpio_setting));
+        gpio_set->add_option("--pull", v.pulls, "set a pin's pull resistor: up, down or off (repeatable)")
+            ->type_name("PIN=PULL")
+            ->expected(1)
+            ->allow_extra_args(false)
+            ->take_all()
+            ->check(parsed_by<gpio_pull>(parse_gpio_pull));
+
+        auto *mem = app.add_subcommand("mem", "Read and write the chip's memory window, and read its CRC register")
+                        ->group("Commands");
+        mem->require_subcommand(1);
+        auto *mem_read = command(mem, "read", "Read chip memory: a hex dump, or raw bytes with --output",
+                                 "Reads LENGTH bytes (1 to 65535) from chip address ADDRESS.  The CRC-16/CCITT-FALSE\n"
+                                 "of the data goes to standard error; --expect-crc checks it.");
+        add_chip_options(mem_read);
+        mem_read->add_option("ADDRESS", v.address, "chip address (0 to 0xFFFFFFFF)")
+            ->required()
+            ->check(unsigned_in(0, UINT32_MAX));
+        mem_read->add_option("LENGTH", v.length, "number of bytes")->required()->check(unsigned_in(1, 65535));
+        mem_read->add_option("-o,--output", v.output, "save the raw bytes to FILE ('-': standard output)")
+            ->type_name("FILE");
+        mem_read->add_option("--expect-crc", v.expect_crc,
+                             "fail (exit status 5) unless the data's CRC-16/CCITT-FALSE is this value")
+            ->type_name("CRC")
+            ->check(unsigned_in(0, 0xFFFF));
+        auto *mem_write = command(mem, "write", "Write chip memory, read it back and compare its CRC-16",
+                                  "Writes the bytes of FILE ('-': standard input) or of --hex to chip address\n"
+                                  "ADDRESS, reads them back and compares their CRC-16/CCITT-FALSE (exit status 5\n"
+                                  "when they differ).  Registers whose reading has an effect (such as the CRC\n"
+                                  "semaphore at 0x1080B) want --no-verify.");
+        add_chip_options(mem_write);
+        mem_write->add_option("ADDRESS", v.address, "chip address (0 to 0xFFFFFFFF)")
+            ->required()
+            ->check(unsigned_in(0, UINT32_MAX));
+        auto *mem_file = mem_write->add_option("FILE", v.input, "the bytes to write (1 to 65535)");
+        auto *mem_hex = mem_write->add_option("--hex", v.hex, "the bytes to write as hex pairs: \"de ad be ef\"")
+                            ->type_name("BYTES")
+                            ->check(check([](const std::string &text) {
+                                std::string error;
+                                return parse_hex_bytes(text, &error) ? std::string() : error;
+                            }));
+        mem_file->excludes(mem_hex);
+        mem_write->add_flag("--no-verify", v.no_verify, "do not read the bytes back");
+        auto *mem_crc = command(mem, "crc", "Print the chip's CRC register (read under the chip's semaphore)");
+        add_chip_options(mem_crc);
+
+        auto *loopback = command(&app, "loopback", "Send data through the FIFO channel and check what comes back",
+                                 "Writes pseudo-random data to the FIFO channel and reads it back (the far side of\n"
+                                 "the FIFO loops it back); every byte is checked (exit status 5 when one differs)\n"
+                                 "and the rate is printed.  Ctrl-C stops it with a summary (exit status 130).");
+        add_chip_options(loopback);
+        loopback->add_option("--mib", v.mebibytes, "how much data, in MiB (1 to 1048576, default 64)")
+            ->type_name("N")
+            ->check(unsigned_in(1, max_loopback_mib));
+        add_fifo_options(loopback, "give up when no data moves for this long (default 5)");
+
+        auto *stream = command(&app, "stream", "Read the FIFO channel into a file or standard output",
+                               "A summary of the bytes moved goes to standard error.  Without --bytes the stream\n"
+                               "ends when no data arrives within the time-out, or with Ctrl-C (exit status 0); with\n"
+                               "--bytes, Ctrl-C interrupts it (exit status 130) and a time-out is an error.");
+        add_chip_options(stream);
+        stream->add_option("--bytes", v.bytes, "stop after N bytes (default: when no data arrives within the time-out)")
+            ->type_name("N")
+            ->check(unsigned_in(1, max_stream_bytes));
+        stream->add_option("-o,--output", v.output, "write to FILE instead of standard output")->type_name("FILE");
+        add_fifo_options(stream, "the longest wait for data (default 5); without --bytes the stream ends there");
+
+        auto *watch = command(&app, "watch", "Print chips arriving and leaving, and their notifications",
+                              "Events are printed as they happen, one line (or one JSON object) each; chips\n"
+                              "already present come first, as arriving.  Watching ends with Ctrl-C, --duration or\n"
+                              "--count (exit status 0).");
+        watch->add_flag("--json", v.json, "one JSON object a line (see the zq312ctl-watch schema)");
+        watch->add_option("--duration", v.duration, "stop after this long")
+            ->type_name("SECONDS")
+            ->check(seconds_in(1, max_duration_ms));
+        watch->add_option("--count", v.count, "stop after N events")->type_name("N")->check(unsigned_in(1, 1000000000));
+        watch->add_flag("--no-notifications", v.no_notifications,
+                        "only follow arrivals and departures; do not open the chips (which would keep other "
+                        "programs from opening them while watch runs)");
+
+        help = app.add_subcommand("help", "Show the help of a command: zq312ctl help [COMMAND [SUBCOMMAND]]")
+                   ->group("Commands");
+        help->footer("");
+        help->prefix_command(); // the words after 'help' name a command; they are not parsed as one
+        help->fallthrough(false);
+        for (auto &[name, sub] : commands)
+            for (CLI::Option *option : sub->get_options())
+                if (option->get_positional())
+                    option->type_name(""); // the help names positional values by their own name
+        // Set last: subcommands take their parent's footer when they are added.
+        app.footer(footer_text());
+    }
+
+    // The leaf command that was selected, with its full name.
+    std::optional<std::pair<std::string, CLI::App *>> selected() const {
+        for (const auto &[name, sub] : commands)
+            if (sub->parsed())
+                return std::make_pair(name, sub);
+        return std::nullopt;
+    }
+};
+
+command_line_result usage_error(const std::string &message, const std::string &command) {
+    command_line_result result;
+    result.exit_code = exit_usage;
+    result.err_text = "zq312ctl: " + message + "\n" +
+                      (command.empty() ? "Run 'zq312ctl --help' for the commands and their options.\n"
+                                       : "Run 'zq312ctl help " + command + "' for its options.\n");
+    return result;
+}
+
+std::string command_of(const parser &p) {
+    std::string name;
+    for (const CLI::App *sub = &p.app; sub != nullptr;) {
+        const auto chosen = sub->get_subcommands();
+        if (chosen.empty())
+            break;
+        sub = chosen.front();
+        name += (name.empty() ? "" : " ") + sub->get_name();
+    }
+    return name;
+}
+
+command_line_result help_for(parser &p) {
+    CLI::App *topic = &p.app;
+    std::string prefix = "zq312ctl";
+    std::string shown;
+    for (const auto &word : p.help->remaining()) {
+        CLI::App *sub = nullptr;
+        try {
+            sub = topic->get_subcommand(word);
+        } catch (const CLI::OptionNotFound &) {
+        }
+        if (sub == nullptr || sub == p.help) {
+            return usage_error("there is no command '" + (shown.empty() ? word : shown + " " + word) + "'", "");
+        }
+        if (topic != &p.app)
+            prefix += " " + topic->get_name();
+        topic = sub;
+        shown += (shown.empty() ? "" : " ") + word;
+    }
+    command_line_result result;
+    // The formatter directly: App::help() would show the help of the selected command, 'help'.
+    result.out_text = topic->get_formatter()->make_help(topic, topic == &p.app ? "zq312ctl" : prefix + " " + topic->get_name(),
+                                                        CLI::AppFormatMode::Normal);
+    return result;
+}
+
+} // namespace
+
+command_line_result parse_command_line(const std::vector<std::string> &args) {
+    parser p;
+    std::vector<std::string> reversed(args.rbegin(), args.rend() - (args.empty() ? 0 : 1));
+    try {
+        p.app.parse(reversed);
+    } catch (const CLI::CallForHelp &) {
+        command_line_result result;
+        result.out_text = p.app.help();
+        return result;
+    } catch (const CLI::CallForAllHelp &) {
+        command_line_result result;
+        result.out_text = p.app.help("", CLI::AppFormatMode::All);
+        return result;
+    } catch (const CLI::CallForVersion &e) {
+        command_line_result result;
+        result.out_text = e.what();
+        if (result.out_text.empty() || result.out_text.back() != '\n')
+            result.out_text += '\n';
+        return result;
+    } catch (const CLI::ParseError &e) {
+        return usage_error(e.what(), command_of(p));
+    }
+
+    if (p.v.help_all) {
+        command_line_result result;
+        result.out_text = manual_text(p.app, p.commands);
+        return result;
+    }
+    if (p.help->parsed())
+        return help_for(p);
+    const auto chosen = p.selected();
+    if (!chosen)
+        return usage_error("a command is required: list, info, read, write, diff, gpio, mem, loopback, stream, "
+                           "watch or help",
+                           "");
+    const auto &[name, sub] = *chosen;
+    const raw_values &v = p.v;
+    invocation run;
+    run.command = name;
+    run.debug = v.debug;
+    run.json = v.json;
+    run.records = v.records;
+    if (!v.serial.empty()) {
+        run.chip.kind = chip_selection::by::serial;
+        run.chip.serial = v.serial;
+    } else if (!v.path.empty()) {
+        std::string error;
+        run.chip.kind = chip_selection::by::path;
+        run.chip.path = *parse_usb_path(v.path, &error);
+    } else if (!v.index.empty()) {
+        run.chip.index = static_cast<uint32_t>(number(v.index));
+    }
+    run.output = v.output;
+    if (!v.format.empty())
+        run.format = v.format == "json" ? record_format::json : record_format::raw;
+    run.input = v.input;
+    run.dry_run = v.dry_run;
+    run.verify = !v.no_verify;
+    run.progress = v.progress;
+    run.notifications = !v.no_notifications;
+
+    std::string error;
+    const auto source = [&](const std::string &text) {
+        record_source s;
+        if (text == "chip") {
+            s.is_chip = true;
+            s.chip = run.chip;
+        } else if (text.compare(0, 5, "chip:") == 0) {
+            s.is_chip = true;
+            s.chip = *parse_chip_operand(text, &error);
+        } else {
+            s.file = text;
+        }
+        return s;
+    };
+    if (name == "diff") {
+        run.first = source(v.first);
+        run.second = source(v.second);
+    }
+    std::set<int> pins;
+    for (const auto &text : v.gpio) {
+        const gpio_setting setting = *parse_gpio_setting(text, &error);
+        if (!pins.insert(setting.pin).second)
+            return usage_error("PIN=VALUE: pin " + std::to_string(setting.pin) + " is given twice", name);
+        run.gpio.push_back(setting);
+    }
+    pins.clear();
+    for (const auto &text : v.pulls) {
+        const gpio_pull pull = *parse_gpio_pull(text, &error);
+        if (!pins.insert(pull.pin).second)
+            return usage_error("--pull: pin " + std::to_string(pull.pin) + " is given twice", name);
+        run.pulls.push_back(pull);
+    }
+    if (!v.address.empty())
+        run.address = static_cast<uint32_t>(number(v.address));
+    if (!v.length.empty())
+        run.length = static_cast<uint32_t>(number(v.length));
+    if (!v.expect_crc.empty())
+        run.expect_crc = static_cast<uint16_t>(number(v.expect_crc));
+    if (!v.hex.empty())
+        run.hex_data = *parse_hex_bytes(v.hex, &error);
+    if (name == "mem write" && v.input.empty() && v.hex.empty())
+        return usage_error("mem write needs the bytes: a FILE or --hex", name);
+    if (name == "mem read" && uint64_t{run.address} + run.length > (uint64_t{1} << 32))
+        return usage_error("LENGTH: " + std::to_string(run.length) + " bytes from ADDRESS " + v.address +
+                               " run past the end of the chip's 32-bit address space",
+                           name);
+    if (!v.mebibytes.empty())
+        run.mebibytes = number(v.mebibytes);
+    if (!v.bytes.empty())
+        run.bytes = number(v.bytes);
+    if (!v.timeout.empty())
+        run.timeout_ms = milliseconds(v.timeout);
+    if (!v.duration.empty())
+        run.duration_ms = milliseconds(v.duration);
+    if (!v.count.empty())
+        run.count = number(v.count);
+
+    command_line_result result;
+    result.run = std::move(run);
+    return result;
+}
+
+} // namespace zqtools

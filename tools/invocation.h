@@ -1,0 +1,78 @@
+// What one run of zq312ctl is asked to do, as the command line gives it: every value checked
+// and converted.  Built by parse_command_line (tools/command_line.h), carried out by
+// run_invocation (tools/commands.h).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/record_format.h"
+#include "tools/usb_path.h"
+
+namespace zqtools {
+
+struct chip_selection {
+    enum class by { index, serial, path };
+    by kind = by::index;
+    uint32_t index = 0; // the default: the first chip of the list
+    std::string serial;
+    usb_path path;
+    friend bool operator==(const chip_selection &, const chip_selection &) = default;
+};
+
+// A record to compare: a file ("-" for standard input) or a chip.
+struct record_source {
+    bool is_chip = false;
+    std::string file;
+    chip_selection chip;
+};
+
+enum class gpio_action { low, high, input };
+struct gpio_setting {
+    int pin;
+    gpio_action action;
+};
+// Pull codes of the chip: 0 pull-down, 1 neither (Hi-Z), 2 pull-up.
+struct gpio_pull {
+    int pin;
+    uint8_t code;
+};
+
+struct invocation {
+    // "list", "info", "read", "write", "diff", "gpio get", "gpio set", "mem read", "mem write",
+    // "mem crc", "loopback", "stream", "watch"
+    std::string command;
+    chip_selection chip;
+    bool debug = false;
+    bool json = false;
+    bool records = false; // list --records
+
+    std::string output;                  // read, mem read, stream: empty for standard output
+    std::optional<record_format> format; // read --format
+    std::string input;                   // write, mem write: "-" for standard input
+    bool dry_run = false;
+    bool verify = true;
+
+    record_source first, second; // diff
+
+    std::vector<gpio_setting> gpio;
+    std::vector<gpio_pull> pulls;
+
+    uint32_t address = 0;
+    uint32_t length = 0;
+    std::optional<uint16_t> expect_crc;
+    std::optional<std::vector<uint8_t>> hex_data; // mem write --hex
+
+    uint64_t mebibytes = 64; // loopback
+    uint64_t bytes = 0;      // stream: 0 reads until no data arrives within the time-out
+    uint32_t timeout_ms = 5000;
+    bool progress = false;
+
+    bool notifications = true; // watch
+    uint32_t duration_ms = 0;  // watch: 0 runs until Ctrl-C
+    uint64_t count = 0;        // watch: 0 for no limit
+};
+
+} // namespace zqtools

@@ -1,0 +1,58 @@
+#include "tools/status_text.h"
+
+namespace zqtools {
+namespace {
+
+struct status_words {
+    ZQ_STATUS status;
+    const char *name;
+    const char *meaning;
+    const char *advice;
+};
+
+constexpr status_words table[] = {
+    {ZQ_SUCCESS, "ZQ_SUCCESS", "done", ""},
+    {ZQ_BAD_HANDLE, "ZQ_BAD_HANDLE", "the chip was not open", "this is a fault of zq312ctl; please report it"},
+    {ZQ_NO_SUCH_DEVICE, "ZQ_NO_SUCH_DEVICE", "no chip matches",
+     "run 'zq312ctl list' to see the chips; check the cable and the udev rule"},
+    {ZQ_OPEN_FAILED, "ZQ_OPEN_FAILED", "the chip was found but could not be set up",
+     "another program (orvane, a second zq312ctl) may be using it: close that program and try again"},
+    {ZQ_IO_FAILED, "ZQ_IO_FAILED", "a USB request to the chip failed",
+     "check the cable and the chip's power, then try again; --debug shows the failing request"},
+    {ZQ_BAD_ARGUMENT, "ZQ_BAD_ARGUMENT", "the library refused a value",
+     "check the values given; --debug shows what the library refused"},
+    {ZQ_UNSUPPORTED, "ZQ_UNSUPPORTED", "the chip does not support this operation",
+     "check the chip's firmware ('zq312ctl info'); --debug shows the refused request"},
+    {ZQ_TIMED_OUT, "ZQ_TIMED_OUT", "no data moved within the time-out",
+     "check that the far side of the FIFO sends (or takes) data, or allow more time with --timeout"},
+    {ZQ_ABORTED, "ZQ_ABORTED", "the transfer was cancelled", "try again"},
+    {ZQ_DEVICE_GONE, "ZQ_DEVICE_GONE", "the chip left the bus", "plug it in again, check the cable and try again"},
+    {ZQ_INTERNAL_FAILURE, "ZQ_INTERNAL_FAILURE", "the library could not start",
+     "check that libusb works on this machine; --debug shows more"},
+};
+
+const status_words *find(ZQ_STATUS status) {
+    for (const auto &entry : table)
+        if (entry.status == status)
+            return &entry;
+    return nullptr;
+}
+
+} // namespace
+
+std::string status_name(ZQ_STATUS status) {
+    const status_words *words = find(status);
+    return words != nullptr ? words->name : "status " + std::to_string(status);
+}
+
+std::string status_text(ZQ_STATUS status) {
+    const status_words *words = find(status);
+    if (words == nullptr)
+        return "status " + std::to_string(status) + ": an unknown status; --debug shows what the library did";
+    std::string text = std::string(words->name) + ": " + words->meaning;
+    if (*words->advice != 0)
+        text += "; " + std::string(words->advice);
+    return text;
+}
+
+} // namespace zqtools
