@@ -136,10 +136,13 @@ bool parse_launcher_options(const std::vector<std::string> &args, launcher_optio
     return true;
 }
 
+std::string launcher_usage() {
+    return "Usage: zq312-virtual [OPTION]... -- PROGRAM [ARGUMENT]...\n"
+           "  or:  zq312-virtual control COMMAND [ARGUMENT]...\n";
+}
+
 std::string launcher_help() {
-    return R"(Usage: zq312-virtual [OPTION]... -- PROGRAM [ARGUMENT]...
-  or:  zq312-virtual control COMMAND [ARGUMENT]...
-Run PROGRAM against virtual ZQ312 USB bridge chips, no hardware needed.
+    return launcher_usage() + R"(Run PROGRAM against virtual ZQ312 USB bridge chips, no hardware needed.
 
 The chips are emulated at the kernel interface (sysfs, usbfs and video4linux, through umockdev's
 preload library), so PROGRAM and every program it starts see them as real USB devices: the zq312

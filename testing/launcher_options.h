@@ -31,7 +31,9 @@ bool parse_launcher_options(const std::vector<std::string> &args, launcher_optio
 // Ports a bus offers to chips: the root hub's, or with --hub the external hub's.
 int chip_ports_per_bus(bool hub);
 
-// Texts for --help and --version, laid out for help2man.
+// Texts for --help and --version, laid out for help2man; the usage lines (the start of the help)
+// also follow a refused command line.
+std::string launcher_usage();
 std::string launcher_help();
 std::string launcher_version();
 

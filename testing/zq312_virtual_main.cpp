@@ -79,7 +79,8 @@ int main(int argc, char **argv) {
     vchip::launcher_options options;
     std::string error;
     if (!vchip::parse_launcher_options(args, &options, &error)) {
-        std::fprintf(stderr, "zq312-virtual: %s\nTry 'zq312-virtual --help' for more information.\n", error.c_str());
+        std::fprintf(stderr, "zq312-virtual: %s\n%sTry 'zq312-virtual --help' for more information.\n", error.c_str(),
+                     vchip::launcher_usage().c_str());
         return 2;
     }
     switch (options.what) {

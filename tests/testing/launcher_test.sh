@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# zq312-virtual as a command: help and version, checked options, the program's exit status,
-# signals passed on, the control form, and no temporary files left behind after 100 runs, half
-# of them interrupted with SIGINT.  Usage: launcher_test.sh <build-dir>
+# zq312-virtual as a command: help and version, checked options with the usage text, the
+# program's exit status, signals passed on, the control form.  (launcher_cleanup_test.sh runs it
+# a hundred times and looks for temporary files left behind.)  Usage: launcher_test.sh <build-dir>
 set -uo pipefail
 build="$1"
 virtual="$build/testing/zq312-virtual"
@@ -18,12 +18,19 @@ grep -q '^Usage: zq312-virtual \[OPTION\]... -- PROGRAM \[ARGUMENT\]...$' "$work
 [ "$(status_of "$virtual" --version)" = 0 ] || fail "--version"
 grep -q '^zq312-virtual (zq312) [0-9]' "$work/out" || fail "--version line"
 
-# Wrong usage: status 2 and the reason, nothing run.
-for args in "--chips abc -- true" "--chips 2x -- true" "--buses 0 -- true" "--frobnicate -- true" "--chips 1"; do
+# Wrong usage: status 2, the reason and the usage text on stderr, nothing run (the program
+# would leave a file behind).
+for args in "--chips abc" "--chips 2x" "--buses 0" "--frobnicate" "--chips=-1" "--hub=yes"; do
   # shellcheck disable=SC2086
-  [ "$(status_of "$virtual" $args)" = 2 ] || fail "'$args' was not refused with status 2"
+  [ "$(status_of "$virtual" $args -- touch "$work/ran")" = 2 ] || fail "'$args' was not refused with status 2"
+  [ ! -e "$work/ran" ] || fail "'$args' ran the program"
+  [ ! -s "$work/out" ] || fail "'$args' wrote to stdout"
   grep -q '^zq312-virtual: ' "$work/err" || fail "'$args' gave no reason"
+  grep -q '^Usage: zq312-virtual \[OPTION\]... -- PROGRAM \[ARGUMENT\]...$' "$work/err" || { cat "$work/err"; fail "'$args' gave no usage text"; }
+  grep -q "^Try 'zq312-virtual --help' for more information.$" "$work/err" || fail "'$args' does not point to --help"
 done
+[ "$(status_of "$virtual" --chips 1)" = 2 ] || fail "no program was not refused with status 2"
+grep -q '^Usage: zq312-virtual ' "$work/err" || fail "no program: no usage text"
 
 # The program's status comes back; 126 and 127 when it cannot run.
 [ "$(status_of "$virtual" -- sh -c 'exit 3')" = 3 ] || fail "exit status 3 not passed on"
@@ -52,39 +59,15 @@ start() { # runs the launcher in the background with PROGRAM printing "ready" fi
   read -r line < "$work/ready"
   [ "$line" = ready ] || fail "program did not start"
 }
-start 'trap "exit 42" TERM; echo ready; while :; do sleep 0.05; done'
-kill -TERM "$launcher"; wait "$launcher"; status=$?
-[ "$status" = 42 ] || fail "SIGTERM was not passed on (status $status)"
+# A program that catches the signal decides the status: the launcher neither dies of the signal
+# nor kills the program, it passes the signal on and waits.
+for signal in TERM INT; do
+  start 'trap "exit 42" '$signal'; echo ready; i=0; while [ $i -lt 1200 ]; do sleep 0.05; i=$((i + 1)); done; exit 7'
+  kill -$signal "$launcher"; wait "$launcher"; status=$?
+  [ "$status" = 42 ] || fail "SIG$signal was not passed on (status $status)"
+done
 start 'echo ready; exec sleep 60'
 kill -HUP "$launcher"; { wait "$launcher"; } 2> /dev/null; status=$?
 [ "$status" = $((128 + 1)) ] || fail "a program ended by SIGHUP gives $status"
 
-# 100 runs: plain ones, ones interrupted while the program runs, and ones interrupted at once
-# (possibly while the emulation is being set up).  None may leave a temporary file behind.
-for i in $(seq 1 100); do
-  case $((i % 4)) in
-    0) [ "$(status_of "$virtual" --chips 2 -- true)" = 0 ] || fail "run $i failed" ;;
-    1|2)
-      start 'echo ready; exec sleep 60'
-      kill -INT "$launcher"; wait "$launcher"; status=$?
-      [ "$status" = 130 ] || fail "run $i: SIGINT gave status $status"
-      ;;
-    3)
-      "$virtual" --chips 1 -- sh -c 'exec sleep 1' > /dev/null 2>&1 &
-      launcher=$!
-      # Once the shell's fork has become the launcher (before that, the signal would hit the
-      # shell), as early as possible.
-      comm=""
-      until [ "$comm" = zq312-virtual ] || ! kill -0 "$launcher" 2> /dev/null; do
-        read -r comm < "/proc/$launcher/comm" 2> /dev/null
-      done
-      kill -INT "$launcher"; wait "$launcher"; status=$?
-      # SIGINT before the launcher takes signals over finds it ignoring them (a background job)
-      # and the program runs to its end; afterwards it ends the run.
-      [ "$status" = 130 ] || [ "$status" = 0 ] || fail "run $i: early SIGINT gave status $status"
-      ;;
-  esac
-done
-left="$(ls -A "$work/tmp")"
-[ -z "$left" ] || fail "temporary files left behind: $left"
 echo "launcher passed"
