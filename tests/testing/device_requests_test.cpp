@@ -2,6 +2,7 @@
 // every device answers, the binary object store, strings in the listed language, the interface
 // association and UVC class descriptors, and the high-speed forms.
 #include <libusb.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -121,6 +122,24 @@ TEST_F(DeviceRequests, EndpointHaltFollowsStallsAndFeatureRequests) {
     EXPECT_EQ(libusb_control_transfer(handle, 0x02, LIBUSB_REQUEST_CLEAR_FEATURE, 0, fifo_in, nullptr, 0, 1000), 0);
     EXPECT_EQ(endpoint_status(fifo_in), 0);
     libusb_release_interface(handle, 2);
+}
+
+// A chip told to drop off the bus after N bytes moves exactly N bytes: the transfer that reaches
+// the limit is cut short with a bus error, then the chip leaves the bus on its own.
+TEST_F(DeviceRequests, DropAfterCutsTheTransferAtTheLimitAndTakesTheChipOff) {
+    open(zqtest::chip_at_port(1));
+    ASSERT_EQ(libusb_claim_interface(handle, 2), 0);
+    chip->set_out_sink(0x05, [](const std::vector<uint8_t> &) { return vchip::reply{}; });
+    chip->drop_after(100);
+    std::vector<uint8_t> bytes(60, 0x5a);
+    int transferred = 0;
+    EXPECT_EQ(libusb_bulk_transfer(handle, 0x05, bytes.data(), 60, &transferred, 1000), 0);
+    EXPECT_EQ(transferred, 60);
+    EXPECT_EQ(libusb_bulk_transfer(handle, 0x05, bytes.data(), 60, &transferred, 1000), LIBUSB_ERROR_IO);
+    EXPECT_EQ(transferred, 40);
+    EXPECT_EQ(chip->received(0x05).size(), 100u);
+    EXPECT_TRUE(zqtest::eventually([&] { return access("/sys/bus/usb/devices/1-1", F_OK) != 0; }));
+    EXPECT_EQ(libusb_bulk_transfer(handle, 0x05, bytes.data(), 60, &transferred, 1000), LIBUSB_ERROR_NO_DEVICE);
 }
 
 TEST_F(DeviceRequests, BinaryObjectStoreNamesTheSuperSpeedCapability) {
