@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "config_record/config_record.h"
 
@@ -24,6 +26,19 @@ std::vector<uint8_t> demo_record(const device_spec &spec, uint16_t record_length
     PutStringDescriptorUtf8(r, StringSlot::kProduct, spec.product, &error);
     PutStringDescriptorUtf8(r, StringSlot::kSerialNumber, spec.serial, &error);
     PutStringDescriptorUtf8(r, StringSlot::kChannel1Name, "Video Channel 1", &error);
+    // Channel 1 streams YUY2: three sizes at SuperSpeed, two at high speed, one at full speed.
+    const FormatHeader yuy2{MakeFourcc('Y', 'U', 'Y', '2'), 16, 1, 1, 4};
+    const std::vector<std::pair<Speed, std::vector<FrameRow>>> sections{
+        {Speed::kSuper, {{1920, 1080, 148500000, 333333}, {1280, 720, 74250000, 166666}, {640, 480, 25175000, 166666}}},
+        {Speed::kHigh, {{1280, 720, 74250000, 1000000}, {640, 480, 25175000, 333333}}},
+        {Speed::kFull, {{160, 120, 6000000, 2000000}}}};
+    for (const auto &[speed, rows] : sections) {
+        SetFormatHeader(r, 0, speed, yuy2);
+        for (size_t row = 0; row < rows.size(); ++row)
+            SetFrameRow(r, 0, speed, static_cast<int>(row), rows[row]);
+    }
+    SetCameraControls(r, 0, 0x00000A);     // auto-exposure mode, exposure time
+    SetProcessingControls(r, 0, 0x00105B); // brightness, contrast, hue, saturation, sharpness, WB auto
     const Allocation allocation = ProposedAllocation(1);
     for (size_t i = 0; i < allocation.fifo.size(); ++i) {
         SetFifoAlloc(r, static_cast<int>(i), allocation.fifo[i]);

@@ -38,7 +38,7 @@ unsigned long pointer_value(UMockdevIoctlData *arg) {
 
 } // namespace
 
-usbfs_device::usbfs_device(std::shared_ptr<virtual_chip> chip) : chip_(std::move(chip)) {
+usbfs_device::usbfs_device(std::shared_ptr<usb_device_model> device) : chip_(std::move(device)) {
     chip_->set_wake([this] { complete_in_transfers(); });
 }
 
@@ -135,7 +135,19 @@ bool usbfs_device::handle(UMockdevIoctlClient *client) {
         }
         return true;
     }
-    case USBDEVFS_SETINTERFACE:
+    case USBDEVFS_SETINTERFACE: {
+        UMockdevIoctlData *data = resolve(arg, 0, sizeof(usbdevfs_setinterface));
+        usbdevfs_setinterface setting{};
+        if (data) {
+            std::memcpy(&setting, data->data, sizeof setting);
+            g_object_unref(data);
+        }
+        if (chip_->select_alternate(static_cast<int>(setting.interface), static_cast<int>(setting.altsetting)))
+            umockdev_ioctl_client_complete(client, 0, 0);
+        else
+            umockdev_ioctl_client_complete(client, -1, EINVAL);
+        return true;
+    }
     case USBDEVFS_SETCONFIGURATION:
         umockdev_ioctl_client_complete(client, 0, 0);
         return true;
@@ -205,11 +217,7 @@ void usbfs_device::submit(UMockdevIoctlClient *client) {
             out.assign(b + 8, b + 8 + std::min<int>(setup.length, k->buffer_length - 8));
         const bool was_gone = chip_->gone();
         reply r = chip_->control(setup, out);
-        if (!was_gone && chip_->gone()) {
-            // A fault made the chip vanish: take it off the bus from another thread.
-            if (auto unplug = chip_->unplug_handler())
-                std::thread(unplug).detach();
-        }
+        follow_vanishing(was_gone);
         if (!r.complete) {
             pending_.push_back(u);
             return;
@@ -230,16 +238,27 @@ void usbfs_device::submit(UMockdevIoctlClient *client) {
     std::vector<uint8_t> data;
     if (u.buffer)
         data.assign(u.buffer->data, u.buffer->data + u.buffer->data_len);
+    const bool was_gone = chip_->gone();
     reply r = chip_->bulk_out(u.endpoint, data);
+    follow_vanishing(was_gone);
     if (!r.complete) {
         pending_.push_back(u);
         return;
     }
-    finish(u, r.status, nullptr, r.status == 0 ? static_cast<int>(data.size()) : 0);
+    const size_t moved = r.accepted ? *r.accepted : (r.status == 0 ? data.size() : 0);
+    finish(u, r.status, nullptr, static_cast<int>(moved));
+}
+
+void usbfs_device::follow_vanishing(bool was_gone) {
+    if (was_gone || !chip_->gone())
+        return;
+    if (auto unplug = chip_->unplug_handler())
+        std::thread(unplug).detach();
 }
 
 // Called with the chip's lock held.
 void usbfs_device::complete_in_transfers() {
+    const bool was_gone = chip_->gone();
     for (auto it = pending_.begin(); it != pending_.end();) {
         if ((it->endpoint & 0x80) == 0 || it->type == USBDEVFS_URB_TYPE_CONTROL) {
             ++it;
@@ -255,6 +274,7 @@ void usbfs_device::complete_in_transfers() {
         it = pending_.erase(it);
         finish(u, r->status, &r->data, static_cast<int>(r->data.size()));
     }
+    follow_vanishing(was_gone);
 }
 
 void usbfs_device::finish(urb u, int status, const std::vector<uint8_t> *in_data, int actual_length) {

@@ -1,7 +1,7 @@
-// Emulates the kernel's usbfs interface of one virtual chip: libusb's ioctls arrive on
-// umockdev's handler thread through the chip's device node (usbfs_node) and are answered
-// here.  URBs belong to the descriptor that submitted them, as in the kernel: a descriptor
-// reaps and discards only its own, and a closed descriptor's URBs are dropped unreaped.
+// Emulates the kernel's usbfs interface of one virtual device (a chip or a hub): libusb's
+// ioctls arrive on umockdev's handler thread through the device's node (usbfs_node) and are
+// answered here.  URBs belong to the descriptor that submitted them, as in the kernel: a
+// descriptor reaps and discards only its own, and a closed descriptor's URBs are dropped unreaped.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "testing/virtual_chip.h"
+#include "testing/usb_device_model.h"
 
 typedef struct _UMockdevIoctlClient UMockdevIoctlClient;
 typedef struct _UMockdevIoctlData UMockdevIoctlData;
@@ -18,7 +18,7 @@ namespace vchip {
 
 class usbfs_device {
 public:
-    explicit usbfs_device(std::shared_ptr<virtual_chip> chip);
+    explicit usbfs_device(std::shared_ptr<usb_device_model> device);
     ~usbfs_device();
     usbfs_device(const usbfs_device &) = delete;
     usbfs_device &operator=(const usbfs_device &) = delete;
@@ -45,9 +45,11 @@ private:
     void discard(UMockdevIoctlClient *client);
     void finish(urb u, int status, const std::vector<uint8_t> *in_data, int actual_length);
     void complete_in_transfers();
+    // Takes the device off the bus (from another thread) when it has just vanished on its own.
+    void follow_vanishing(bool was_gone);
     static void release(urb &u);
 
-    std::shared_ptr<virtual_chip> chip_;
+    std::shared_ptr<usb_device_model> chip_;
     std::deque<urb> pending_;
     std::deque<urb> completed_;
     bool disconnected_ = false;

@@ -1,6 +1,8 @@
 // A umockdev testbed holding virtual USB devices that the real libusb enumerates, opens and
-// transfers with.  Create the bus before the first libusb call of the process (libusb reads
-// the device tree when it starts) and run the process under umockdev's preload.
+// transfers with, laid out in sysfs as the kernel lays them out: a host controller and its root
+// hub per bus, hubs, chips and their interfaces.  Create the bus before the first libusb call of
+// the process (libusb reads the device tree when it starts) and run the process under umockdev's
+// preload.
 #pragma once
 
 #include <functional>
@@ -18,12 +20,15 @@ typedef struct _UMockdevTestbed UMockdevTestbed;
 namespace vchip {
 
 class usbfs_device;
+class virtual_hub;
 class usbfs_node;
 
 struct plug_options {
     bool openable = true; // false: opening the device node fails (a device busy elsewhere)
     // Sets the chip up (record, faults) before the device is announced.
     std::function<void(virtual_chip &)> prepare;
+    // The kernel driver bound to each interface, by interface number ("" or missing: none).
+    std::vector<std::string> interface_drivers;
 };
 
 class virtual_bus {
@@ -33,6 +38,11 @@ public:
     virtual_bus(const virtual_bus &) = delete;
     virtual_bus &operator=(const virtual_bus &) = delete;
 
+    // Adds the host controller and root hub of `bus` (SuperSpeed for 5000, else high speed)
+    // unless it is there.  Plugging a device adds its bus on its own.
+    void add_bus(int bus, int speed_mbps);
+    // Adds an external hub at `ports` on `bus` (and the hubs above it) unless it is there.
+    void add_hub(int bus, const std::vector<uint8_t> &ports, int address, int speed_mbps);
     // Adds a device and announces it (uevent "add").
     std::shared_ptr<virtual_chip> plug(const device_spec &spec, plug_options options = {});
     // Takes the device off the bus: pending transfers end, uevent "remove", sysfs entry gone.
@@ -55,17 +65,41 @@ private:
         std::string syspath;
         std::shared_ptr<virtual_chip> chip;
         std::shared_ptr<usbfs_device> usbfs;
+        std::vector<std::string> interfaces; // sysfs paths of its interfaces
     };
+    struct hub {
+        std::shared_ptr<virtual_hub> model;
+        std::shared_ptr<usbfs_device> usbfs;
+    };
+    // The device node at the spec's address, attached on first use.
+    usbfs_node &node_of(const device_spec &spec);
+    void add_hub_device(const device_spec &spec);
     void ensure_hubs(const device_spec &spec);
+    void add_record(const std::string &text);
+    void add_interfaces(const device_spec &spec, const std::vector<std::string> &drivers,
+                        std::vector<std::string> *paths);
+    void link_driver(const std::string &path, const std::string &bus, const std::string &driver);
     void announce(const std::string &syspath, const char *action);
     void unplug_locked(const std::string &syspath);
+    int port_speed(const std::string &hub_path, int port) const;
+
+    // What a chip's unplug handler reaches the bus through: it runs on a thread of its own and
+    // may come after the bus is gone, which the destructor marks by clearing `bus`.
+    struct unplug_gate {
+        std::mutex lock;
+        virtual_bus *bus;
+    };
 
     UMockdevTestbed *testbed_;
+    std::shared_ptr<unplug_gate> gate_;
     std::recursive_mutex lock_;
     std::map<std::string, plugged> devices_;
-    std::map<std::string, bool> hubs_;
+    std::map<std::string, hub> hubs_;      // by sysfs path, root hubs included
+    std::map<int, int> buses_;             // bus number -> root hub speed
     // Device nodes by name; each stays attached until the bus ends.
     std::map<std::string, std::unique_ptr<usbfs_node>> nodes_;
+    mutable std::mutex topology_lock_;     // guards occupied_ alone (hubs read it from their handler)
+    std::map<std::string, int> occupied_;  // device path without "/sys" -> speed
 };
 
 } // namespace vchip

@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
+#include "testing/sysfs_layout.h"
 #include "testing/uvc_camera_descriptors.h"
 
 namespace vchip {
@@ -46,14 +48,23 @@ size_t expected_size(uint8_t query) {
     return query == UVC_GET_LEN ? 2 : 1;
 }
 
+// The uvcvideo driver binds the video control and streaming interfaces.
+const std::vector<std::string> uvc_drivers{"uvcvideo", "uvcvideo"};
+
+int node_minor(const std::string &node) {
+    const auto digits = node.find_first_of("0123456789");
+    return digits == std::string::npos ? 0 : std::atoi(node.c_str() + digits);
+}
+
 } // namespace
 
 virtual_camera::virtual_camera(virtual_bus &bus, std::vector<uint8_t> record, camera_options options)
     : bus_(bus), record_(std::move(record)), options_(std::move(options)) {
-    device_spec spec = zq312_camera_spec(options_.unit_id, false);
-    spec.ports = {options_.port};
-    spec.address = options_.port + 1;
-    chip_ = bus_.plug(spec);
+    device_spec spec = full_spec();
+    spec.interfaces.pop_back(); // the vendor interface
+    plug_options plug;
+    plug.interface_drivers = uvc_drivers;
+    chip_ = bus_.plug(spec, plug);
     handler_ = umockdev_ioctl_base_new();
     g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(&virtual_camera::on_ioctl), this);
     add_node(true);
@@ -74,7 +85,16 @@ virtual_camera::~virtual_camera() {
     g_object_unref(handler_);
 }
 
-// The video control interface, "/sys/devices/usb1/1-1/1-1:1.0".
+device_spec virtual_camera::full_spec() const {
+    if (options_.chip)
+        return *options_.chip;
+    device_spec spec = zq312_camera_spec(options_.unit_id, true);
+    spec.ports = {options_.port};
+    spec.address = options_.port + 1;
+    return spec;
+}
+
+// The video control interface, ".../usb1/1-1/1-1:1.0".
 std::string virtual_camera::interface_path() const {
     const std::string usb = virtual_bus::syspath_of(chip()->spec());
     return usb + "/" + usb.substr(usb.rfind('/') + 1) + ":1.0";
@@ -99,19 +119,19 @@ std::vector<xu_query> virtual_camera::queries() const {
     return queries_;
 }
 
-// The video control interface (1-N:1.0) and, below it, the video4linux node with its "device"
-// link to the interface, as uvcvideo registers them.  The device node and its ioctl handler are
+// The video4linux node below the video control interface (1-N:1.0, bound to uvcvideo by the bus)
+// with its "device" link to the interface, as uvcvideo registers it.  The device node and its ioctl handler are
 // made once and outlive a re-enumeration (umockdev keeps a node's name taken once it existed).
 void virtual_camera::add_node(bool with_devnode) {
     const std::string interface = interface_path().substr(4); // without "/sys"
-    add_record(bus_.testbed(), "P: " + interface +
-                                   "\nE: DEVTYPE=usb_interface\nE: SUBSYSTEM=usb\nE: DRIVER=uvcvideo\n"
-                                   "A: bInterfaceNumber=00\nA: bInterfaceClass=0e\nA: bInterfaceSubClass=01\n\n");
+    const std::string minor = std::to_string(node_minor(options_.node));
     add_record(bus_.testbed(), "P: " + interface + "/video4linux/" + options_.node +
                                    (with_devnode ? "\nN: " + options_.node + "\nE: DEVNAME=/dev/" + options_.node
                                                  : std::string()) +
-                                   "\nE: SUBSYSTEM=video4linux\nA: dev=81:0\nA: index=0\nA: name=" +
-                                   chip()->spec().product + "\n\n");
+                                   "\nE: SUBSYSTEM=video4linux\nE: MAJOR=81\nE: MINOR=" + minor +
+                                   "\nE: ID_V4L_VERSION=2\nE: ID_V4L_PRODUCT=" + chip()->spec().product +
+                                   "\nE: ID_V4L_CAPABILITIES=:capture:\nA: dev=81:" + minor + "\nA: index=0\nA: name=" +
+                                   chip()->spec().product + "\nA: dev_debug=0\n\n");
     std::error_code ignored;
     std::filesystem::create_directory_symlink("../../../" + interface.substr(interface.rfind('/') + 1),
                                               bus_.root_dir() + syspath() + "/device", ignored);
@@ -148,10 +168,11 @@ void virtual_camera::bring_up_when_asked() {
     guard.unlock();
     bus_.unplug(chip());
     remove_node();
-    device_spec spec = zq312_camera_spec(options_.unit_id, true);
-    spec.ports = {options_.port};
-    spec.address = options_.port + 1 + 16; // the host gives a re-enumerated device a new address
+    device_spec spec = full_spec();
+    // The host gives a re-enumerated device a new address.
+    spec.address = options_.reenumerated_address != 0 ? options_.reenumerated_address : spec.address + 16;
     plug_options plug;
+    plug.interface_drivers = uvc_drivers;
     const std::vector<uint8_t> record = record_;
     plug.prepare = [record](virtual_chip &chip) { chip.set_record(record); };
     auto chip = bus_.plug(spec, plug);
@@ -193,7 +214,8 @@ void virtual_camera::query_capabilities(UMockdevIoctlClient *client) {
     const device_spec spec = chip()->spec();
     copy_text(caps.driver, sizeof caps.driver, "uvcvideo");
     copy_text(caps.card, sizeof caps.card, spec.product);
-    copy_text(caps.bus_info, sizeof caps.bus_info, "usb-0000:00:14.0-" + std::to_string(options_.port));
+    copy_text(caps.bus_info, sizeof caps.bus_info,
+              "usb-" + controller_name(spec.bus) + "-" + devpath_attribute(spec.ports));
     caps.version = 0x060100;
     caps.device_caps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING | V4L2_CAP_EXT_PIX_FORMAT;
     caps.capabilities = caps.device_caps | V4L2_CAP_META_CAPTURE | V4L2_CAP_DEVICE_CAPS;

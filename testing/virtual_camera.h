@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,7 +26,12 @@ struct camera_options {
     uint8_t unit_id = 4;
     uint8_t port = 1;
     std::chrono::milliseconds bring_up_delay{1500};
-    std::string node = "video0";
+    std::string node = "video0"; // "videoN": minor number N
+    // The chip with its configuration interface up (serial, speed, place on the bus, UVC
+    // descriptors); by default a ZQ312 at `port` with extension unit `unit_id`.  Until the
+    // request it enumerates without its vendor interface.
+    std::optional<device_spec> chip;
+    int reenumerated_address = 0; // 0: the chip's address + 16, as a host gives a new address
 };
 
 // One UVCIOC_CTRL_QUERY as the node received it, with its answer (0 or an errno).
@@ -55,6 +61,7 @@ public:
 
 private:
     std::string interface_path() const;
+    device_spec full_spec() const;
     static int on_ioctl(UMockdevIoctlBase *handler, UMockdevIoctlClient *client, void *self);
     bool handle(UMockdevIoctlClient *client);
     void query_capabilities(UMockdevIoctlClient *client);

@@ -32,7 +32,7 @@ std::vector<uint8_t> interface_descriptor(const device_spec &spec, uint8_t numbe
 
 } // namespace
 
-virtual_chip::virtual_chip(device_spec spec) : spec_(std::move(spec)), record_(default_record()) {
+virtual_chip::virtual_chip(device_spec spec) : spec_(std::move(spec)), standard_(spec_), record_(default_record()) {
     endpoints_[0x05].sink = [this](const std::vector<uint8_t> &data) {
         endpoints_[0x85].chunks.push_back(data);
         return reply{0, {}, true};
@@ -66,7 +66,8 @@ reply virtual_chip::control(const setup_packet &setup, const std::vector<uint8_t
             gone_ = true;
             return reply{-ESHUTDOWN, {}, true};
         case fault::short_reply: {
-            reply r = (setup.request_type & 0x60) == 0x40 ? vendor_request(setup, out_data) : standard_request(setup);
+            reply r = (setup.request_type & 0x60) == 0x40 ? vendor_request(setup, out_data)
+                                                           : standard_request(setup, out_data);
             r.data.resize(std::min<size_t>(r.data.size(), static_cast<size_t>(f.short_length)));
             return r;
         }
@@ -74,33 +75,30 @@ reply virtual_chip::control(const setup_packet &setup, const std::vector<uint8_t
     }
     if ((setup.request_type & 0x60) == 0x40)
         return vendor_request(setup, out_data);
-    return standard_request(setup);
+    return standard_request(setup, out_data);
 }
 
-reply virtual_chip::standard_request(const setup_packet &setup) {
+// The chip also answers GET_DESCRIPTOR for single interface and endpoint descriptors, which
+// the library uses for its pipe information; everything else is the standard set.
+reply virtual_chip::standard_request(const setup_packet &setup, const std::vector<uint8_t> &out) {
     if (setup.request_type == 0x80 && setup.request == 6) {
         const uint8_t type = setup.value >> 8, index = setup.value & 0xFF;
         std::vector<uint8_t> d;
-        if (type == 1)
-            d = device_descriptor(spec_);
-        else if (type == 2)
-            d = configuration_descriptor(spec_);
-        else if (type == 3)
-            d = string_descriptor(spec_, index);
-        else if (type == 4)
+        if (type == 4)
             d = interface_descriptor(spec_, index);
         else if (type == 5)
             d = endpoint_descriptor_reply(spec_, index);
-        else
-            return reply{-EPIPE, {}, true};
-        if (d.empty())
-            return reply{-EPIPE, {}, true};
-        d.resize(std::min<size_t>(d.size(), setup.length));
-        return reply{0, d, true};
+        if (type == 4 || type == 5) {
+            if (d.empty())
+                return reply{-EPIPE, {}, true};
+            d.resize(std::min<size_t>(d.size(), setup.length));
+            return reply{0, d, true};
+        }
     }
-    if (setup.request_type == 0x00 && setup.request == 9) // SET_CONFIGURATION
-        return reply{};
-    return reply{-EPIPE, {}, true};
+    const standard_state::endpoint_halts halts{
+        [this](uint8_t endpoint) { return endpoints_[endpoint].halted; },
+        [this](uint8_t endpoint, bool halt) { endpoints_[endpoint].halted = halt; }};
+    return standard_.answer(spec_, setup, out, halts);
 }
 
 void virtual_chip::apply_pin_word(uint16_t word, int which) {
@@ -214,6 +212,16 @@ reply virtual_chip::bulk_out(uint8_t endpoint, const std::vector<uint8_t> &data)
         return *failed;
     if (ep.hold)
         return reply{0, {}, false};
+    const size_t moved = take_drop_budget(endpoint, data.size());
+    if (moved < data.size()) {
+        const std::vector<uint8_t> part(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(moved));
+        if (ep.keep_received)
+            ep.received.insert(ep.received.end(), part.begin(), part.end());
+        if (ep.sink && !part.empty())
+            ep.sink(part);
+        wake();
+        return reply{-EPROTO, {}, true, moved};
+    }
     if (ep.keep_received)
         ep.received.insert(ep.received.end(), data.begin(), data.end());
     reply r = ep.sink ? ep.sink(data) : reply{};
@@ -237,7 +245,12 @@ std::optional<reply> virtual_chip::bulk_in(uint8_t endpoint, size_t max_length) 
         return std::nullopt;
     std::vector<uint8_t> &front = ep.chunks.front();
     reply r;
-    if (front.size() <= max_length) {
+    const size_t moved = take_drop_budget(endpoint, std::min(front.size(), max_length));
+    if (moved < std::min(front.size(), max_length)) {
+        r.status = -EPROTO;
+        r.data.assign(front.begin(), front.begin() + static_cast<std::ptrdiff_t>(moved));
+        front.erase(front.begin(), front.begin() + static_cast<std::ptrdiff_t>(moved));
+    } else if (front.size() <= max_length) {
         r.data = std::move(front);
         ep.chunks.pop_front();
     } else {
@@ -269,6 +282,47 @@ std::set<int> virtual_chip::claimed_interfaces() const {
 void virtual_chip::refuse_claims(int interface) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     refused_claims_.insert(interface);
+}
+
+bool virtual_chip::select_alternate(int interface, int alternate) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return standard_.select_alternate(spec_, interface, alternate);
+}
+
+size_t virtual_chip::take_drop_budget(uint8_t endpoint, size_t wanted) {
+    if (!drop_budget_)
+        return wanted;
+    for (const endpoint_spec &e : all_endpoints(spec_))
+        if (e.address == endpoint && (e.attributes & 3) != 2)
+            return wanted; // only bulk data counts
+    const size_t moved = std::min(wanted, *drop_budget_);
+    *drop_budget_ -= moved;
+    if (*drop_budget_ == 0) {
+        drop_budget_.reset();
+        gone_ = true;
+    }
+    return moved;
+}
+
+void virtual_chip::drop_after(size_t bytes) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    drop_budget_ = bytes;
+}
+
+void virtual_chip::clear_transfer_faults() {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    for (auto &[address, ep] : endpoints_) {
+        ep.failures.clear();
+        ep.halted = false;
+    }
+    drop_budget_.reset();
+    wake();
+}
+
+bool virtual_chip::halted(uint8_t endpoint) const {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    auto it = endpoints_.find(endpoint);
+    return it != endpoints_.end() && it->second.halted;
 }
 
 void virtual_chip::port_reset() {
@@ -386,11 +440,6 @@ void virtual_chip::fail_transfers(uint8_t endpoint, int status, int count) {
     for (int i = 0; i < count; ++i)
         endpoints_[endpoint].failures.push_back(status);
     wake();
-}
-bool virtual_chip::halted(uint8_t endpoint) const {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    auto it = endpoints_.find(endpoint);
-    return it != endpoints_.end() && it->second.halted;
 }
 void virtual_chip::set_out_sink(uint8_t endpoint, std::function<reply(const std::vector<uint8_t> &)> sink) {
     std::lock_guard<std::recursive_mutex> guard(lock_);

@@ -1,6 +1,6 @@
-// The behaviour of one virtual ZQ312: its vendor requests, its stored configuration record,
-// GPIO pins, memory window, and its bulk and interrupt endpoints.  Every member may be used
-// from any thread; the usbfs emulation calls in from umockdev's handler thread.
+// The behaviour of one virtual ZQ312: its standard and vendor requests, its stored configuration
+// record, GPIO pins, memory window, and its bulk and interrupt endpoints.  Every member may be
+// used from any thread; the usbfs emulation calls in from umockdev's handler thread.
 #pragma once
 
 #include <cstdint>
@@ -12,25 +12,11 @@
 #include <set>
 #include <vector>
 
+#include "testing/standard_requests.h"
 #include "testing/usb_descriptors.h"
+#include "testing/usb_device_model.h"
 
 namespace vchip {
-
-struct setup_packet {
-    uint8_t request_type;
-    uint8_t request;
-    uint16_t value;
-    uint16_t index;
-    uint16_t length;
-};
-
-// How the chip answers one request or transfer: status 0 or a negative errno (-EPIPE stall,
-// -EPROTO bus error, -EOVERFLOW); `complete` false leaves it pending until cancelled.
-struct reply {
-    int status = 0;
-    std::vector<uint8_t> data;
-    bool complete = true;
-};
 
 enum class fault { stall, short_reply, timeout, io_error, unplug };
 
@@ -51,27 +37,28 @@ inline constexpr uint32_t semaphore_register = 0x1080B;
 inline constexpr uint32_t crc_low_register = 0x1080E;
 inline constexpr uint32_t crc_high_register = 0x1080F;
 
-class virtual_chip {
+class virtual_chip : public usb_device_model {
 public:
     explicit virtual_chip(device_spec spec);
 
     const device_spec &spec() const { return spec_; }
-    std::recursive_mutex &lock() const { return lock_; }
+    std::recursive_mutex &lock() const override { return lock_; }
 
     // --- what the usbfs emulation calls -------------------------------------------------
-    reply control(const setup_packet &setup, const std::vector<uint8_t> &out_data);
-    reply bulk_out(uint8_t endpoint, const std::vector<uint8_t> &data);
+    reply control(const setup_packet &setup, const std::vector<uint8_t> &out_data) override;
+    reply bulk_out(uint8_t endpoint, const std::vector<uint8_t> &data) override;
     // Data for an IN transfer of at most max_length bytes, or nothing yet.
-    std::optional<reply> bulk_in(uint8_t endpoint, size_t max_length);
-    bool claim_allowed(int interface) const;
-    void note_claim(int interface, bool claimed);
-    void port_reset();
-    void clear_halt(uint8_t endpoint);
+    std::optional<reply> bulk_in(uint8_t endpoint, size_t max_length) override;
+    bool claim_allowed(int interface) const override;
+    void note_claim(int interface, bool claimed) override;
+    bool select_alternate(int interface, int alternate) override;
+    void port_reset() override;
+    void clear_halt(uint8_t endpoint) override;
     // Called (with the chip's lock held) whenever IN data may have become available.
-    void set_wake(std::function<void()> wake) { wake_ = std::move(wake); }
+    void set_wake(std::function<void()> wake) override { wake_ = std::move(wake); }
     // Called (without the lock) when a fault asks the chip to vanish from the bus.
     void set_unplug_handler(std::function<void()> unplug) { unplug_ = std::move(unplug); }
-    std::function<void()> unplug_handler() const { return unplug_; }
+    std::function<void()> unplug_handler() const override { return unplug_; }
 
     // --- what a test sets up or inspects ------------------------------------------------
     // The stored configuration record (any length; the first word is its length word).
@@ -112,6 +99,12 @@ public:
     void hold_in(uint8_t endpoint, bool hold);
     // The next `count` transfers on the endpoint end with `status` (-EPIPE, -EPROTO, ...).
     void fail_transfers(uint8_t endpoint, int status, int count = 1);
+    // The chip leaves the bus once `bytes` more bytes have crossed its bulk endpoints (either
+    // direction): the transfer that reaches the limit moves only the bytes up to it and, when it
+    // is cut short, ends with -EPROTO.  0 drops it at the next bulk transfer.
+    void drop_after(size_t bytes);
+    // Ends every transfer fault: queued failures, halted endpoints, a pending drop.
+    void clear_transfer_faults();
     // Whether a stall has halted the endpoint and no CLEAR_FEATURE(ENDPOINT_HALT) came since.
     bool halted(uint8_t endpoint) const;
     // Bulk OUT 0x05 loops back to IN 0x85 by default; a sink replaces that.
@@ -125,8 +118,8 @@ public:
     // Sends a notification on the interrupt endpoint.
     void notify(std::vector<uint8_t> bytes) { queue_in(0x86, std::move(bytes)); }
 
-    bool gone() const;
-    void set_gone();
+    bool gone() const override;
+    void set_gone() override;
 
 private:
     struct endpoint_state {
@@ -141,13 +134,18 @@ private:
     };
     std::optional<reply> transfer_failure(endpoint_state &ep);
     reply vendor_request(const setup_packet &setup, const std::vector<uint8_t> &out);
-    reply standard_request(const setup_packet &setup);
+    reply standard_request(const setup_packet &setup, const std::vector<uint8_t> &out);
+    // How many of `wanted` bulk bytes the chip moves before a pending drop; sets gone when the
+    // limit is reached.
+    size_t take_drop_budget(uint8_t endpoint, size_t wanted);
     void apply_pin_word(uint16_t word, int which);
     uint8_t read_memory(uint32_t address);
     void wake();
 
     device_spec spec_;
     mutable std::recursive_mutex lock_;
+    standard_state standard_;
+    std::optional<size_t> drop_budget_;
     std::function<void()> wake_;
     std::function<void()> unplug_;
     std::vector<uint8_t> record_;

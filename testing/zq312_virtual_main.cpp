@@ -1,107 +1,126 @@
-// zq312-virtual: runs a program against virtual ZQ312 chips, no hardware needed.
+// zq312-virtual: runs a program against virtual ZQ312 chips, no hardware needed; see --help.
 //
-//   zq312-virtual [--chips N] [--high-speed] [--legacy] [--pattern] -- program [arguments...]
-//
-// --pattern: the FIFO's IN endpoint streams a counting byte pattern (0, 1, 2, ... 255, 0, ...)
-// instead of looping back what OUT receives.
-//
-// Chip i sits on bus 1, port i+1, with serial "ZQ000<i+1>".  The program sees them through
-// umockdev's preload exactly as it would see real devices through usbfs.
-#include <signal.h>
-#include <sys/wait.h>
+// The launcher runs itself under umockdev's preload library (re-executing itself once with it),
+// because only such a process can announce devices arriving and leaving to its child.  It then
+// builds the virtual buses and chips, listens on the control socket and runs the program with
+// the emulation's environment; when the program ends, everything is taken down again, the
+// temporary directory included, and the program's status becomes the launcher's.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "testing/demo_record.h"
+#include "testing/child_process.h"
+#include "testing/chip_rack.h"
+#include "testing/control_socket.h"
+#include "testing/launcher_options.h"
 #include "testing/virtual_bus.h"
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr, "usage: zq312-virtual [--chips N] [--high-speed] [--legacy] [--pattern] -- program [args...]\n");
-    return 2;
+constexpr const char *preload_name = "libumockdev-preload.so.0";
+constexpr const char *control_variable = "ZQ312_VIRTUAL_CONTROL";
+
+bool under_preload() {
+    const char *preload = std::getenv("LD_PRELOAD");
+    return preload != nullptr && std::strstr(preload, "libumockdev-preload") != nullptr;
 }
 
-std::string preload_library() {
+// Runs this program again with umockdev's preload library; returns only when that fails.
+void reexec_under_preload(char **argv) {
     const char *existing = std::getenv("LD_PRELOAD");
-    std::string lib = "libumockdev-preload.so.0";
+    std::string preload = preload_name;
     if (existing != nullptr && *existing != 0)
-        lib += std::string(":") + existing;
-    return lib;
+        preload += std::string(":") + existing;
+    setenv("LD_PRELOAD", preload.c_str(), 1);
+    // By its own path, not /proc/self/exe, so the process keeps its name.
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        self[n] = 0;
+        execv(self, argv);
+    }
+    std::fprintf(stderr, "zq312-virtual: cannot restart under %s (%s); plugging and unplugging while the "
+                         "program runs will not be announced\n",
+                 preload_name, std::strerror(errno));
+}
+
+int send_command(const std::vector<std::string> &words) {
+    const char *path = std::getenv(control_variable);
+    if (path == nullptr || *path == 0) {
+        std::fprintf(stderr, "zq312-virtual: %s is not set: 'control' works inside a program that "
+                             "zq312-virtual runs\n",
+                     control_variable);
+        return 2;
+    }
+    std::string line;
+    for (const std::string &w : words)
+        line += (line.empty() ? "" : " ") + w;
+    const std::string answer = vchip::send_control_command(path, line);
+    const bool ok = vchip::control_answer_ok(answer);
+    // Everything before the last line is the command's output; the last line is its verdict.
+    const auto last = answer.rfind('\n', answer.size() - 2);
+    const std::string body = last == std::string::npos ? "" : answer.substr(0, last + 1);
+    std::fputs(body.c_str(), stdout);
+    if (!ok)
+        std::fputs(("zq312-virtual: " + answer.substr(last == std::string::npos ? 0 : last + 1)).c_str(), stderr);
+    return ok ? 0 : 1;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    int chips = 1;
-    bool high_speed = false, legacy = false, pattern = false;
-    int i = 1;
-    for (; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--") == 0) {
-            ++i;
-            break;
-        }
-        if (std::strcmp(argv[i], "--chips") == 0 && i + 1 < argc)
-            chips = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--high-speed") == 0)
-            high_speed = true;
-        else if (std::strcmp(argv[i], "--legacy") == 0)
-            legacy = true;
-        else if (std::strcmp(argv[i], "--pattern") == 0)
-            pattern = true;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    vchip::launcher_options options;
+    std::string error;
+    if (!vchip::parse_launcher_options(args, &options, &error)) {
+        std::fprintf(stderr, "zq312-virtual: %s\n%sTry 'zq312-virtual --help' for more information.\n", error.c_str(),
+                     vchip::launcher_usage().c_str());
+        return 2;
+    }
+    switch (options.what) {
+    case vchip::launcher_options::mode::help:
+        std::fputs(vchip::launcher_help().c_str(), stdout);
+        return 0;
+    case vchip::launcher_options::mode::version:
+        std::fputs(vchip::launcher_version().c_str(), stdout);
+        return 0;
+    case vchip::launcher_options::mode::control:
+        return send_command(options.command);
+    case vchip::launcher_options::mode::run:
+        break;
+    }
+
+    if (!under_preload())
+        reexec_under_preload(argv);
+    vchip::install_signal_forwarding();
+
+    vchip::child_end end;
+    try {
+        vchip::virtual_bus bus;
+        vchip::rack_layout layout;
+        layout.buses = options.buses;
+        layout.hub = options.hub;
+        layout.speed_mbps = options.high_speed ? 480 : 5000;
+        layout.legacy = options.legacy;
+        layout.pattern = options.pattern;
+        layout.camera = options.camera;
+        vchip::chip_rack rack(bus, layout);
+        rack.populate(options.chips);
+        const std::string path = options.control_path.empty() ? bus.root_dir() + "/control" : options.control_path;
+        vchip::control_server control(path, [&rack](const std::string &line) { return rack.execute(line); });
+        if (const int early = vchip::signal_before_child())
+            end = vchip::child_end{128 + early, early};
         else
-            return usage();
-    }
-    if (i >= argc || chips < 0 || chips > 16)
-        return usage();
-
-    vchip::virtual_bus bus;
-    for (int n = 0; n < chips; ++n) {
-        vchip::device_spec spec = vchip::zq312_spec();
-        spec.ports = {static_cast<uint8_t>(n + 1)};
-        spec.address = n + 2;
-        spec.serial = "ZQ000" + std::to_string(n + 1);
-        if (high_speed) {
-            spec.speed_mbps = 480;
-            spec.bcd_usb = 0x0210;
-        }
-        auto chip = bus.plug(spec);
-        chip->set_record(vchip::demo_record(spec, legacy ? 2768 : 4064));
-        if (pattern) {
-            auto next = std::make_shared<uint8_t>(0);
-            chip->set_in_source(0x85, [next](size_t max_length) {
-                std::vector<uint8_t> data(max_length);
-                for (auto &b : data)
-                    b = (*next)++;
-                return data;
-            });
-        }
-    }
-
-    const pid_t child = fork();
-    if (child < 0) {
-        std::perror("zq312-virtual: fork");
+            end = vchip::run_child(options.program, {{"UMOCKDEV_DIR", bus.root_dir()}, {control_variable, path}});
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "zq312-virtual: %s\n", e.what());
         return 1;
     }
-    if (child == 0) {
-        setenv("UMOCKDEV_DIR", bus.root_dir().c_str(), 1);
-        setenv("LD_PRELOAD", preload_library().c_str(), 1);
-        execvp(argv[i], argv + i);
-        std::fprintf(stderr, "zq312-virtual: cannot run %s: %s\n", argv[i], std::strerror(errno));
-        _exit(127);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return 1;
+    vchip::exit_like(end);
 }
