@@ -7,9 +7,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <dirent.h>
+#include <fcntl.h>
 
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -31,14 +32,34 @@ inline void install_without_restart(int signal_number) {
     ASSERT_EQ(sigaction(signal_number, &action, nullptr), 0);
 }
 
+// The thread ids of the process.  Read through raw system calls: the storm opens and closes
+// a descriptor many times a second while the rest of the process accepts and closes sockets,
+// and the thread sanitizer would take the reuse of a descriptor number for a race.
 inline std::vector<pid_t> threads_of_process() {
     std::vector<pid_t> tids;
-    if (DIR *d = opendir("/proc/self/task")) {
-        while (dirent *e = readdir(d))
-            if (e->d_name[0] != '.')
-                tids.push_back(static_cast<pid_t>(std::atoi(e->d_name)));
-        closedir(d);
+    const long fd = syscall(SYS_openat, AT_FDCWD, "/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return tids;
+    alignas(8) char buffer[4096];
+    for (;;) {
+        const long n = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        for (long at = 0; at < n;) {
+            struct entry {
+                uint64_t inode;
+                int64_t offset;
+                unsigned short length;
+                unsigned char type;
+                char name[1];
+            };
+            const auto *e = reinterpret_cast<const entry *>(buffer + at);
+            if (e->name[0] != '.')
+                tids.push_back(static_cast<pid_t>(std::atoi(e->name)));
+            at += e->length;
+        }
     }
+    syscall(SYS_close, fd);
     return tids;
 }
 
