@@ -8,6 +8,9 @@
 // A flush of the IN pipe drops what was received, so it happens at known points only: the
 // stream pauses with everything read, the chip sends bytes that are not part of the stream,
 // and the flush must drop exactly those.
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -25,9 +28,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-#if defined(__SANITIZE_THREAD__)
-constexpr uint64_t stream_bytes = 16ull << 20;
-#elif defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr uint64_t stream_bytes = 32ull << 20;
 #else
 constexpr uint64_t stream_bytes = 256ull << 20;
@@ -173,7 +174,16 @@ protected:
     }
 
     // The streaming chip is listed once, as open by our handle, whatever the second chip does.
+    // Listing opens each newly seen chip.  umockdev's preload connects a socket for every
+    // device node opened and ends the process when that connect fails, as it does when a
+    // signal interrupts it; so this one thread keeps the signals blocked (every other thread,
+    // the library's included, still gets them).
     void list_devices(std::stop_token stop) {
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigaddset(&signals, SIGUSR1);
+        sigaddset(&signals, SIGALRM);
+        pthread_sigmask(SIG_BLOCK, &signals, nullptr);
         while (!stop.stop_requested() && !failed) {
             uint32_t count = 0;
             if (ZQ_CreateDeviceInfoList(&count) != ZQ_SUCCESS || count < 1 || count > 2)
