@@ -741,6 +741,13 @@ std::optional<ConfigRecord> RecordFromJson(std::string_view text, std::string* e
   } catch (const nlohmann::json::parse_error& e) {
     if (error != nullptr) *error = SyntaxErrorText(text, e);
     return std::nullopt;
+  } catch (const nlohmann::json::exception& e) {
+    // Valid syntax the parser cannot hold, such as a number beyond a double's range.
+    std::string reason = e.what();
+    const std::size_t bracket = reason.find("] ");
+    if (bracket != std::string::npos) reason.erase(0, bracket + 2);
+    if (error != nullptr) *error = "not valid JSON: " + reason;
+    return std::nullopt;
   }
   try {
     return Decode(doc);

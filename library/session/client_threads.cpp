@@ -7,12 +7,12 @@
 
 namespace zq {
 
-bool client_threads::start(std::function<void()> call) {
+bool client_threads::start(const void *client, std::function<void()> call) {
     try {
         auto done = std::make_shared<std::atomic<bool>>(false);
         std::lock_guard<std::mutex> guard(lock_);
         reap_finished_locked();
-        running_.push_back(entry{std::thread(), done}); // the place first: no thread is left unowned
+        running_.push_back(entry{std::thread(), done, client}); // the place first: no thread is left unowned
         try {
             running_.back().thread = std::thread([call = std::move(call), done] {
                 call();
@@ -40,6 +40,23 @@ void client_threads::reap_finished_locked() {
             ++it;
         }
     }
+}
+
+void client_threads::join_client(const void *client) {
+    std::list<entry> mine;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        const std::thread::id self = std::this_thread::get_id();
+        for (auto it = running_.begin(); it != running_.end();) {
+            auto next = std::next(it);
+            if (it->client == client && it->thread.get_id() != self)
+                mine.splice(mine.end(), running_, it);
+            it = next;
+        }
+    }
+    for (auto &e : mine)
+        if (e.thread.joinable())
+            e.thread.join();
 }
 
 void client_threads::join_all() {

@@ -16,10 +16,22 @@ void hotplug::clear_clients() {
     clients_.clear();
 }
 
+// The thread starts under the clients' lock, and only for a client still registered: once a
+// removal has taken the client out, no announcement of it starts any more.
 void hotplug::announce(ZQ_HOTPLUG_CALLBACK callback, void *context, device_key key, const device_record &record,
                        bool arrived) {
     auto copy = std::make_shared<device_record>(record);
-    threads_.start([callback, context, key, copy, arrived] { callback(key, &copy->info, arrived ? 1 : 0, context); });
+    std::lock_guard<std::mutex> guard(clients_lock_);
+    const auto it = clients_.find(callback);
+    if (it == clients_.end() || it->second != context)
+        return;
+    threads_.start(reinterpret_cast<const void *>(callback), [callback, context, key, copy, arrived] {
+        callback(key, &copy->info, arrived ? 1 : 0, context);
+    });
+}
+
+void hotplug::wait_for_client(ZQ_HOTPLUG_CALLBACK callback) {
+    threads_.join_client(reinterpret_cast<const void *>(callback));
 }
 
 void hotplug::notify_clients(device_key key, const device_record &record, bool arrived) {

@@ -25,9 +25,11 @@ public:
 
     // Announces a change to every client, each call on a thread of its own with its own copy.
     void notify_clients(device_key key, const device_record &record, bool arrived);
-    // Announces one record to one client.
+    // Announces one record to one client, if it is still registered.
     void announce(ZQ_HOTPLUG_CALLBACK callback, void *context, device_key key, const device_record &record,
                   bool arrived);
+    // Waits for the client's announcements still running (not one on the calling thread).
+    void wait_for_client(ZQ_HOTPLUG_CALLBACK callback);
     // Waits for every announcement still running.
     void join_announcements() { threads_.join_all(); }
 

@@ -52,6 +52,10 @@ int32_t hotplug::set_client(ZQ_HOTPLUG_CALLBACK callback, void *context, bool re
 
 int32_t session::register_hotplug_callback(ZQ_HOTPLUG_CALLBACK callback, void *context, bool remove) {
     const int32_t result = notifier_.set_client(callback, context, remove);
+    // After a removal the application may free the context: no announcement of the client
+    // runs any more once this returns (unless the call comes from one of them).
+    if (result == 1 && remove)
+        notifier_.wait_for_client(callback);
     if (result == 1 && !remove) {
         std::lock_guard<std::mutex> guard(lists_lock_);
         for (const auto &[key, record] : devices_)

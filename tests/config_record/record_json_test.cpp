@@ -162,6 +162,18 @@ TEST(config_record_RecordJson, MalformedJsonNamesLineAndColumn) {
   }
 }
 
+// A number beyond what a double holds is valid JSON syntax the parser cannot represent: the
+// document is refused with a reason, never an exception out of the decoder.
+TEST(config_record_RecordJson, NumberTooLargeToRepresentIsRefused) {
+  for (const char* text : {"{\"record_length\": 406e48696}", "[1e999]", "{\"a\": -1e400}"}) {
+    std::string error;
+    std::optional<ConfigRecord> decoded;
+    EXPECT_NO_THROW(decoded = RecordFromJson(text, &error)) << text;
+    EXPECT_FALSE(decoded.has_value()) << text;
+    EXPECT_NE(error.find("not valid JSON"), std::string::npos) << text << " gave: " << error;
+  }
+}
+
 TEST(config_record_RecordJson, RefusesValuesForBytesBeyondAShortRecord) {
   const auto rec = testing::FilledRecord(2000, 0);
   Json doc = Json::parse(RecordToJson(rec));

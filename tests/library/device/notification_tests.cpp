@@ -115,9 +115,8 @@ TEST_F(Notifications, UnpluggingEndsTheTransferAndCloseDoesNotWait) {
 }
 
 TEST_F(Notifications, CloseWhileEventsKeepArrivingReturns) {
-    std::atomic<bool> stop{false};
-    std::thread sender([&] {
-        while (!stop.load()) {
+    std::jthread sender([&](std::stop_token stop) { // ends and is joined on every way out
+        while (!stop.stop_requested()) {
             chip->notify(chip_event);
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
@@ -125,7 +124,7 @@ TEST_F(Notifications, CloseWhileEventsKeepArrivingReturns) {
     ASSERT_TRUE(eventually([&] { return got.count() > 3; }));
     EXPECT_EQ(ZQ_Close(handle), ZQ_SUCCESS);
     handle = nullptr;
-    stop = true;
+    sender.request_stop();
     sender.join();
 }
 

@@ -2,75 +2,18 @@
 // call in any thread of the process that a signal reaches returns early with EINTR (libusb's
 // event handling reports LIBUSB_ERROR_INTERRUPTED).  Streaming must carry on with every byte,
 // and closing must return.
-#include <signal.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <dirent.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <thread>
 #include <vector>
 
+#include "tests/library/faults/signal_storm.h"
 #include "tests/library/pipes/fifo_channel_fixture.h"
 
 namespace zqtest {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::atomic<int> delivered{0};
-
-void count_signal(int) { delivered.fetch_add(1, std::memory_order_relaxed); }
-
-void install_without_restart(int signal_number) {
-    struct sigaction action {};
-    action.sa_handler = &count_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0; // no SA_RESTART: interrupted calls fail with EINTR
-    ASSERT_EQ(sigaction(signal_number, &action, nullptr), 0);
-}
-
-std::vector<pid_t> threads_of_process() {
-    std::vector<pid_t> tids;
-    if (DIR *d = opendir("/proc/self/task")) {
-        while (dirent *e = readdir(d))
-            if (e->d_name[0] != '.')
-                tids.push_back(static_cast<pid_t>(std::atoi(e->d_name)));
-        closedir(d);
-    }
-    return tids;
-}
-
-// Sends SIGUSR1 and SIGALRM in turn to every other thread of the process, every 2 ms, until
-// stopped.
-class signal_storm {
-public:
-    signal_storm()
-        : thread_([this] {
-              const pid_t self = static_cast<pid_t>(syscall(SYS_gettid));
-              for (int i = 0; !stop_.load(); ++i) {
-                  for (pid_t tid : threads_of_process())
-                      if (tid != self)
-                          syscall(SYS_tgkill, getpid(), tid, i % 2 == 0 ? SIGUSR1 : SIGALRM);
-                  rounds_.fetch_add(1);
-                  std::this_thread::sleep_for(2ms);
-              }
-          }) {}
-    ~signal_storm() { stop(); }
-    void stop() {
-        stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
-    }
-    int rounds() const { return rounds_.load(); }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::atomic<int> rounds_{0};
-    std::thread thread_;
-};
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr uint64_t stream_bytes = 4u << 20;
@@ -152,7 +95,7 @@ TEST_F(SignalStorm, StreamingKeepsEveryByteAndCloseReturnsWhileSignalsArrive) {
     }
     closer.join();
     handle = nullptr;
-    EXPECT_GT(delivered.load(), least_signal_rounds);
+    EXPECT_GT(signals_delivered.load(), least_signal_rounds);
 }
 
 } // namespace

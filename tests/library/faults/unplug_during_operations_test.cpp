@@ -153,9 +153,8 @@ TEST_F(UnplugDuring, NotificationStreamEndsAndTheHandleCloses) {
     ASSERT_NE(h, nullptr);
     std::atomic<int> calls{0};
     ASSERT_EQ(ZQ_SetNotificationCallback(h, &count_notification, &calls), ZQ_SUCCESS);
-    std::atomic<bool> stop{false};
-    std::thread sender([&] {
-        while (!stop.load()) {
+    std::jthread sender([&](std::stop_token stop) { // ends and is joined on every way out
+        while (!stop.stop_requested()) {
             chip->notify({0xEF, 0xBE, 0xAD, 0xDE});
             std::this_thread::sleep_for(200us);
         }
@@ -167,7 +166,7 @@ TEST_F(UnplugDuring, NotificationStreamEndsAndTheHandleCloses) {
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(calls.load(), after_unplug);
     EXPECT_EQ(ZQ_Close(h), ZQ_SUCCESS);
-    stop = true;
+    sender.request_stop();
     sender.join();
 }
 

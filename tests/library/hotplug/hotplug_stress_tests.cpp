@@ -14,9 +14,8 @@ TEST(HotplugStress, EveryArrivalAndRemovalIsAnnouncedExactlyOnce) {
     zqtest::hotplug_recorder recorder;
     ASSERT_EQ(ZQ_SetHotplugCallback(&zqtest::hotplug_recorder::callback, &recorder, 0), 1);
 
-    std::atomic<bool> stop{false};
-    std::thread user([&] {
-        while (!stop.load()) {
+    std::jthread user([&](std::stop_token stop) { // ends and is joined on every way out
+        while (!stop.stop_requested()) {
             uint32_t n = 0;
             ZQ_CreateDeviceInfoList(&n);
             ZQ_DEVICE_INFO infos[8];
@@ -41,7 +40,7 @@ TEST(HotplugStress, EveryArrivalAndRemovalIsAnnouncedExactlyOnce) {
         ASSERT_TRUE(zqtest::eventually([&] { return recorder.count(false) == static_cast<size_t>(2 * (i + 1)); },
                                        5000ms));
     }
-    stop = true;
+    user.request_stop();
     user.join();
 
     // Per key the announcements alternate arrival, removal, arrival, ...

@@ -18,14 +18,17 @@ TEST_F(PipeLoopback, MixedSizesArriveByteIdenticalAndInOrder) {
     const uint32_t write_sizes[] = {1, 511, 4096, 65537, 1u << 20, (3u << 20) + 7, 777777, 2u << 20};
     const uint32_t read_sizes[] = {(1u << 20) + 3, 13, 500000, 2u << 20, 4096, 99999};
 
+    // Generous time-outs: a loaded machine under a sanitizer can stall a transfer for seconds.
+    constexpr uint32_t timeout_ms = 60000;
     ZQ_STATUS write_result = ZQ_SUCCESS;
-    std::thread writer([&] {
+    // Joined on every way out of the test, a failed read included.
+    std::jthread writer([&](std::stop_token stop) {
         uint64_t sent = 0;
-        for (size_t i = 0; sent < total && write_result == ZQ_SUCCESS; ++i) {
+        for (size_t i = 0; sent < total && write_result == ZQ_SUCCESS && !stop.stop_requested(); ++i) {
             const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(write_sizes[i % 8], total - sent));
             const std::vector<uint8_t> chunk = pattern(n, sent);
             uint32_t moved = 0;
-            write_result = ZQ_WritePipeEx(handle, fifo_channel, chunk.data(), n, &moved, 10000);
+            write_result = ZQ_WritePipeEx(handle, fifo_channel, chunk.data(), n, &moved, timeout_ms);
             if (write_result == ZQ_SUCCESS && moved != n)
                 write_result = ZQ_TIMED_OUT;
             sent += moved;
@@ -38,7 +41,7 @@ TEST_F(PipeLoopback, MixedSizesArriveByteIdenticalAndInOrder) {
     for (size_t i = 0; received < total; ++i) {
         const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(read_sizes[i % 6], total - received));
         uint32_t moved = 0;
-        const ZQ_STATUS result = read(chunk, n, 10000, &moved);
+        const ZQ_STATUS result = read(chunk, n, timeout_ms, &moved);
         ASSERT_TRUE(result == ZQ_SUCCESS && moved > 0) << "status " << result << " after " << received << " bytes";
         for (uint32_t k = 0; k < moved && first_mismatch == UINT64_MAX; ++k)
             if (chunk[k] != pattern_byte(received + k))

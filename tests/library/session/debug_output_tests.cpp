@@ -117,15 +117,15 @@ TEST_F(DebugOutput, SwappingStreamsWhileThreadsPrintLeavesTheOldOneToTheCaller) 
     };
     ASSERT_EQ(ZQ_SetHotplugCallback(&ignore::call, nullptr, 0), 1);
 
-    std::atomic<bool> stop{false};
-    std::thread failing_closer([&] {
-        while (!stop.load()) {
+    // Both end and are joined on every way out.
+    std::jthread failing_closer([&](std::stop_token stop) {
+        while (!stop.stop_requested()) {
             ZQ_Close(reinterpret_cast<ZQ_HANDLE>(0x10));
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
-    std::thread replugger([&] {
-        while (!stop.load()) {
+    std::jthread replugger([&](std::stop_token stop) {
+        while (!stop.stop_requested()) {
             auto chip = bus->plug(zqtest::chip_at_port(1));
             std::this_thread::sleep_for(std::chrono::milliseconds(900));
             bus->unplug(chip);
@@ -138,7 +138,8 @@ TEST_F(DebugOutput, SwappingStreamsWhileThreadsPrintLeavesTheOldOneToTheCaller) 
         EXPECT_GE(std::fprintf(previous, "swap %d\n", i), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    stop = true;
+    failing_closer.request_stop();
+    replugger.request_stop();
     failing_closer.join();
     replugger.join();
     EXPECT_EQ(ZQ_SetDebug(nullptr, 0), stdout);
