@@ -71,7 +71,7 @@ private:
         std::shared_ptr<virtual_hub> model;
         std::shared_ptr<usbfs_device> usbfs;
     };
-    // The device node at the spec's address, attached on first use.
+    // The device node at the described device's address, attached on first use.
     usbfs_node &node_of(const device_spec &spec);
     void add_hub_device(const device_spec &spec);
     void ensure_hubs(const device_spec &spec);
