@@ -6,16 +6,11 @@
 #include <dirent.h>
 #include <string>
 
+#include "tests/library/process_status.h"
 #include "tests/library/pipes/fifo_channel_fixture.h"
 
 namespace zqtest {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool sanitized_build = true;
-#else
-constexpr bool sanitized_build = false;
-#endif
 
 size_t thread_count() {
     size_t n = 0;
@@ -27,17 +22,7 @@ size_t thread_count() {
     return n;
 }
 
-long resident_kib() {
-    long kib = -1;
-    if (FILE *f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f))
-            if (std::strncmp(line, "VmRSS:", 6) == 0)
-                kib = std::strtol(line + 6, nullptr, 10);
-        std::fclose(f);
-    }
-    return kib;
-}
+long resident_kib() { return process_status_kib("VmRSS:"); }
 
 struct cycle_mode {
     const char *name;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/library/process_status.h"
 #include "tests/library/pipes/fifo_channel_fixture.h"
 
 namespace zqtest {
@@ -86,23 +87,7 @@ TEST_F(TransferLimitsTable, TotalOverAllChannelsHasACeilingToo) {
     EXPECT_EQ(got, 1000u);
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool sanitized_build = true;
-#else
-constexpr bool sanitized_build = false;
-#endif
-
-long virtual_size_kib() {
-    long kib = -1;
-    if (FILE *f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f))
-            if (std::strncmp(line, "VmSize:", 7) == 0)
-                kib = std::strtol(line + 7, nullptr, 10);
-        std::fclose(f);
-    }
-    return kib;
-}
+long virtual_size_kib() { return process_status_kib("VmSize:"); }
 
 // With the address space nearly used up, an open that cannot reserve its pipes' buffer pools
 // (16 MiB each here, against 4 MiB left) fails with a status and leaves nothing behind.

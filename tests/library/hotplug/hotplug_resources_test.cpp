@@ -8,27 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/library/process_status.h"
 #include "tests/library/virtual_chip_fixture.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool sanitized_build = true;
-#else
-constexpr bool sanitized_build = false;
-#endif
+using zqtest::process_status_kib;
+using zqtest::sanitized_build;
 
-long virtual_size_kib() {
-    long kib = -1;
-    if (FILE *f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f))
-            if (std::strncmp(line, "VmSize:", 7) == 0)
-                kib = std::strtol(line + 7, nullptr, 10);
-        std::fclose(f);
-    }
-    return kib;
-}
+long virtual_size_kib() { return process_status_kib("VmSize:"); }
 
 std::atomic<int> calls{0};
 void count_calls(uint64_t, ZQ_DEVICE_INFO *, int32_t, void *) { ++calls; }
