@@ -167,13 +167,7 @@ TEST_P(BulkEndpointFault, OutFailureKeepsEveryAcceptedByteOnce) {
         return r == ZQ_IO_FAILED;
     }));
 
-    uint32_t unsent = 0;
-    ASSERT_EQ(ZQ_GetUnsentBuffer(handle, fifo_channel, nullptr, &unsent), ZQ_SUCCESS);
-    std::vector<uint8_t> back(unsent);
-    ASSERT_EQ(ZQ_GetUnsentBuffer(handle, fifo_channel, back.data(), &unsent), ZQ_SUCCESS);
-    back.resize(unsent);
-    std::vector<uint8_t> joined = chip->received(fifo_out);
-    joined.insert(joined.end(), back.begin(), back.end());
+    const std::vector<uint8_t> joined = received_then_unsent();
     ASSERT_EQ(joined.size() % 4, 0u);
     std::vector<uint32_t> seen;
     for (size_t i = 0; i < joined.size(); i += 4)

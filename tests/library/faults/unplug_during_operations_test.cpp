@@ -135,13 +135,7 @@ TEST_F(UnplugDuring, BlockedPipeWriteReportsTheDeviceGoneAndKeepsItsData) {
     EXPECT_EQ(status, ZQ_DEVICE_GONE);
     ASSERT_LT(accepted, stream.size());
 
-    uint32_t unsent = 0;
-    ASSERT_EQ(ZQ_GetUnsentBuffer(handle, fifo_channel, nullptr, &unsent), ZQ_SUCCESS);
-    std::vector<uint8_t> back(unsent);
-    ASSERT_EQ(ZQ_GetUnsentBuffer(handle, fifo_channel, back.data(), &unsent), ZQ_SUCCESS);
-    back.resize(unsent);
-    std::vector<uint8_t> joined = chip->received(fifo_out);
-    joined.insert(joined.end(), back.begin(), back.end());
+    const std::vector<uint8_t> joined = received_then_unsent();
     EXPECT_EQ(joined, std::vector<uint8_t>(stream.begin(), stream.begin() + accepted));
 }
 

@@ -69,11 +69,7 @@ TEST_P(UnplugLoopback, AcceptedBytesAreDeliveredOrUnsentExactlyOnce) {
     ASSERT_TRUE(reached);
     EXPECT_EQ(reader_end, ZQ_DEVICE_GONE);
 
-    uint32_t unsent = 0;
-    ASSERT_EQ(ZQ_GetUnsentBuffer(handle, fifo_channel, nullptr, &unsent), ZQ_SUCCESS);
-    std::vector<uint8_t> back(unsent);
-    ASSERT_EQ(ZQ_GetUnsentBuffer(handle, fifo_channel, back.data(), &unsent), ZQ_SUCCESS);
-    back.resize(unsent);
+    const std::vector<uint8_t> back = take_unsent();
 
     const std::vector<uint8_t> received = chip->received(fifo_out);
     const size_t total = accepted.load();

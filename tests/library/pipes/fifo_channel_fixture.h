@@ -77,6 +77,22 @@ protected:
         EXPECT_EQ(ZQ_GetWriteQueueStatus(handle, fifo_channel, &bytes), ZQ_SUCCESS);
         return bytes;
     }
+    // The bytes written and not sent, handed back in the order written (this stops the OUT pipe).
+    std::vector<uint8_t> take_unsent() {
+        uint32_t unsent = 0;
+        EXPECT_EQ(ZQ_GetUnsentBuffer(handle, fifo_channel, nullptr, &unsent), ZQ_SUCCESS);
+        std::vector<uint8_t> back(unsent);
+        EXPECT_EQ(ZQ_GetUnsentBuffer(handle, fifo_channel, back.data(), &unsent), ZQ_SUCCESS);
+        back.resize(unsent);
+        return back;
+    }
+    // Every byte a write reported: what the chip received, then what came back unsent.
+    std::vector<uint8_t> received_then_unsent() {
+        const std::vector<uint8_t> back = take_unsent();
+        std::vector<uint8_t> joined = chip->received(fifo_out);
+        joined.insert(joined.end(), back.begin(), back.end());
+        return joined;
+    }
 };
 
 } // namespace zqtest

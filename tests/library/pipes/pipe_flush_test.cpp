@@ -77,13 +77,7 @@ TEST_P(FlushAbortsWaitingCall, WriteEndsAbortedAndItsQueuedBytesStay) {
     ASSERT_EQ(r.transferred, 8u * 512u);
     EXPECT_EQ(write_queue(), 8u * 512u) << "the flush discarded accepted bytes";
 
-    uint32_t unsent = 0;
-    ASSERT_EQ(ZQ_GetUnsentBuffer(handle, fifo_channel, nullptr, &unsent), ZQ_SUCCESS);
-    std::vector<uint8_t> back(unsent);
-    ASSERT_EQ(ZQ_GetUnsentBuffer(handle, fifo_channel, back.data(), &unsent), ZQ_SUCCESS);
-    back.resize(unsent);
-    std::vector<uint8_t> joined = chip->received(fifo_out);
-    joined.insert(joined.end(), back.begin(), back.end());
+    const std::vector<uint8_t> joined = received_then_unsent();
     EXPECT_EQ(joined, std::vector<uint8_t>(stream.begin(), stream.begin() + 8 * 512));
 
     chip->hold_in(fifo_out, false);
