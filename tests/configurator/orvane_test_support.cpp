@@ -134,7 +134,7 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_
   file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-void GeneralConfigFixture::SetUp() {
+void GeneralConfigPage::OpenPage() {
   EnsureApplication();
   char pattern[] = "/tmp/orvane-test-XXXXXX";
   dir = mkdtemp(pattern);
@@ -152,7 +152,7 @@ void GeneralConfigFixture::SetUp() {
   InstallEditGuards(*sheet);
 }
 
-void GeneralConfigFixture::TearDown() {
+void GeneralConfigPage::ClosePage() {
   delete sheet;
   SetPrompts(nullptr);
   SetAppLogger(nullptr);
@@ -162,7 +162,7 @@ void GeneralConfigFixture::TearDown() {
   std::filesystem::remove_all(dir, ignored);
 }
 
-bool GeneralConfigFixture::Shown(const QString& text, const QString& caption) const {
+bool GeneralConfigPage::Shown(const QString& text, const QString& caption) const {
   for (const ShownMessage& m : prompts.messages) {
     if (m.text == text && m.caption == caption) return true;
   }
@@ -181,9 +181,9 @@ std::shared_ptr<vchip::virtual_chip> GeneralConfigFixture::PlugWithImage(const s
   return chip;
 }
 
-void GeneralConfigFixture::SetText(int id, const QString& text) { ctl<QLineEdit>(id)->setText(text); }
+void GeneralConfigPage::SetText(int id, const QString& text) { ctl<QLineEdit>(id)->setText(text); }
 
-void GeneralConfigFixture::Type(QLineEdit* box, const QString& text) {
+void GeneralConfigPage::Type(QLineEdit* box, const QString& text) {
   ASSERT_NE(box, nullptr);
   box->setFocus();
   box->selectAll();
@@ -194,26 +194,26 @@ void GeneralConfigFixture::Type(QLineEdit* box, const QString& text) {
   }
 }
 
-void GeneralConfigFixture::ClickRead() { ctl<QPushButton>(1283)->click(); }
-void GeneralConfigFixture::ClickWrite() { ctl<QPushButton>(1282)->click(); }
+void GeneralConfigPage::ClickRead() { ctl<QPushButton>(1283)->click(); }
+void GeneralConfigPage::ClickWrite() { ctl<QPushButton>(1282)->click(); }
 
-QString GeneralConfigFixture::StatusText() const {
+QString GeneralConfigPage::StatusText() const {
   const auto* line = sheet->findChild<QLabel*>(QStringLiteral("statusLine"));
   return line != nullptr ? line->text() : QString();
 }
 
-ChannelConfig* GeneralConfigFixture::Channel(int channel) const {
+ChannelConfig* GeneralConfigPage::Channel(int channel) const {
   return qobject_cast<ChannelConfig*>(sheet->Page(channel + 1));
 }
 
-void GeneralConfigFixture::SwitchMode(int channel) {
+void GeneralConfigPage::SwitchMode(int channel) {
   ChannelConfig* page = Channel(channel);
   ASSERT_NE(page, nullptr) << "channel " << channel;
   sheet->SetActivePage(channel + 1);
   page->settings()->findChild<QPushButton*>(QStringLiteral("ctl1296"))->click();
 }
 
-std::filesystem::path GeneralConfigFixture::TracePath() const { return dir / "orvane" / "uvc_xu.txt"; }
+std::filesystem::path GeneralConfigPage::TracePath() const { return dir / "orvane" / "uvc_xu.txt"; }
 
 }  // namespace orvanetest
 

@@ -120,10 +120,12 @@ std::string ReadText(const std::filesystem::path& path);
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
-class GeneralConfigFixture : public zqtest::VirtualChipTest {
+// The main sheet with its General Config page in a scratch working directory, with recording
+// prompts and a log; it plugs no chip, so it also serves programs run under zq312-virtual.
+class GeneralConfigPage {
  public:
-  void SetUp() override;
-  void TearDown() override;
+  void OpenPage();
+  void ClosePage();
 
   template <typename W>
   W* ctl(int id) {
@@ -133,8 +135,6 @@ class GeneralConfigFixture : public zqtest::VirtualChipTest {
   }
   std::string LogText() const { return ReadText(dir / "orvane.log"); }
   bool Shown(const QString& text, const QString& caption) const;
-  std::shared_ptr<vchip::virtual_chip> PlugWithRecord(const zq::record::ConfigRecord& record);
-  std::shared_ptr<vchip::virtual_chip> PlugWithImage(const std::vector<std::uint8_t>& image);
   void SetText(int id, const QString& text);
   // Types into a box as a person would: focus, select what is there, keys.
   static void Type(QLineEdit* box, const QString& text);
@@ -161,6 +161,15 @@ class GeneralConfigFixture : public zqtest::VirtualChipTest {
   RecordingPrompts prompts;
   ConfigSheet* sheet = nullptr;
   CommonConfig* general = nullptr;
+};
+
+// The page with chips plugged into the process's own virtual bus.
+class GeneralConfigFixture : public zqtest::VirtualChipTest, public GeneralConfigPage {
+ public:
+  void SetUp() override { OpenPage(); }
+  void TearDown() override { ClosePage(); }
+  std::shared_ptr<vchip::virtual_chip> PlugWithRecord(const zq::record::ConfigRecord& record);
+  std::shared_ptr<vchip::virtual_chip> PlugWithImage(const std::vector<std::uint8_t>& image);
 };
 
 }  // namespace orvanetest
