@@ -56,7 +56,7 @@ def zq312ctl_run(mib):
     if result.returncode != 0:
         raise RuntimeError(f"zq312ctl loopback failed: {result.stderr.strip()}")
     out = result.stdout
-    match = re.search(r"loopback: \d+ MiB verified, ([0-9.]+) MB/s", out)
+    match = re.search(r"loopback: \d+ MiB verified in [0-9.]+ s \(([0-9.]+) MB/s\)", out)
     if not match:
         raise RuntimeError(f"zq312ctl printed no rate: {out!r}")
     return float(match.group(1))
