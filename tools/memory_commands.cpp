@@ -8,6 +8,7 @@
 #include "tools/crc16.h"
 #include "tools/exit_codes.h"
 #include "tools/hex_dump.h"
+#include "tools/input_file.h"
 #include "tools/status_text.h"
 #include "tools/tool_messages.h"
 
@@ -18,35 +19,17 @@ constexpr size_t max_length = 65535; // the memory window moves at most this muc
 
 // The bytes of a file ("-": standard input): 1 to 65535 of them.
 std::optional<std::vector<uint8_t>> read_bytes(const std::string &path, FILE *err) {
-    const bool standard_input = path == "-";
-    const std::string name = standard_input ? "standard input" : path;
-    FILE *in = standard_input ? stdin : std::fopen(path.c_str(), "rb");
-    if (in == nullptr) {
-        complain(err, "cannot open %s: %s", name.c_str(), std::strerror(errno));
+    std::string error;
+    std::optional<std::vector<uint8_t>> bytes = read_input_file(path, max_length, &error);
+    if (!bytes) {
+        complain(err, "%s", error.c_str());
         return std::nullopt;
     }
-    std::vector<uint8_t> bytes(max_length + 1);
-    size_t total = 0;
-    while (total < bytes.size()) {
-        const size_t n = std::fread(bytes.data() + total, 1, bytes.size() - total, in);
-        if (n == 0)
-            break;
-        total += n;
-    }
-    const bool failed = std::ferror(in) != 0;
-    const int error_number = errno;
-    if (!standard_input)
-        std::fclose(in);
-    if (failed) {
-        complain(err, "cannot read %s: %s", name.c_str(), std::strerror(error_number));
+    if (bytes->empty() || bytes->size() > max_length) {
+        complain(err, "%s holds %s bytes; the memory window takes 1 to %zu", input_name(path).c_str(),
+                 bytes->size() > max_length ? "more than 65535" : "no", max_length);
         return std::nullopt;
     }
-    if (total == 0 || total > max_length) {
-        complain(err, "%s holds %s bytes; the memory window takes 1 to %zu", name.c_str(),
-                 total > max_length ? "more than 65535" : "no", max_length);
-        return std::nullopt;
-    }
-    bytes.resize(total);
     return bytes;
 }
 

@@ -1,4 +1,5 @@
 #include "tools/record_files.h"
+#include "tools/input_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -45,35 +46,15 @@ std::optional<zq::record::ConfigRecord> parse_record(std::span<const uint8_t> by
 }
 
 std::optional<zq::record::ConfigRecord> load_record_file(const std::string &path, std::string *error) {
-    const bool standard_input = path == "-";
-    const std::string name = standard_input ? "standard input" : path;
-    FILE *in = standard_input ? stdin : std::fopen(path.c_str(), "rb");
-    if (in == nullptr) {
-        *error = "cannot open " + name + ": " + std::strerror(errno);
+    const std::optional<std::vector<uint8_t>> bytes = read_input_file(path, file_limit, error);
+    if (!bytes)
         return std::nullopt;
-    }
-    std::vector<uint8_t> bytes(file_limit + 1);
-    size_t total = 0;
-    while (total < bytes.size()) {
-        const size_t n = std::fread(bytes.data() + total, 1, bytes.size() - total, in);
-        if (n == 0)
-            break;
-        total += n;
-    }
-    const bool read_failed = std::ferror(in) != 0;
-    const int error_number = errno;
-    if (!standard_input)
-        std::fclose(in);
-    if (read_failed) {
-        *error = "cannot read " + name + ": " + std::strerror(error_number);
-        return std::nullopt;
-    }
-    if (total > file_limit) {
+    const std::string name = input_name(path);
+    if (bytes->size() > file_limit) {
         *error = name + " is not a configuration record: it is larger than " + std::to_string(file_limit) + " bytes";
         return std::nullopt;
     }
-    bytes.resize(total);
-    return parse_record(bytes, name, error);
+    return parse_record(*bytes, name, error);
 }
 
 std::string record_bytes(const zq::record::ConfigRecord &record, record_format format) {

@@ -36,14 +36,6 @@ protected:
         return s;
     }
 
-    std::vector<uint8_t> fetch_unsent() {
-        uint32_t unsent = 0;
-        EXPECT_EQ(ZQ_GetUnsentBuffer(handle, fifo_channel, nullptr, &unsent), ZQ_SUCCESS);
-        std::vector<uint8_t> back(unsent);
-        EXPECT_EQ(ZQ_GetUnsentBuffer(handle, fifo_channel, back.data(), &unsent), ZQ_SUCCESS);
-        back.resize(unsent);
-        return back;
-    }
 };
 
 TEST_P(WriteAccounting, EveryWrittenByteReachesTheChipOrComesBackAsUnsent) {
@@ -114,7 +106,7 @@ TEST_P(WriteAccounting, EveryWrittenByteReachesTheChipOrComesBackAsUnsent) {
         ASSERT_TRUE(eventually([&] { return write_queue() == 0; }));
     }
 
-    const std::vector<uint8_t> back = fetch_unsent();
+    const std::vector<uint8_t> back = take_unsent();
     const std::vector<uint8_t> received = chip->received(fifo_out);
     ASSERT_EQ(received.size() + back.size(), written)
         << "received " << received.size() << ", unsent " << back.size();
