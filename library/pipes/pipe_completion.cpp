@@ -28,6 +28,8 @@ void pipe::complete_in(libusb_transfer *transfer, user_buffer *ub) {
         if (status.load(std::memory_order_relaxed) != 0)
             arrived = 0;
         ub->length = arrived;
+        // Once pushed the buffer is the reader's: nothing below looks at it again.
+        const bool short_transfer = arrived != static_cast<int32_t>(buf_size);
         if (arrived > 0)
             bytes.add_usb(arrived);
         q_app->push(ub);
@@ -40,7 +42,6 @@ void pipe::complete_in(libusb_transfer *transfer, user_buffer *ub) {
         recycle_locked(transfer);
         // Still under the lock: once a stopping pipe has seen in_flight reach zero and taken
         // the lock once, no completion touches it any more.
-        const bool short_transfer = ub->length != static_cast<int32_t>(buf_size);
         app_event.signal_if([&] {
             return short_transfer || outcome != LIBUSB_TRANSFER_COMPLETED ||
                    static_cast<uint64_t>(bytes.received_unread()) >= app_wants.load(std::memory_order_relaxed);
