@@ -11,9 +11,13 @@
 #pragma once
 
 #include <pthread.h>
+#include <sched.h>
 #include <time.h>
 
 #include <libusb.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -29,8 +33,18 @@ class instant_completer final : public zq::transfer_port {
 public:
     // bytes_per_second 0: as fast as the pipe takes them.
     explicit instant_completer(double bytes_per_second = 0) : rate_(bytes_per_second), ring_(ring_size) {
-        thread_ = std::thread([this] { run(); });
+        thread_ = std::thread([this] {
+            pin_to_cpu(completer_cpu());
+            run();
+        });
     }
+
+    // The stand-in plays the device and the event thread beside the application, not on its
+    // CPU: the completer keeps to the last CPU the process may use, the benchmark's own thread
+    // to the first (pin_application_thread).  Left to itself the scheduler moves a woken
+    // completer onto the CPU of the thread that woke it, and the two then take turns on one
+    // CPU in some runs and not in others.
+    static void pin_application_thread() { pin_to_cpu(application_cpu()); }
     ~instant_completer() override {
         stop_.store(true, std::memory_order_release);
         ready_.signal();
@@ -39,7 +53,9 @@ public:
 
     int submit(libusb_transfer *transfer) override {
         lock();
-        ring_[tail_++ % ring_size] = transfer;
+        const size_t tail = tail_.load(std::memory_order_relaxed);
+        ring_[tail % ring_size] = transfer;
+        tail_.store(tail + 1, std::memory_order_release);
         unlock();
         ready_.signal();
         return 0;
@@ -64,6 +80,42 @@ public:
 private:
     static constexpr size_t ring_size = 1024;
 
+    // The CPUs the process could use before anything was pinned.
+    static cpu_set_t allowed_cpus() {
+        static const cpu_set_t process = [] {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            if (sched_getaffinity(0, sizeof set, &set) != 0)
+                CPU_ZERO(&set);
+            return set;
+        }();
+        return process;
+    }
+    static int application_cpu() {
+        const cpu_set_t set = allowed_cpus();
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &set))
+                return cpu;
+        return -1;
+    }
+    static int completer_cpu() {
+        const cpu_set_t set = allowed_cpus();
+        if (CPU_COUNT(&set) < 2)
+            return -1; // one CPU: nothing to choose
+        for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu)
+            if (CPU_ISSET(cpu, &set))
+                return cpu;
+        return -1;
+    }
+    static void pin_to_cpu(int cpu) {
+        if (cpu < 0)
+            return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        (void)pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+    }
+
     void lock() {
         while (busy_.exchange(true, std::memory_order_acquire))
             while (busy_.load(std::memory_order_relaxed))
@@ -71,11 +123,12 @@ private:
     }
     void unlock() { busy_.store(false, std::memory_order_release); }
 
+    // Only the completer thread takes: it needs no lock, and its spin on an empty ring only
+    // reads the tail (a spin that wrote a shared word would slow every submission down).
     libusb_transfer *take() {
-        lock();
-        libusb_transfer *t = head_ == tail_ ? nullptr : ring_[head_++ % ring_size];
-        unlock();
-        return t;
+        if (head_ == tail_.load(std::memory_order_acquire))
+            return nullptr;
+        return ring_[head_++ % ring_size];
     }
 
     void run() {
@@ -104,22 +157,36 @@ private:
             t->status = cancelled ? LIBUSB_TRANSFER_CANCELLED : LIBUSB_TRANSFER_COMPLETED;
             t->actual_length = cancelled ? 0 : t->length;
             if (!cancelled && (t->endpoint & LIBUSB_ENDPOINT_IN) != 0)
-                std::memset(t->buffer, static_cast<int>(++fill_), static_cast<size_t>(t->length));
+                dma_fill(t->buffer, ++fill_, static_cast<size_t>(t->length));
             t->callback(t);
             completed_.fetch_add(1, std::memory_order_relaxed);
         }
     }
 
-    bool has_work() {
-        lock();
-        const bool work = head_ != tail_;
-        unlock();
-        return work;
+    // Writes a transfer's bytes the way a device's DMA does: straight to memory, without
+    // first pulling the lines into this thread's cache (the reader on the other core may hold
+    // them; fetching them would be a cost of this stand-in, not of the pipe).
+    static void dma_fill(uint8_t *to, uint8_t value, size_t length) {
+#if defined(__SSE2__)
+        size_t done = 0;
+        if ((reinterpret_cast<uintptr_t>(to) & 15) == 0) {
+            const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+            for (; done + 16 <= length; done += 16)
+                _mm_stream_si128(reinterpret_cast<__m128i *>(to + done), v);
+            _mm_sfence();
+        }
+        std::memset(to + done, value, length - done);
+#else
+        std::memset(to, value, length);
+#endif
     }
+
+    bool has_work() const { return head_ != tail_.load(std::memory_order_acquire); }
 
     const double rate_;
     std::vector<libusb_transfer *> ring_;
-    size_t head_ = 0, tail_ = 0; // guarded by busy_
+    size_t head_ = 0;                // completer thread only
+    alignas(64) std::atomic<size_t> tail_{0}; // written under busy_
     std::atomic<bool> busy_{false};
     std::atomic<bool> stop_{false};
     std::atomic<bool> cancelling_{false};

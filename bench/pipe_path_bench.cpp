@@ -183,6 +183,7 @@ int main(int argc, char **argv) {
     std::vector<char *> args = bench_arguments(argc, argv);
     int count = static_cast<int>(args.size()) - 1;
     benchmark::Initialize(&count, args.data());
+    instant_completer::pin_application_thread();
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char *size : {"32768", "1048576"}) {

@@ -126,6 +126,12 @@ private:
     // After the application side pushed into q_lib: submits itself when few transfers are in
     // flight (else the completions, which submit whatever is ready, are enough).
     void submit_if_few_in_flight();
+    // The application side hands a buffer to the device side (IN: emptied, OUT: filled).  It
+    // looks at the submissions once per batch of buffers, and in finish_hand_over, which a
+    // call runs before it waits and before it returns: nothing handed over stays unsubmitted
+    // while the device side is idle.
+    void hand_over(user_buffer *ub);
+    void finish_hand_over();
     // Records the pipe's first failure (a libusb transfer status) and logs it once.
     void fail_locked(uint8_t transfer_status);
 
@@ -179,6 +185,7 @@ private:
     // Application side.
     bool spin_before_sleep = false; // the last wait ended within a few tens of microseconds
     uint64_t next_sequence = 0;     // OUT: numbers the filled buffers
+    uint32_t handed_over_ = 0;      // buffers handed over since submissions were last looked at
     user_buffer *read_buf = nullptr;
     uint8_t *read_pos = nullptr;
     uint32_t read_left = 0;

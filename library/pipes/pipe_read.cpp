@@ -12,11 +12,11 @@ namespace zq {
 
 // The buffer goes back to the device side (and out with an idle URB, if one waits).
 void pipe::return_reader_buffer() {
-    q_lib->push(read_buf);
+    user_buffer *ub = read_buf;
     read_buf = nullptr;
     read_pos = nullptr;
     read_left = 0;
-    submit_if_few_in_flight();
+    hand_over(ub);
 }
 
 ZQ_STATUS pipe::read(void *destination, uint32_t length, uint32_t *transferred, uint32_t timeout,
@@ -30,6 +30,7 @@ ZQ_STATUS pipe::read(void *destination, uint32_t length, uint32_t *transferred, 
     auto *out = static_cast<uint8_t *>(destination);
     uint32_t remaining = length;
     const auto finish = [&](ZQ_STATUS result) {
+        finish_hand_over();
         *transferred = length - remaining;
         return result;
     };
@@ -88,6 +89,7 @@ ZQ_STATUS pipe::read(void *destination, uint32_t length, uint32_t *transferred, 
             }
             if (limit.passed())
                 return finish(moved ? ZQ_SUCCESS : ZQ_TIMED_OUT);
+            finish_hand_over();
             app_wants.store(batch_for(remaining), std::memory_order_relaxed);
             wait_for_application(
                 [this] {

@@ -78,13 +78,16 @@ void pipe::pump_locked() {
     }
 }
 
-// A reader waits for the bytes it still needs, a writer for the buffers the rest of its data
-// needs; but never for more than a quarter of the pool, so the stream keeps flowing.
+// A reader waits for the bytes it still needs, but never for more than a quarter of the pool,
+// so the stream keeps flowing.  A writer waits until a quarter of the pool is free: it only
+// waits when every buffer holds data still to send, so the device is busy with the other
+// three quarters meanwhile, and a stream of small writes is woken once per quarter instead
+// of once per buffer.
 uint64_t pipe::batch_for(uint32_t remaining) const {
     const uint64_t quarter = std::max<uint64_t>(1, buffers.size() / 4);
     if (is_in())
         return std::min<uint64_t>(remaining, quarter * buf_size);
-    return std::min<uint64_t>((static_cast<uint64_t>(remaining) + buf_size - 1) / buf_size, quarter);
+    return quarter;
 }
 
 // The application side has just pushed into q_lib.  While at least half the URBs are in
@@ -98,6 +101,21 @@ void pipe::submit_if_few_in_flight() {
         return;
     const std::lock_guard<engine_mutex> guard(engine_lock);
     pump_locked();
+}
+
+// Looking at the submissions takes the engine lock when the device side is idle: once per
+// batch a stream of buffers pays for it once, and the idle URBs go out together.
+void pipe::hand_over(user_buffer *ub) {
+    q_lib->push(ub);
+    if (++handed_over_ >= static_cast<uint32_t>(std::max(1, urb_count / 2)))
+        finish_hand_over();
+}
+
+void pipe::finish_hand_over() {
+    if (handed_over_ == 0)
+        return;
+    handed_over_ = 0;
+    submit_if_few_in_flight();
 }
 
 } // namespace zq

@@ -17,6 +17,7 @@ ZQ_STATUS pipe::write(const void *source, uint32_t length, uint32_t *transferred
     const auto *in = static_cast<const uint8_t *>(source);
     uint32_t remaining = length;
     const auto finish = [&](ZQ_STATUS result) {
+        finish_hand_over();
         *transferred = length - remaining;
         return result;
     };
@@ -30,6 +31,7 @@ ZQ_STATUS pipe::write(const void *source, uint32_t length, uint32_t *transferred
         if (!q_app->pop(ub)) {
             if (limit.passed())
                 return finish(remaining == length ? ZQ_TIMED_OUT : ZQ_SUCCESS);
+            finish_hand_over();
             app_wants.store(batch_for(remaining), std::memory_order_relaxed);
             wait_for_application(
                 [this] {
@@ -45,10 +47,9 @@ ZQ_STATUS pipe::write(const void *source, uint32_t length, uint32_t *transferred
         ub->sequence = next_sequence++;
         // Counted before the buffer can be sent, so the count never dips below zero.
         bytes.add_app(n);
-        q_lib->push(ub);
+        hand_over(ub);
         in += n;
         remaining -= n;
-        submit_if_few_in_flight();
     }
     return finish(ZQ_SUCCESS);
 }

@@ -8,7 +8,7 @@ namespace zq {
 
 class pipe;
 
-struct user_buffer {
+struct alignas(64) user_buffer { // a line of its own: the two sides write neighbouring buffers at once
     uint8_t *data = nullptr; // buf_size bytes
     pipe *pp = nullptr;      // the pipe the buffer belongs to
     int32_t length = 0;      // IN: bytes delivered; OUT: bytes still to send

@@ -4,57 +4,77 @@
 // A waiter arms the event, checks its condition, and only then sleeps:
 //     const auto ticket = event.arm();
 //     if (!condition()) event.wait(ticket, limit);
-//     event.disarm(ticket);     (also after the wait)
-// and the publisher makes the condition true before it signals.  Both sides change one atomic
-// word (a count of signals and a count of armed waiters), so a signal that comes between the
-// check and the sleep is seen by the sleep, and a signal that comes before the arm is seen by
-// the check.
+//     event.disarm();     (also after the wait)
+// and the publisher makes the condition true before it signals.  The waiter counts itself in
+// before it reads the signal count (its ticket), the publisher counts its signal before it
+// looks for waiters; so a signal that comes after the ticket finds the waiter armed and wakes
+// it, and a signal that comes before the ticket was made after the condition became true,
+// which the check then sees.  The sleep is a futex on the signal count: it does not begin
+// when the count has moved on from the ticket.
 #pragma once
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
-#include <condition_variable>
+#include <climits>
 #include <cstdint>
-#include <mutex>
 
 namespace zq {
 
 class wake_event {
 public:
-    using ticket = uint64_t;
+    using ticket = uint32_t;
 
     // Makes the condition's change visible to waiters; wakes them only if one is armed.
     void signal() {
         signal_if([] { return true; });
     }
-    // The same, but an armed waiter is only woken when `due()` says its wait is over (a
+    // The same, but armed waiters are only woken when `due()` says their wait is over (a
     // waiter that wants more than one change sets what it wants before it arms).
     template <class Due> void signal_if(Due due) {
-        if ((state_.fetch_add(signal_step, std::memory_order_acq_rel) & waiter_mask) != 0 && due()) {
-            { const std::lock_guard<std::mutex> guard(mutex_); }
-            cv_.notify_all();
-        }
+        signals_.fetch_add(1, std::memory_order_seq_cst);
+        if (waiters_.load(std::memory_order_seq_cst) != 0 && due())
+            futex(FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
     }
 
-    ticket arm() { return state_.fetch_add(1, std::memory_order_acq_rel) + 1; }
-    void disarm() { state_.fetch_sub(1, std::memory_order_acq_rel); }
+    ticket arm() {
+        waiters_.fetch_add(1, std::memory_order_seq_cst);
+        return signals_.load(std::memory_order_seq_cst);
+    }
+    void disarm() { waiters_.fetch_sub(1, std::memory_order_seq_cst); }
 
     // Sleeps until a signal after arm() or until `limit` passes; true when signalled.  A
     // signal whose due() said no can end the sleep too, when it meets another wake-up: the
     // waiter then looks again and arms again.
     template <class Rep, class Period> bool wait(ticket armed, std::chrono::duration<Rep, Period> limit) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return cv_.wait_for(lock, limit, [&] { return signals(state_.load(std::memory_order_acquire)) != signals(armed); });
+        using clock = std::chrono::steady_clock;
+        const auto end = clock::now() + std::chrono::duration_cast<clock::duration>(limit);
+        while (signals_.load(std::memory_order_acquire) == armed) {
+            const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - clock::now());
+            if (left.count() <= 0)
+                return false;
+            timespec relative{};
+            relative.tv_sec = static_cast<time_t>(left.count() / 1000000000);
+            relative.tv_nsec = static_cast<long>(left.count() % 1000000000);
+            futex(FUTEX_WAIT_PRIVATE, static_cast<int>(armed), &relative); // any return: look again
+        }
+        return true;
     }
 
 private:
-    static constexpr uint64_t signal_step = uint64_t{1} << 32;
-    static constexpr uint64_t waiter_mask = signal_step - 1;
-    static uint64_t signals(uint64_t state) { return state >> 32; }
+    long futex(int op, int value, const timespec *timeout) {
+        return syscall(SYS_futex, reinterpret_cast<uint32_t *>(&signals_), op, value, timeout, nullptr, 0);
+    }
 
-    std::atomic<uint64_t> state_{0};
-    std::mutex mutex_;
-    std::condition_variable cv_;
+    static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free,
+                  "the futex word is the atomic itself");
+    std::atomic<uint32_t> signals_{0};
+    std::atomic<uint32_t> waiters_{0};
 };
 
 } // namespace zq
