@@ -1,48 +1,18 @@
 #include "tools/access_hint.h"
 
-#include <dirent.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
+#include "tools/sysfs_chips.h"
 
 namespace zqtools {
-namespace {
-
-std::string read_attribute(const std::string &dir, const char *name) {
-    std::ifstream in(dir + "/" + name);
-    std::string value;
-    std::getline(in, value);
-    return value;
-}
-
-bool looks_like_zq312(const std::string &dir) {
-    return read_attribute(dir, "bDeviceClass") == "ef" && read_attribute(dir, "bDeviceSubClass") == "02" &&
-           read_attribute(dir, "bDeviceProtocol") == "01" && read_attribute(dir, "bcdDevice") == "0001";
-}
-
-} // namespace
 
 std::vector<inaccessible_chip> find_inaccessible_chips(const std::string &sysfs_root) {
     std::vector<inaccessible_chip> found;
-    DIR *d = opendir(sysfs_root.c_str());
-    if (d == nullptr)
-        return found;
-    while (dirent *e = readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.empty() || name[0] == '.' || name.find(':') != std::string::npos)
-            continue; // interfaces are named bus-port:config.interface
-        const std::string dir = sysfs_root + "/" + name;
-        if (!looks_like_zq312(dir))
-            continue;
-        const int bus = std::atoi(read_attribute(dir, "busnum").c_str());
-        const int dev = std::atoi(read_attribute(dir, "devnum").c_str());
-        char node[64];
-        std::snprintf(node, sizeof node, "/dev/bus/usb/%03d/%03d", bus, dev);
-        if (access(node, R_OK | W_OK) != 0)
-            found.push_back({dir, node, read_attribute(dir, "idVendor"), read_attribute(dir, "idProduct")});
+    for (const sysfs_chip &chip : sysfs_chips(sysfs_root)) {
+        const std::string node = device_node(chip.bus, chip.address);
+        if (access(node.c_str(), R_OK | W_OK) != 0)
+            found.push_back({chip.dir, node, chip.vendor_id, chip.product_id});
     }
-    closedir(d);
     return found;
 }
 

@@ -1,9 +1,12 @@
 #include "tools/bus_locations.h"
 
-#include <libusb.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
+
+#include "tools/sysfs_chips.h"
 
 namespace zqtools {
 namespace {
@@ -16,59 +19,53 @@ struct usb_device_place {
     std::optional<std::string> serial; // none when the device cannot be opened
 };
 
-// The device key exactly as the library computes it: the address, and the port numbers that
-// libusb_get_port_numbers writes into the seven bytes above it.
-uint64_t library_key(libusb_device *device) {
-    uint8_t bytes[8] = {};
-    bytes[0] = libusb_get_device_address(device);
-    (void)libusb_get_port_numbers(device, bytes + 1, 7);
+// The device key as the library orders its list: the address, and the port numbers in the
+// seven bytes above it.
+uint64_t library_key(uint8_t address, const std::vector<uint8_t> &ports) {
     uint64_t key = 0;
-    for (int i = 7; i >= 0; --i)
-        key = key << 8 | bytes[i];
-    return key;
+    for (size_t i = std::min<size_t>(ports.size(), 7); i > 0; --i)
+        key = key << 8 | ports[i - 1];
+    return key << 8 | address;
 }
 
-std::optional<std::string> serial_of(libusb_device *device, uint8_t index) {
-    libusb_device_handle *handle = nullptr;
-    if (libusb_open(device, &handle) != 0)
-        return std::nullopt;
-    unsigned char text[32] = {};
-    const int length = index == 0 ? 0 : libusb_get_string_descriptor_ascii(handle, index, text, sizeof text - 1);
-    libusb_close(handle);
-    return std::string(reinterpret_cast<char *>(text), length > 0 ? static_cast<size_t>(length) : 0);
+// The library reads the serial number as UTF-16 and writes '?' for every unit beyond ASCII,
+// 31 characters at most; the kernel's copy is UTF-8.
+std::string as_library_text(const std::string &utf8) {
+    std::string text;
+    for (size_t i = 0; i < utf8.size() && text.size() < 31;) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        if (lead < 0x80) {
+            text += static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        text += length == 4 ? "??" : "?"; // beyond the BMP: a surrogate pair
+        i += length;
+    }
+    return text.substr(0, 31);
 }
 
-// Devices with the class codes and device release of a ZQ312, in the library's key order.
+// Devices with the class codes and device release of a ZQ312, in the library's key order,
+// as sysfs shows them.  A device this process may not open gets no serial number: the
+// library cannot open it, so it is not on the library's list.
 std::vector<usb_device_place> chip_like_devices(bool with_serials) {
     std::vector<usb_device_place> found;
-    libusb_context *context = nullptr;
-    if (libusb_init(&context) != 0)
-        return found;
-    libusb_device **devices = nullptr;
-    const ssize_t count = libusb_get_device_list(context, &devices);
-    for (ssize_t i = 0; i < count; ++i) {
-        libusb_device_descriptor d{};
-        if (libusb_get_device_descriptor(devices[i], &d) != 0)
-            continue;
-        if (d.bDeviceClass != 0xEF || d.bDeviceSubClass != 0x02 || d.bDeviceProtocol != 0x01 || d.bcdDevice != 0x0001)
-            continue;
-        uint8_t ports[7] = {};
-        const int depth = libusb_get_port_numbers(devices[i], ports, 7);
-        if (depth <= 0)
+    for (const sysfs_chip &chip : sysfs_chips()) {
+        std::string ignored;
+        const auto path = parse_usb_path(chip.name, &ignored);
+        if (!path || chip.address < 1 || chip.address > 255)
             continue;
         usb_device_place place{};
-        place.key = library_key(devices[i]);
-        place.address = libusb_get_device_address(devices[i]);
-        place.path.bus = libusb_get_bus_number(devices[i]);
-        place.path.ports.assign(ports, ports + depth);
-        place.vid_pid = static_cast<uint32_t>(d.idVendor) << 16 | d.idProduct;
-        if (with_serials)
-            place.serial = serial_of(devices[i], d.iSerialNumber);
+        place.address = static_cast<uint8_t>(chip.address);
+        place.key = library_key(place.address, path->ports);
+        place.path = *path;
+        place.vid_pid = static_cast<uint32_t>(std::strtoul(chip.vendor_id.c_str(), nullptr, 16)) << 16 |
+                        static_cast<uint32_t>(std::strtoul(chip.product_id.c_str(), nullptr, 16));
+        if (with_serials && access(device_node(chip.bus, chip.address).c_str(), R_OK | W_OK) == 0)
+            place.serial = as_library_text(chip.serial.value_or(""));
         found.push_back(std::move(place));
     }
-    if (count >= 0)
-        libusb_free_device_list(devices, 1);
-    libusb_exit(context);
     std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.key < b.key; });
     return found;
 }
@@ -84,7 +81,7 @@ std::vector<std::optional<usb_path>> locate_listed_chips(const std::vector<liste
     for (size_t i = 0; i < listed.size(); ++i)
         entries[{listed[i].vid_pid, listed[i].serial}].push_back(i);
     std::map<std::pair<uint32_t, std::string>, std::vector<usb_path>> devices;
-    for (auto &device : chip_like_devices(true))
+    for (const auto &device : chip_like_devices(true))
         if (device.serial) // the library lists only devices it could open
             devices[{device.vid_pid, *device.serial}].push_back(device.path);
     for (const auto &[identity, positions] : entries) {

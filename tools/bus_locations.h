@@ -1,5 +1,5 @@
 // Where the chips of the library's list sit on the USB bus.  The library reports each chip's
-// ids and texts but not its bus and ports; libusb reports those for every device.  A chip is
+// ids and texts but not its bus and ports; sysfs shows those for every device.  A chip is
 // matched to its USB device by vendor/product id and serial number; chips that share both are
 // told apart by the library's list order, the order of their device keys (address in byte 0,
 // port numbers above it).
@@ -20,6 +20,7 @@ struct listed_identity {
 };
 
 // The path of each listed chip, in list order; none where no USB device matches the entry.
+// The places come from sysfs: finding them asks the chips for nothing.
 std::vector<std::optional<usb_path>> locate_listed_chips(const std::vector<listed_identity> &listed);
 
 // The path of the device with this device key (as the hotplug callback reports it), while it is

@@ -1,0 +1,28 @@
+// The ZQ312-like USB devices as the kernel lists them in sysfs (/sys/bus/usb/devices): their
+// places, ids and serial numbers.  Reading them asks the chips for nothing; the kernel read
+// the descriptors and the serial number when the device arrived.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zqtools {
+
+struct sysfs_chip {
+    std::string dir;         // /sys/bus/usb/devices/1-2
+    std::string name;        // 1-2
+    int bus = 0;             // busnum
+    int address = 0;         // devnum
+    std::string vendor_id;   // "1209", as sysfs shows it
+    std::string product_id;  // "3124"
+    std::optional<std::string> serial; // the serial attribute; none when the device has none
+};
+
+// Devices with the class codes and device release the library recognises, in directory order.
+std::vector<sysfs_chip> sysfs_chips(const std::string &sysfs_root = "/sys/bus/usb/devices");
+
+// The usbfs node of a device: /dev/bus/usb/BBB/DDD.
+std::string device_node(int bus, int address);
+
+} // namespace zqtools
