@@ -192,7 +192,11 @@ void usbfs_device::submit(UMockdevIoctlClient *client) {
     auto *k = reinterpret_cast<usbdevfs_urb *>(u.data->data);
     u.type = k->type;
     u.endpoint = k->endpoint;
-    if (k->buffer_length > 0) {
+    u.buffer_length = k->buffer_length;
+    // A bulk or interrupt IN buffer is fetched from the client only once data arrives for it
+    // (at the reap): fetching it now would ship its unused bytes over umockdev's socket.
+    const bool in_data_later = u.type != USBDEVFS_URB_TYPE_CONTROL && (u.endpoint & 0x80) != 0;
+    if (k->buffer_length > 0 && !in_data_later) {
         u.buffer = resolve(u.data, offsetof(usbdevfs_urb, buffer), static_cast<size_t>(k->buffer_length));
         if (u.buffer == nullptr) {
             release(u);
@@ -285,6 +289,9 @@ void usbfs_device::finish(urb u, int status, const std::vector<uint8_t> *in_data
         const size_t offset = u.type == USBDEVFS_URB_TYPE_CONTROL ? 8 : 0;
         const size_t n = std::min(in_data->size(), static_cast<size_t>(u.buffer->data_len) - offset);
         std::memcpy(u.buffer->data + offset, in_data->data(), n);
+    } else if (in_data != nullptr && !in_data->empty()) {
+        u.arrived.assign(in_data->begin(),
+                         in_data->begin() + std::min(in_data->size(), static_cast<size_t>(std::max(u.buffer_length, 0))));
     }
     completed_.push_back(u);
 }
@@ -297,6 +304,16 @@ void usbfs_device::reap(UMockdevIoctlClient *client) {
     }
     urb u = *mine;
     completed_.erase(mine);
+    if (!u.arrived.empty()) {
+        // The client waits in this reap: its buffer can be fetched and filled now.
+        u.buffer = resolve(u.data, offsetof(usbdevfs_urb, buffer), u.arrived.size());
+        if (u.buffer == nullptr) {
+            umockdev_ioctl_client_complete(client, -1, EFAULT);
+            release(u);
+            return;
+        }
+        std::memcpy(u.buffer->data, u.arrived.data(), u.arrived.size());
+    }
     UMockdevIoctlData *arg = umockdev_ioctl_client_get_arg(client);
     UMockdevIoctlData *slot = resolve(arg, 0, sizeof(void *));
     if (slot == nullptr) {
