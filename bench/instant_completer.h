@@ -45,6 +45,13 @@ public:
     // completer onto the CPU of the thread that woke it, and the two then take turns on one
     // CPU in some runs and not in others.
     static void pin_application_thread() { pin_to_cpu(application_cpu()); }
+    // A thread on the completer's CPU, for measuring what the machine costs between the two.
+    template <class F> static std::thread beside_application(F f) {
+        return std::thread([f] {
+            pin_to_cpu(completer_cpu());
+            f();
+        });
+    }
     ~instant_completer() override {
         stop_.store(true, std::memory_order_release);
         ready_.signal();

@@ -8,6 +8,7 @@
 
 #include <time.h>
 
+#include <atomic>
 #include <cstring>
 #include <chrono>
 #include <memory>
@@ -165,9 +166,35 @@ template <bool in> void BM_PacedStandIn(benchmark::State &state) {
     state.counters["completer_us_per_transfer"] = completer_ns / 1000.0 / transfers;
 }
 
+// One cache line there and back between the application's CPU and the completer's: the floor
+// under every hand-over between the two threads (a buffer, an index, a wake-up), and on a
+// virtual machine it can cost far more than a copy of a few KiB.
+void BM_CacheLineRoundTrip(benchmark::State &state) {
+    alignas(64) std::atomic<uint64_t> line{0};
+    alignas(64) std::atomic<bool> stop{false};
+    std::thread other = instant_completer::beside_application([&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+            const uint64_t v = line.load(std::memory_order_acquire);
+            if ((v & 1) == 1)
+                line.store(v + 1, std::memory_order_release);
+        }
+    });
+    uint64_t value = 0;
+    for (auto _ : state) {
+        line.store(++value, std::memory_order_release); // odd: the other side answers
+        ++value;
+        while (line.load(std::memory_order_acquire) != value)
+            __builtin_ia32_pause();
+    }
+    stop.store(true);
+    other.join();
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
 constexpr int64_t small_request = 32 * 1024;
 constexpr int64_t large_request = 1024 * 1024;
 
+BENCHMARK(BM_CacheLineRoundTrip)->UseRealTime();
 BENCHMARK(BM_PipeRead)->Arg(small_request)->Arg(large_request)->UseRealTime();
 BENCHMARK(BM_PipeWrite)->Arg(small_request)->Arg(large_request)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_Memcpy, false)->Name("BM_MemcpyOutOfPool")->Arg(small_request)->Arg(large_request)->UseRealTime();
@@ -191,6 +218,9 @@ int main(int argc, char **argv) {
         reporter.print_ratio("BM_PipeRead/" + s + "/real_time", "BM_MemcpyOutOfPool/" + s + "/real_time", 0.7);
         reporter.print_ratio("BM_PipeWrite/" + s + "/real_time", "BM_MemcpyIntoPool/" + s + "/real_time", 0.7);
     }
+    double round_trips = 0;
+    if (reporter.rate("BM_CacheLineRoundTrip/real_time", &round_trips) && round_trips > 0)
+        std::printf("one cache line between the two threads' CPUs and back: %.0f ns\n", 1e9 / round_trips);
     // The library's CPU per transfer: the application thread's, plus the completer thread's
     // less what the completer costs by itself.
     for (const char *direction : {"Read", "Write"}) {
