@@ -78,16 +78,15 @@ void pipe::pump_locked() {
     }
 }
 
-// A reader waits for the bytes it still needs, but never for more than a quarter of the pool,
-// so the stream keeps flowing.  A writer waits until a quarter of the pool is free: it only
-// waits when every buffer holds data still to send, so the device is busy with the other
-// three quarters meanwhile, and a stream of small writes is woken once per quarter instead
-// of once per buffer.
+// A reader waits for the bytes it still needs, a writer for the buffers the rest of its data
+// needs; but never for more than a quarter of the pool, so the stream keeps flowing.  (A writer
+// that waited for more than it needs could wait for good: a chip that takes a few buffers and
+// then waits for its IN data to be read would leave a single-threaded loopback hanging.)
 uint64_t pipe::batch_for(uint32_t remaining) const {
     const uint64_t quarter = std::max<uint64_t>(1, buffers.size() / 4);
     if (is_in())
         return std::min<uint64_t>(remaining, quarter * buf_size);
-    return quarter;
+    return std::min<uint64_t>((static_cast<uint64_t>(remaining) + buf_size - 1) / buf_size, quarter);
 }
 
 // The application side has just pushed into q_lib.  While at least half the URBs are in
