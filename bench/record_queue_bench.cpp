@@ -1,8 +1,8 @@
 // Record queue throughput with two threads, one pushing and one popping pointers, against the
 // two well-known single-producer/single-consumer queues: boost::lockfree::spsc_queue and
-// moodycamel::ReaderWriterQueue.  All three run the same loop with the same capacity (a
-// pipe's default buffer count); a full or empty queue makes its side yield.  Prints the
-// project queue's rate over the better of the other two.
+// moodycamel::ReaderWriterQueue.  All three run the same loop and hold the same number of
+// records, about a pipe's default buffer count; a full or empty queue makes its side yield.
+// Prints the project queue's rate over the better of the other two.
 #include <benchmark/benchmark.h>
 
 #include <boost/lockfree/spsc_queue.hpp>
@@ -18,7 +18,9 @@
 namespace {
 
 constexpr uintptr_t records_per_run = 1 << 20;
-constexpr uint32_t records_held = 256; // a pipe's default buffer count
+// moodycamel's queue rounds the records it holds up to a power of two less one (asked for 256
+// it holds 511); 255 is a size that all three hold exactly.
+constexpr uint32_t records_held = 255;
 
 struct project_queue {
     zq::record_queue<uintptr_t> q{records_held + 1};
