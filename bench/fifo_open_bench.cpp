@@ -13,9 +13,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -134,8 +137,19 @@ void measure_memory(const std::shared_ptr<vchip::virtual_chip> &chip, uint64_t t
 
 } // namespace
 
+// The bus outlives the library's session and is never destroyed; its testbed directory is
+// removed at exit, after the session (created later, so ended earlier) has let go of it.
+std::string testbed_dir;
+
+void remove_testbed_dir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(testbed_dir, ignored);
+}
+
 int main(int argc, char **argv) {
-    bus = new vchip::virtual_bus(); // outlives the library's session: never destroyed
+    bus = new vchip::virtual_bus();
+    testbed_dir = bus->root_dir();
+    std::atexit(&remove_testbed_dir);
     const std::shared_ptr<vchip::virtual_chip> chip = bus->plug(vchip::zq312_spec());
 
     std::vector<char *> args = bench_arguments(argc, argv);
