@@ -15,6 +15,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "fuzz/descriptors/descriptor_mutator.h"
@@ -46,8 +49,18 @@ struct served_device {
     }
 };
 
+// Lives until the process ends (libFuzzer ends it with exit()); its testbed directory is
+// removed then.
 served_device &device() {
-    static served_device *d = new served_device();
+    static served_device *d = [] {
+        auto *made = new served_device();
+        static const std::string dir = made->bus.root_dir();
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        });
+        return made;
+    }();
     return *d;
 }
 
