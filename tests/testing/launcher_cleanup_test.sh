@@ -5,14 +5,7 @@
 # the emulation).  Usage: launcher_cleanup_test.sh <build-dir>
 set -uo pipefail
 set -m # background jobs keep SIGINT at its default, as a program started from a terminal does
-build="$1"
-virtual="$build/testing/zq312-virtual"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-mkdir "$work/tmp"
-export TMPDIR="$work/tmp" # the emulation's temporary directories land here
-
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/launcher_test_setup.sh" "$1"
 
 mkfifo "$work/ready"
 for i in $(seq 1 100); do

@@ -3,14 +3,7 @@
 # program's exit status, signals passed on, the control form.  (launcher_cleanup_test.sh runs it
 # a hundred times and looks for temporary files left behind.)  Usage: launcher_test.sh <build-dir>
 set -uo pipefail
-build="$1"
-virtual="$build/testing/zq312-virtual"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-mkdir "$work/tmp"
-export TMPDIR="$work/tmp"   # the emulation's temporary directories land here
-
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/launcher_test_setup.sh" "$1"
 status_of() { "$@" > "$work/out" 2> "$work/err"; echo $?; }
 
 [ "$(status_of "$virtual" --help)" = 0 ] || fail "--help"
