@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a chip in FIFO mode against a normal open, and the memory a FIFO-mode handle holds,
 // on a virtual chip (run under umockdev-wrapper).  Prints:
 //   - FIFO-mode open time / normal open time (medians; the goal is at most 3);

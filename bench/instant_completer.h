@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stand-in for libusb that completes every transfer at once (or at a paced rate), on a
 // thread of its own as libusb's event thread would: the whole pipe path runs, only the bus is
 // missing.  IN transfers come back full: the completer writes their bytes, as a device's DMA

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Start-up and teardown of the library as a tool sees it: `zq312ctl list` against `lsusb` on
 # the same virtual bus (two chips served by zq312-virtual), run alternately in one served
 # process.  Prints the median time of each and their ratio (goal: at most 1.5).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real read and write paths of a pipe - gate, transfer lock, queues, completion,
 // resubmission and wake-ups - with an instant completer standing in for libusb and the bus
 // (its callbacks run on a thread of their own, as on libusb's event thread).  Each is compared

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The Python module's FIFO loopback throughput as a ratio of zq312ctl loopback's.
 
 Both run against the same virtual chip: this script runs under zq312-virtual (it starts itself

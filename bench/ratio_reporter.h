@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A console reporter that also keeps each benchmark's rate, so a bench program can print
 // ratios between benchmarks measured in the same run.  With --benchmark_repetitions every
 // repetition's rate is kept and the ratios use the medians; with

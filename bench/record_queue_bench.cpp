@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Record queue throughput with two threads, one pushing and one popping pointers, against the
 // two well-known single-producer/single-consumer queues: boost::lockfree::spsc_queue and
 // moodycamel::ReaderWriterQueue.  All three run the same loop and hold the same number of

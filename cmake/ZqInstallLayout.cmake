@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Where the project installs, and installed directories that are 0755 whatever the umask.
 #
 # CMake creates missing directories during installation with mkdir, which the umask of the one

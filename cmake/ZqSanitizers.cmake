@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sanitizer builds apply to every target of the tree.  They compile with -O1 and line tables
 # only: enough for readable reports, and much cheaper to build on a small machine.
 if(ZQ_SANITIZE STREQUAL "address")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # zq_add_test(NAME name SOURCES ... [LIBS ...] [LABELS ...] [VIRTUAL_USB] [RUN_UNDER command...]
 #             [TIMEOUT s])
 #

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs one test program with the project's sanitizer and platform settings.
 src="$(cd "$(dirname "$0")/.." && pwd)"
 : "${ASAN_OPTIONS:=verify_asan_link_order=0:detect_leaks=1:abort_on_error=0:suppressions=$src/testing/asan.supp}"

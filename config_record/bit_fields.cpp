@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "config_record/bit_fields.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four bit-field bytes: device_flags (8), gpio01_config (9), gpio2_config (10) and aux_config
 // (at AuxConfigOffset). Every accessor reads or changes only the bits of its own field; bits that
 // carry no meaning for the configurator keep whatever the chip stored.

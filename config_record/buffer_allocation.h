@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FIFO and burst buffer allocation of the channels: two pools of 16384 bytes handed out in units
 // of 2048 bytes. fifo_alloc and burst_alloc hold eight codes each; codes 0 to 3 belong to
 // channels 1 to 4, codes 4 to 7 form a second group that only the checks look at.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "config_record/channel_edit.h"
 
 #include "config_record/buffer_allocation.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A channel's name and buffer sizes as its Channel Settings page shows them, and the way back
 // into the record: only what differs from the record's own view is written.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ZQ312 configuration record: the one place that knows the record's bytes.
 //
 // Usage, in short (everything lives in namespace zq::record):

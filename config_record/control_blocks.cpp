@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "config_record/control_blocks.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 252-byte UVC control block of each channel (same in both layouts; its place is
 // ControlBlockOffset): which controls the channel offers, its bmControls, video standards and the
 // ranges (default, resolution, minimum, maximum) of every control.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "config_record/control_edit.h"
 
 #include <limits>

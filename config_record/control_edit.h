@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A channel's control block as its advanced pages show it, and the way back into the record:
 // the Read/Write flags of the Controls page and the ranges of the two settings pages. As with
 // every view, applying writes only what differs from the record's own view, after checking it

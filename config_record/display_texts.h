@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The words the configurator pages and the command-line tool show for the record's codes. A code
 // is the index of its text in the list unless a comment says otherwise; keeping the lists here
 // makes every front end and the JSON document use the same words.

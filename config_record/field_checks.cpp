@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "config_record/field_checks.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks of the values a person types for the record's fields: decimal numbers within a field's
 // range and hexadecimal texts. A value that fails is refused as a whole, never cut to fit, and
 // the refusal says what the field takes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "config_record/frame_edit.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One frame section (a channel's format and frame sizes at one bus speed) as a frame page shows
 // it, and the way back into the record.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frame tables of a channel's frame block: for each speed (full, high, SuperSpeed) a section of
 // N frame rows (12 bytes each) and one 8-byte format header. N is 14 in the current layout and 5
 // in the legacy one; the offsets are in layout.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The General Config page's fields as the page shows them, and the way back into the record.
 //
 // ViewGeneral gives what a record looks like on the page (IDs as "0x%04X", numbers in decimal,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "config_record/general_section.h"
 
 namespace zq::record {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The general section at the start of every record (bytes 0 to 939, the same in both layouts)
 // and the two tail bytes whose place depends on the layout.
 #pragma once

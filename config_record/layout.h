@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Record layouts of the ZQ312 configuration record and every offset that depends on them.
 //
 // Two layouts exist, told apart only by the record's length word: the current one (4064 bytes,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ConfigRecord: the byte image of one ZQ312 configuration record.
 //
 // The image is a 4064-byte buffer whose first little-endian word is the record's length. A record

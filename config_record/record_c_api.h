@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * A C interface to the record's JSON codec, for programs that cannot link C++: the Python
  * module loads it with ctypes. The JSON text is exactly what zq312ctl prints and reads.

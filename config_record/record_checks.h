@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether a byte image is a configuration record at all, before anything of it is shown: a
 // record names its own length in its first word, holds at least that word and one field, and
 // at most the 4064 bytes of the current layout.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "config_record/record_diff.h"
 
 #include <algorithm>

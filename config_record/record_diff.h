@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field-by-field comparison of two records, in the terms of their JSON form: every field that
 // differs is named by its path in that form ("general.vendor_id", "channels[1].frames.super_speed
 // .rows[3].width") with its value on each side.

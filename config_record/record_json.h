@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A human-readable, lossless form of a whole record as a JSON document.
 //
 // Every named field appears by name, codes that have a list text appear as that text (a code

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "config_record/strings.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // USB string descriptor slots of the record. Each slot is 64 bytes: bLength = 2 + 2n, type 3,
 // then n UTF-16LE code units (n at most 31) and zeros. Six slots have a second copy in
 // string_table_copy; writers fill both, readers use string_table only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Lists the ZQ312 devices and reads the configuration record of the first one. */
 #include <stdint.h>
 #include <stdio.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * zq312 — host library for the ZQ312 USB 3 bridge chip.
  *

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Debian packages through CPack's DEB generator, one package a component:
 #   cpack --config <build>/CPackConfig.cmake -B <dir>
 # Each package carries its copyright and changelog; the library package its shlibs and symbols

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Manual pages of zq312ctl, zq312-virtual and orvane, generated from each program's own help by
 # help2man (tools/help_pages.cpp shapes zq312ctl's for it) and installed compressed.
 find_program(HELP2MAN help2man)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the program zq312-virtual serves as a child process: signals sent to the launcher are
 // passed on to it, and its end is reported the way a shell reports it.
 #pragma once

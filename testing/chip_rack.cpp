@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/chip_rack.h"
 
 #include <algorithm>

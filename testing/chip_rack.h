@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The chips zq312-virtual serves, by number: where each sits on the buses, the record it keeps
 // while unplugged, and the control commands that plug, unplug, re-plug it and inject faults.
 #pragma once

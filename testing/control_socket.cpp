@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/control_socket.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The control socket of zq312-virtual: a Unix stream socket that takes one command a line and
 // answers each with the handler's reply (lines ending with "ok" or "error: ..."), and the
 // client side that sends one command and reads its answer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/demo_record.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A plausible configuration record for a virtual chip that a person looks at (the launcher),
 // filled in from the chip's descriptors.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/launcher_options.h"
 
 #include "testing/virtual_hub.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line of zq312-virtual: options with checked values, the program to run, or the
 // `control` form that sends one command to a running zq312-virtual.
 #pragma once

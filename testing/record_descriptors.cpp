@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/record_descriptors.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a ZQ312 enumerates with a configuration record stored: the record's vendor and product ids,
 // its manufacturer, product and serial-number strings and its bMaxPower for the bus speed, and a
 // UVC function built from channel 1's control block (camera and processing-unit controls, video

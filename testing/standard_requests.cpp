@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/standard_requests.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The standard requests of chapter nine as a device answers them on its default control pipe:
 // GET_STATUS, CLEAR_FEATURE / SET_FEATURE, GET_DESCRIPTOR (device, configuration, string in each
 // listed language, BOS, device qualifier and other-speed configuration below SuperSpeed),

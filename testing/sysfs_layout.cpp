@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/sysfs_layout.h"
 
 #include <cctype>

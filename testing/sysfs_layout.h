@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the kernel puts a USB device in sysfs and what it writes there: the host controller
 // (a PCI function), its root hub "usbN", devices "N-P.P", their interfaces "N-P.P:C.I" with their
 // endpoint directories, each with the attributes and uevent properties the kernel gives them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/usb_descriptors.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Descriptions of a virtual USB device and the descriptor bytes they produce, in the form the
 // device reports them at the speed it runs at.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the usbfs emulation needs of a device on the virtual bus: answers to control requests and
 // transfers, interface claims, endpoint halts and port resets.  A ZQ312 (virtual_chip) and a hub
 // (virtual_hub) are such devices.  Every member may be called from any thread; the usbfs

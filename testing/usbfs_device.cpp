@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/usbfs_device.h"
 
 #include <sys/ioctl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Emulates the kernel's usbfs interface of one virtual device (a chip or a hub): libusb's
 // ioctls arrive on umockdev's handler thread through the device's node (usbfs_node) and are
 // answered here.  URBs belong to the descriptor that submitted them, as in the kernel: a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/usbfs_node.h"
 
 #include <umockdev.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One usbfs device node of the virtual bus.  The node stays attached for as long as the bus
 // lives; each descriptor opened on it stays bound to the chip that was plugged in when it was
 // opened, as a file of the kernel's node does.  A chip plugged in again at the same address

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/uvc_camera_descriptors.h"
 
 #include <algorithm>

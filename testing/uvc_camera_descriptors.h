@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The class-specific descriptors of the ZQ312's UVC function: the VideoControl interface (header,
 // camera terminal, processing unit, the chip's extension unit, output terminal) and the
 // VideoStreaming interface (input header, one uncompressed format with its frames, colour

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/virtual_bus.h"
 
 #include <umockdev.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A umockdev testbed holding virtual USB devices that the real libusb enumerates, opens and
 // transfers with, laid out in sysfs as the kernel lays them out: a host controller and its root
 // hub per bus, hubs, chips and their interfaces.  Create the bus before the first libusb call of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/virtual_camera.h"
 
 #include <linux/usb/video.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A ZQ312 that streams video with its configuration interface switched off: on the bus with its
 // UVC function only, plus the video4linux node that uvcvideo would create below its video control
 // interface.  The node answers VIDIOC_QUERYCAP and the extension-unit queries of UVCIOC_CTRL_QUERY;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The behaviour of one virtual ZQ312: its standard and vendor requests, its stored configuration
 // record, GPIO pins, memory window, and its bulk and interrupt endpoints.  Every member may be
 // used from any thread; the usbfs emulation calls in from umockdev's handler thread.

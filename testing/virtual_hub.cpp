@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/virtual_hub.h"
 
 #include <cerrno>

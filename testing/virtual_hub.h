@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A hub on the virtual bus, root hub or external: it enumerates like one (hub class, one
 // interface with its status-change endpoint, BOS at SuperSpeed) and answers the hub class
 // requests that tools send (hub descriptor, hub and port status, port features), with each port

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ZQ312 as it enumerates: its interfaces, their names and the UVC function's descriptors.
 #include "testing/usb_descriptors.h"
 #include "testing/uvc_camera_descriptors.h"

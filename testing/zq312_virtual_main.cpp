@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zq312-virtual: runs a program against virtual ZQ312 chips, no hardware needed; see --help.
 //
 // The launcher runs itself under umockdev's preload library (re-executing itself once with it),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/access_hint.h"
 
 #include <unistd.h>

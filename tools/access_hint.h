@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Explains why a ZQ312 on the bus could not be opened: which device node the user cannot
 // open and which udev rule gives access.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/argument_values.h"
 
 #include <cctype>

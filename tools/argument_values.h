@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Values of zq312ctl's arguments that are more than a number: serial numbers, chip operands of
 // diff, GPIO settings and pulls, and hex bytes.  Each parser refuses (nullopt, reason in *error)
 // anything it does not fully understand.

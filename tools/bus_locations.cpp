@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/bus_locations.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the chips of the library's list sit on the USB bus.  The library reports each chip's
 // ids and texts but not its bus and ports; sysfs shows those for every device.  A chip is
 // matched to its USB device by vendor/product id and serial number; chips that share both are

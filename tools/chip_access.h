@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding and opening the chip a command names, and reading its record, with the messages a
 // user needs when that fails (the status, and what to do).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/chip_json.h"
 
 #include <cstdio>

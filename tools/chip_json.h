@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The JSON objects zq312ctl prints for chips and records (list, info, watch); docs/schemas/
 // describes them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zq312ctl's command line: subcommands, options and their help, parsed with CLI11.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zq312ctl's commands.  Each writes its results to `out` (standard output, or a file in tests)
 // and its messages to `err`, and returns an exit code (tools/exit_codes.h).  A failure of `out`
 // itself is left to the caller, which reports it when it finishes the stream.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/crc16.h"
 
 namespace zqtools {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zq312ctl's exit codes.  They are part of the tool's interface: scripts test them, and the
 // manual page lists them (from the --help text, which prints exit_code_table()).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zq312ctl loopback and stream: data through the FIFO channel (channel 4: IN endpoint 0x85,
 // OUT endpoint 0x05).  Both stop on Ctrl-C with a summary of the bytes moved, give up when no
 // data moves for --timeout, and show progress only on a terminal or with --progress.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zq312ctl gpio get and gpio set: the chip's three GPIO pins.
 #include "tools/chip_access.h"
 #include "tools/chip_json.h"

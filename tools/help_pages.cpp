@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/help_pages.h"
 
 #include <CLI/CLI.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zq312ctl's help texts beyond CLI11's own: the closing part of 'zq312ctl --help' (chip
 // selection, values, exit status) and the manual page's text, which 'zq312ctl --help-all'
 // prints and help2man turns into zq312ctl(1).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bytes as a hex dump: 16 a line, with their addresses and a column of printable characters.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zq312ctl info: one chip in detail: its USB descriptors, speed, firmware version and a summary
 // of its configuration record.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a whole input file ("-": standard input) with an upper bound on what is kept.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/interruption.h"
 
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ctrl-C (SIGINT) and SIGTERM as a request to stop: long-running commands poll interrupted(),
 // finish cleanly and print what they did.  A second signal ends the process at once.
 #pragma once

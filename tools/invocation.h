@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What one run of zq312ctl is asked to do, as the command line gives it: every value checked
 // and converted.  Built by parse_command_line (tools/command_line.h), carried out by
 // run_invocation (tools/commands.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zq312ctl list: the chips on the bus, as text or one JSON document.
 #include <string>
 

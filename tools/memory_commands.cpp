@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zq312ctl mem read, mem write and mem crc: the chip's memory window and its CRC register.
 #include <cerrno>
 #include <cstring>

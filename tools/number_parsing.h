@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checked numbers for command-line values.  A parser accepts only text that is entirely one
 // number of its kind within [min, max]; anything else is refused with a reason that quotes the
 // text and names the allowed range (the caller adds the option's name).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An output whose every write, flush and close is checked.  The first failure is kept with the
 // system's reason ("No space left on device", "Broken pipe"); later writes are dropped, and
 // finish() reports it, so a full disk or a closed pipe becomes an error instead of a silent loss.

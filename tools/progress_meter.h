@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Progress of a long transfer on standard error.  On a terminal one line is rewritten in place;
 // with --progress on anything else (a log file, a pipe) a plain line is added about once a second;
 // otherwise nothing is shown, so logs never fill with carriage returns.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zq312ctl read, write and diff: the chip's configuration record, files, and their differences.
 #include <string>
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/record_files.h"
 #include "tools/input_file.h"
 

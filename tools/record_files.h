@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading and writing configuration records: raw files (exactly record_length bytes) and the
 // JSON form.  Reading decides the format by content (tools/record_format.h); writing by the
 // caller's choice.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/record_format.h"
 
 #include "config_record/layout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Telling a record file's format from its content, never from its name: a JSON document (an
 // object, after an optional UTF-8 byte-order mark and white space) or a raw record (its first
 // little-endian word names 4064 or 2768 bytes and the file holds exactly that many).  Anything

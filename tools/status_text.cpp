@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/status_text.h"
 
 namespace zqtools {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Words for the library's status codes: the name a user can search for, what it means and what
 // to do about it, as zq312ctl's error messages show them ("ZQ_IO_FAILED: ...").
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/sysfs_chips.h"
 
 #include <dirent.h>

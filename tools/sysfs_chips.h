@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ZQ312-like USB devices as the kernel lists them in sysfs (/sys/bus/usb/devices): their
 // places, ids and serial numbers.  Reading them asks the chips for nothing; the kernel read
 // the descriptors and the serial number when the device arrived.

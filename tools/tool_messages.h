@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zq312ctl's messages on standard error: "zq312ctl: what failed: why; what to do".
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/usb_path.h"
 
 #include "tools/number_parsing.h"

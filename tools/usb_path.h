@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A chip's place on the USB bus as the kernel names it: "BUS-PORT[.PORT...]" (e.g. "1-2.3": bus
 // 1, port 3 of the hub on root port 2), the same text as /sys/bus/usb/devices and lsusb -t use.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/version_text.h"
 
 #include <dlfcn.h>

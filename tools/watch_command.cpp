@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zq312ctl watch: chips arriving and leaving (the library's hotplug callback) and the chips'
 // notifications (a notification callback on each chip, held open for it), printed as they
 // happen, one line or one JSON object each, flushed at once so a pipe sees them immediately.

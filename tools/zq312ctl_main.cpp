@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zq312ctl: command-line access to ZQ312 chips.  'zq312ctl --help' lists the commands.
 #include <signal.h>
 

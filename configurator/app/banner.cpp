@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "configurator/app/banner.h"
 
 #include <ctime>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lines the configurator writes at the top of its log on every start.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "configurator/app/command_line.h"
 
 #ifndef ZQ_VERSION_TEXT

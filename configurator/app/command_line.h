@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configurator's command line: input and output file options, --help and --version.
 //
 // An argument whose first character is '-' or '/' and whose second is 'i' names the input file in

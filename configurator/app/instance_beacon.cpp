@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "configurator/app/instance_beacon.h"
 
 #include <poll.h>

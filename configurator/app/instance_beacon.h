@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a second copy of the configurator brings the first to the front: the copy that holds the
 // lock listens on the socket "orvane.socket" next to the lock file, and a later copy asks it to
 // come forward before it ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "configurator/app/instance_guard.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One running copy of the configurator per user: a lock on the file "orvane" in the user's
 // runtime directory. That is $XDG_RUNTIME_DIR when it is the user's own private directory, and
 // /tmp/orvane-<uid> otherwise, which is created with mode 0700 and used only when it is a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "configurator/app/logger.h"
 
 #include <fcntl.h>

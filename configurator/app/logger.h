@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CLogger: the configurator's log file "orvane.log".
 //
 // Opened once at start-up in the user's state directory ($XDG_STATE_HOME/orvane, else

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // orvane: the ZQ312 configurator.
 #include <QApplication>
 #include <cstdio>

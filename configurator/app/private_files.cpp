@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "configurator/app/private_files.h"
 
 #include <fcntl.h>

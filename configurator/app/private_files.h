@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files the configurator keeps for one user (its log, its trace, its lock): created with mode
 // 0600 in directories it creates with mode 0700, never opened through a symbolic link, and used
 // only when they belong to the user. A file or directory planted by someone else is refused with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "configurator/app/user_prompts.h"
 
 #include <QDialog>

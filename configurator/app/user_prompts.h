@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message boxes, questions and file dialogs of the configurator, behind one small interface so
 // that the pages never open a modal window themselves: the program installs QtUserPrompts,
 // tests install a recorder that answers at once and keeps the exact texts and captions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "configurator/device/device_communication.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CDeviceCommunication: one device operation's view of the chip. Opens the device chosen by the
 // program's open-by settings, moves the whole configuration record, and closes the device when it
 // goes away, so every path out of an operation closes it. It keeps the library's answer to the

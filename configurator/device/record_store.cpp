@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "configurator/device/record_store.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the configurator keeps for its whole run: how to open the device (by index or serial
 // number) and the active record that the pages show, write and save.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "configurator/pages/box_width.h"
 
 #include <QFontMetrics>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Boxes wide enough for the widest value their field can hold, so that a narrow window scrolls
 // instead of cutting a value down to digits that read as another number.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "configurator/pages/buffer_settings.h"
 
 #include <QComboBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BuffSettings: the "Buffer Settings" dialog, where the burst and FIFO buffers of all channels
 // are chosen together. Each pool holds 16384 bytes; OK gives the choice only when both totals
 // are exactly 16384, and says why not otherwise.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ChannelConfig: a "FIFO Channel n" page of the main sheet, one per channel. Holds the channel's
 // nested sheet (in group box 1166) and its own "Read Configuration" and "Write Configuration"
 // buttons. In advanced mode the nested sheet also holds the Controls, Camera Settings Config and

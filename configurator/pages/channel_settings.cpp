@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "configurator/pages/channel_settings.h"
 
 #include <QComboBox>

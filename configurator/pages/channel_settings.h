@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ChannelSettings: the "Channel Settings" page inside a FIFO Channel page: the channel's name and
 // its burst and FIFO buffer sizes. The sizes are changed only through the Buffer Settings dialog:
 // picking an entry here puts the old one back and asks for that dialog.

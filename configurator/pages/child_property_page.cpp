@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "configurator/pages/child_property_page.h"
 
 #include <QGroupBox>

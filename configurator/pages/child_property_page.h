@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CChildPropertyPage: the base of every record page. A page moves values between its controls
 // and the record, and nothing else: Load shows what a record holds, Store writes back what the
 // page shows, through the record module's views, which check and convert. A page may hold a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "configurator/pages/child_property_sheet.h"
 
 CChildPropertySheet::CChildPropertySheet(QWidget* parent) : QTabWidget(parent) {

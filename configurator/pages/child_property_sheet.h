@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CChildPropertySheet: a sheet of pages nested inside a record page, shown as tabs.
 #pragma once
 

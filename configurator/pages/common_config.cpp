@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "configurator/pages/common_config.h"
 
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CommonConfig: the "General Config" page, always the first of the main sheet. Identity, strings,
 // power, FIFO, channel count, I2C and interrupt settings; the buttons that read and write the
 // chip and files; the "Open By" choice; the "Auxiliary Interface" switch.

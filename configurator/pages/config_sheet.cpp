@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "configurator/pages/config_sheet.h"
 
 #include <QDialogButtonBox>

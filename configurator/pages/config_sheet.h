@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ConfigSheet: a sheet of record pages shown as tabs. The main window ("Orvane") is one, without
 // buttons, with a status line and a modified mark in its title; the "Buffer Settings" sheet is
 // another, with OK and Cancel.

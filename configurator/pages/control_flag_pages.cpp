@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "configurator/pages/control_flag_pages.h"
 
 #include <QGridLayout>

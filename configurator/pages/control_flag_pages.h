@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three flag pages of the Controls page: "Cam Terminal" (CamControl) and "Prcoessing Unit"
 // (ProcControl), each a grid of Read and Write check boxes, one row per UVC control, and "Video
 // Standards" (VideoStd), six check boxes. They only hold their boxes; the Controls page moves

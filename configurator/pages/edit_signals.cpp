@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "configurator/pages/edit_signals.h"
 
 #include <QAbstractButton>

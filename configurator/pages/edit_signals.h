@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One signal for every edit on every page: whatever a person types, picks or ticks. The main
 // window listens to it to keep its modified mark up to date.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "configurator/pages/frame_info.h"
 
 #include <QComboBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FrameInfo: one frame section of a channel for one bus speed ("SS Frame Info", "HS Frame Info",
 // "FS FrameInfo"): the table of frame sizes, pixel clocks and frame rates, the pixel format that
 // sets the bits per pixel, and the three colour lists. Cells are edited in place and take digits

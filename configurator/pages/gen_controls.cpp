@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "configurator/pages/gen_controls.h"
 
 #include <QGroupBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GenControls: the "Controls" page of a channel in advanced mode. Its nested sheet (in group box
 // 1142) holds "Cam Terminal", "Prcoessing Unit", "Video Standards" and the three frame pages; the
 // page stores and loads everything of them: the frame sections (full, high, then SuperSpeed) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "configurator/pages/general_fields.h"
 
 #include <QButtonGroup>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GeneralFields: the fields of the General Config page that show the record's general section:
 // identity and strings, power, FIFO, I2C and interrupt settings, the hidden GPIO groups, and the
 // record's revision and layout. It shows a GeneralView and gives back the view it shows; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A value a page cannot store: the control that shows it, how the page labels it, and the
 // message that says why.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "configurator/pages/problem_report.h"
 
 #include <QScrollArea>

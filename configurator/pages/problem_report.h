@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shows a value a page could not store: the page that holds it comes to the front (every tab on
 // the way to it is selected), the control gets the focus (a table's cell becomes current), and a
 // message box says why and names the page and the field.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "configurator/pages/range_settings_pages.h"
 
 #include <QComboBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The range pages of a channel in advanced mode: "Camera Settings Config" (CamSettings) and
 // "Processing Unit config" (VidSettings). Each row is one control's Default, Steps, Min and Max;
 // the record module checks every value against the range of the field it goes into. Roll

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "configurator/pages/record_transfer.h"
 
 #include <QFile>

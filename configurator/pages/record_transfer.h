@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operations that move the record between the chip, files and every page of the main sheet.
 //
 // The active record (RecordStore) is what was last read, loaded, written or saved; the pages show

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "configurator/pages/retry_timer.h"
 
 RetryTimer::RetryTimer(QObject* parent) : QObject(parent) {

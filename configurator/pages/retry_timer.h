@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs an attempt again and again, a fixed interval apart, until it succeeds, the attempts run
 // out or it is cancelled. Between attempts the event loop runs, so the window stays responsive;
 // every attempt runs on the event loop's thread, one at a time.

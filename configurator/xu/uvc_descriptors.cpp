@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "configurator/xu/uvc_descriptors.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UVC extension units in a USB device's descriptors (the sysfs "descriptors" file: the device
 // descriptor followed by the configuration descriptors).
 #pragma once

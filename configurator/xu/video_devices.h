@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system's video capture devices driven by uvcvideo, and the extension-unit requests made on
 // them. An interface so that the switch's search logic does not depend on where the devices come
 // from; V4l2VideoDevices is the real one (sysfs, video4linux nodes, UVCIOC_CTRL_QUERY).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "configurator/xu/xu_switch.h"
 
 #include <cerrno>

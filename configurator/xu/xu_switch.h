@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The extension-unit switch: finds the ZQ312 among the video capture devices by its extension
 // unit (PROPSETID_ZQ312_XU) and either checks that the unit answers (probe) or writes one byte to
 // its control 1 (request), which makes the chip bring up its configuration interface. Every step

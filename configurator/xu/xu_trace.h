@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The trace file "uvc_xu.txt" of the extension-unit switch: opened for appending for one probe or
 // request and closed after it, in the user's state directory next to the log, as a private file
 // (mode 0600, never through a symbolic link); standard error when it cannot be opened.

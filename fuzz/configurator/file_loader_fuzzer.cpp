@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configurator's file loader fed arbitrary files: the record check and, for a record it
 // accepts, every property page loading from it.
 #include <unistd.h>

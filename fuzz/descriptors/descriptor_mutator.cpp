@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fuzz/descriptors/descriptor_mutator.h"
 
 #include <algorithm>

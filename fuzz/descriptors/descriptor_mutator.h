@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Structure-aware mutation of a fuzzer input made of a selector byte and a configuration
 // descriptor set.  Byte-level mutation rarely produces a well-formed descriptor chain, so
 // recognition would hardly ever get past the parser; this mutator works on whole descriptors

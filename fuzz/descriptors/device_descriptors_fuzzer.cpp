@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Device recognition and the vendor interface search on arbitrary configuration descriptors,
 // served through sysfs by the virtual bus and parsed by the real libusb.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the seed corpus of the descriptor fuzzer: configuration descriptor sets of the
 shapes real devices have (the chip in its variants, UVC cameras with bulk and isochronous
 streaming, composite audio/HID devices, hubs, mass storage, CDC), each behind the selector

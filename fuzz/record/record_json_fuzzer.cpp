@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary text as a record document: the decoder must refuse it or build a record whose own
 // document decodes to the same record.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as a record image from a chip or a file: the loader must refuse or accept them
 // without touching memory it does not own, every reader must cope with what it accepted, and the
 // JSON form of an accepted record must rebuild it exactly.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One entry of a device handle's channel table: the channel's IN and OUT pipes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The channel table's pipe operations: building the table, stopping its pipes and setting
 // one pipe up.
 #include <libusb.h>

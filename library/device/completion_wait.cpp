@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/device/completion_wait.h"
 
 #include <libusb.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Waiting for a transfer completion that libusb's event handling delivers.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Configuration record, firmware version and notification callback.
 #include "include/zq312.h"
 #include "library/session/log.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/device/dev_handle.h"
 #include "library/device/vendor_requests.h"
 

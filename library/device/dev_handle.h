@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The object behind an opened device.  The session owns every initialised handle and
 // destroys it through the virtual destructor.  Operations shared by every chip model live
 // here; the chip model classes supply the rest.

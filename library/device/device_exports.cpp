@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Control transfers, descriptors, ids, port reset, firmware-update mode and GPIO.
 #include <libusb.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How exported device functions reach a handle: the session finds the object behind the
 // value the application holds among the opened handles; the value itself is never used as
 // an address.

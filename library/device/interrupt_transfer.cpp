@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/device/interrupt_transfer.h"
 
 #include <libusb.h>

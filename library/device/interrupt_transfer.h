@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A 4-byte interrupt IN transfer that its completion keeps resubmitting.  Destroying it
 // cancels the transfer and waits until the completion has let go of it (it clears the
 // transfer's user data when it stops resubmitting).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The chip's memory window (vendor request 3) and the chip CRC read under its semaphore.
 #include <algorithm>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The chip memory window and the chip CRC.
 #include "include/zq312.h"
 #include "library/device/handle_lookup.h"

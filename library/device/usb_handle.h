@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Holder of one opened libusb device handle and the interfaces claimed through it.
 #pragma once
 

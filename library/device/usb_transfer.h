@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Owner of one libusb transfer, allocated when the object is built and freed with it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The chip's vendor requests: one vocabulary for every file that speaks them.
 #pragma once
 

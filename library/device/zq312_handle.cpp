@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/device/zq312_handle.h"
 
 #include <libusb.h>

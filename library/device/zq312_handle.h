@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ZQ312 layer: initialisation (vendor interface or FIFO mode) and the chip's
 // notifications on interrupt endpoint 0x86.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The class of every opened device: configuration transfer sized by the record's length word.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The FIFO data channel of the ZQ312 chain: FIFO-mode start and pipe reads.
 #include <libusb.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/device/vendor_requests.h"
 #include "library/device/zq313_handle.h"
 

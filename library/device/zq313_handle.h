@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The first chip model layer: endpoint mapping, firmware version, the FIFO-mode start and a
 // fixed-length configuration transfer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a reader or writer waits inside a pipe.  Included by the two files that wait.
 #pragma once
 

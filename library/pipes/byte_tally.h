@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes a pipe holds for the application, kept as two running totals: one moved by the
 // application side (bytes read; bytes written), one by the transfer side (bytes received;
 // bytes sent or handed back unsent).  Each total has a single writer at a time and a cache

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/pipes/call_gate.h"
 
 // The closer destroys the pipe, gate included, as soon as it sees no call inside and none

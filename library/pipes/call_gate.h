@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Who may use a pipe at a time.  Reads and writes pass the gate as "calls"; many may be inside
 // at once (the transfer lock, or the application, orders them further).  Flushing, fetching
 // unsent data and stopping take the pipe "exclusively": they end every call inside (those

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A caller's deadline on the monotonic clock.  Time-outs of 2^31 ms and more are capped to
 // 2^31 - 1 ms (about 24.8 days): the time left is handed to waits as a signed 32-bit count.
 #pragma once

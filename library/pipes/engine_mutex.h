@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pipe's engine lock: a mutex that first spins briefly.  Its holders run for well under a
 // microsecond (a queue move and a submission), so a contender usually gets it by spinning,
 // without the two system calls of sleeping and being woken.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A pipe moves data between the application and one bulk endpoint.  It owns a fixed pool of
 // buffers and of libusb transfers (URBs), created once by init and recycled through four
 // record queues:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Transfer completions, run on the thread that handles libusb's events.  Each hands its
 // buffer over and sends its URB out again with the next buffer, if there is one.  A
 // completion touches the pipe only inside engine_lock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pipe management exports: time-out, flush, queue status, unsent data, endpoint
 // information and status dump.  Those that reach a pipe hold a pipe_export_scope throughout,
 // so a close on another thread waits for them before the pipe goes away.

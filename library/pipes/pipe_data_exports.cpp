@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ZQ_ReadPipe, ZQ_ReadPipeEx, ZQ_WritePipe and ZQ_WritePipeEx.
 #include "library/device/dev_handle.h"
 #include "library/pipes/pipe.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Flushing a pipe and handing an OUT pipe's unsent data back.  Both take the pipe exclusively:
 // reads and writes waiting inside end with ZQ_ABORTED, new ones wait until it is done.
 #include <algorithm>

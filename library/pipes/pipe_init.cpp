@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Setting a pipe up (pools, queues, first submissions) and taking it down.
 #include <chrono>
 #include <thread>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application side of an IN pipe: copies received data out of filled buffers.  Runs inside
 // an application_call.  Received data always comes before a failure: the read that empties the
 // pipe succeeds with what it got, the next one reports the failure.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/pipes/pipe_selection.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the exported pipe functions find a pipe: through an open handle's channel table, by
 // channel index or by endpoint address.
 #pragma once

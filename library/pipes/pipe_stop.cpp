@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stopping a pipe's transfers: the drain of an OUT pipe, the cancellation of what is in
 // flight, and the wait for libusb to give every transfer back.
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pairing buffers with idle URBs and submitting them.  The *_locked functions run with
 // engine_lock held.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application side of an OUT pipe: copies the caller's data into free buffers and sends
 // them (or leaves them to the completions, when enough transfers are in flight).  Runs inside an
 // application_call.  Success means queued for sending, not delivered; a pipe that has failed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/pipes/pool_memory.h"
 
 #include <sys/mman.h>

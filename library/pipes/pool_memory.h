@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data memory of a pipe's buffer pool: one anonymous mapping, reserved when the pipe is
 // set up and backed by the system page by page as buffers are first used.  Setting up a pipe
 // with megabytes of buffers therefore costs neither the time to clear them nor resident

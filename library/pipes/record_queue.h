@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bounded lock-free single-producer/single-consumer ring of records (raw pointers in this
 // library).  A queue built with capacity N holds at most N - 1 records.  It never grows,
 // blocks or overwrites; waiting for records is the owner's business.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/pipes/transfer_params.h"
 
 #include <cstring>

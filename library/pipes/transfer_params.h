@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library-wide transfer-parameter table: four records, one per FIFO channel.  It is
 // filled by ZQ_SetTransferParams and taken over by the next ZQ_Create that finds a device.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/pipes/transfer_port.h"
 
 #include <libusb.h>

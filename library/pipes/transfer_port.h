@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a pipe hands its transfers: in the library, libusb.  Completions come back through
 // the transfer's callback, on the thread that handles libusb's events (never from inside
 // submit or cancel).  A benchmark puts its own port in libusb's place to measure the pipe

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pipe failures travel as the libusb transfer status; callers see a library status code.
 #pragma once
 

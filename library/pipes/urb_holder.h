@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Owner of one libusb transfer (an "URB" in the pipe's messages).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One buffer of a pipe's pool.  It circulates through the pipe's queues for the pipe's life;
 // its bytes live in the pipe's pool memory.
 #pragma once

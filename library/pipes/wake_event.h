@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Wakes threads that wait for something another thread publishes, and costs the publishing
 // thread one atomic add when nobody waits: no lock, no system call.
 //

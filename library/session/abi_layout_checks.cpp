@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exported records cross the library boundary byte for byte; pin their layout.
 #include <cstddef>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An event that wakes one waiter and then resets itself.
 #pragma once
 

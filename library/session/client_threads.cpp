@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/session/client_threads.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Threads that call application callbacks (hotplug announcements).  They run on their own so
 // that announcing never blocks the caller, but the library joins every one of them before it
 // is unloaded, so no callback ever returns into unmapped code.

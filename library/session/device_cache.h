@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Settles hotplug arrivals: an arrival is handed on only after it has stayed for 800 ms, so a
 // device that re-enumerates is announced once and a device pulled out at once not at all.
 //

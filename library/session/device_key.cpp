@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/session/device_key.h"
 
 #include <libusb.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/session/device_model.h"
 
 #include "library/session/recognition.h"

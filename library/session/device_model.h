@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one device model this library serves.
 #pragma once
 

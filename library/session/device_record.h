@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A listed device: the exported ZQ_DEVICE_INFO followed by the bus placement kept only here.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/session/hotplug.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hotplug clients and announcements.
 #pragma once
 

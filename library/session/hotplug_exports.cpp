@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ZQ_SetHotplugCallback.
 #include "include/zq312.h"
 #include "library/session/session.h"

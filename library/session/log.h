@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Levelled diagnostic printer of the library.  Levels: 1 errors, 2 warnings, 3 traces.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ZQ_Create and ZQ_Close.
 #include <cstdint>
 #include <cstring>

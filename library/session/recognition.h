@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recognising a ZQ312 by its descriptors.
 #pragma once
 

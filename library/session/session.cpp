@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/session/session.h"
 
 #include <libusb.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library-wide session: libusb and its event thread, the list of ZQ312 devices on the
 // bus, the opened handles, and the hotplug notifier.
 #pragma once

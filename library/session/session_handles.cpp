@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening and closing devices: the session's side.
 #include <libusb.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hotplug clients: registration with libusb and announcements of the listed devices.
 #include <libusb.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <libusb.h>
 #include <pthread.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/session/string_reader.h"
 
 #include <libusb.h>

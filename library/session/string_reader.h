@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads a device's string descriptors as ASCII texts for its device record.  The language
 // list is asked for once per reader, by the first text that needs it; every text after that
 // is read in the same language.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one session of the loaded library: created by the first call that needs it, destroyed
 // when the library is unloaded.
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Version queries and the functions this library offers but does not implement.
 #include <libusb.h>
 

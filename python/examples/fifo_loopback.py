@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Bench test: loop a numpy pattern through the FIFO, check every word, show the throughput.
 
 The FPGA behind the chip loops its FIFO back (OUT data returns on IN). The script writes a

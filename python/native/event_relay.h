@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * Hands the library's callbacks over to a consumer thread without running any of the
  * consumer's code on the library's threads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The event relay between the library's threads and the module's dispatcher: every event
 // arrives once and in order per producer, waits end as they should, a full queue drops.
 #include <gtest/gtest.h>

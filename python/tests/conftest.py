@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Shared helpers of the Python package's tests.
 
 Every suite runs against virtual chips: served by zq312-virtual (chip i has serial ZQ000<i+1>)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A virtual bus in the test process, behind a C interface that the Python tests load with
 // ctypes: plug and unplug chips and make a chip send a notification while the zq312 library
 // in the same process watches. Load it (which creates the bus) before the library's first call,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The documentation's bench-test example runs and checks what it loops back
 (zq312-virtual, one chip)."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The FIFO channel looped back by the virtual chip (zq312-virtual, one chip): what goes out
 on the OUT endpoint comes back on IN."""
 

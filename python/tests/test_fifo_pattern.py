@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """dev.fifo.stream against a chip whose IN endpoint streams a counting byte pattern
 (zq312-virtual --pattern)."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """dev.gpio against the chip's pin state (in-process virtual bus)."""
 
 import pytest

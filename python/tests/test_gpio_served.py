@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """dev.gpio under zq312-virtual: what a script sees of its own outputs and inputs (the pins'
 state inside the chip is checked by the in-process test_gpio.py)."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """zq312.hotplug against chips plugged and unplugged in this process (in-process virtual bus)."""
 
 import threading

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """zq312.devices() under zq312-virtual with two chips."""
 
 import zq312

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The chip's memory window through dev.memory (zq312-virtual, one chip)."""
 
 import numpy as np

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Chip notifications through dev.notifications (in-process virtual bus)."""
 
 import pytest

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Opening and closing under zq312-virtual with two chips."""
 
 import threading

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The configuration record as a dict, against zq312ctl's JSON form (zq312-virtual, one chip)."""
 
 import copy

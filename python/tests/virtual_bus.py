@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The in-process virtual bus (libzq312_test_bus.so) for tests that plug, unplug or poke chips.
 
 Import this module before zq312: loading the bus library creates the bus, which must exist

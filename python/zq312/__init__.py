@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Script ZQ312 USB 3 bridge chips from Python.
 
 >>> import zq312

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Access to the memory behind any object with the buffer protocol, without copying it.
 
 bytes, bytearray, memoryview, array.array, numpy arrays and mmap objects all work. The buffer

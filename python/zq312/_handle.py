@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The guard around one library handle.
 
 The library checks a handle against its list of open handles, but the pipe functions only test

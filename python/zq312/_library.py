@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The zq312 shared library, loaded with ctypes, and the records it exchanges.
 
 ctypes releases the interpreter lock for every call into the library, so a call that blocks

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The module's native helper: the record codec's C interface and the event relay.
 
 The helper ships inside the package (libzq312_python.so next to this file); ZQ312_PYTHON_HELPER

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Time-outs in seconds, turned into the library's milliseconds."""
 
 from __future__ import annotations

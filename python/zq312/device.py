@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Opening a device and what an open device offers."""
 
 from __future__ import annotations

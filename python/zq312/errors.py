@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Status codes of the zq312 library and the exception that carries them."""
 
 from __future__ import annotations

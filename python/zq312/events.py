@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Notifications and hotplug events, as callbacks or as iterators.
 
 The library reports both on its own threads. The module's native relay only queues them there;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The FIFO channel: bulk data to and from the chip's parallel FIFO.
 
 Data moves straight between the caller's buffer and the library's pipe buffers: ``readinto``

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The chip's three GPIO pins. Pin p is bit p of every mask and level word."""
 
 from __future__ import annotations

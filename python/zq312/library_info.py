@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Versions and diagnostic output of the library."""
 
 from __future__ import annotations

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The devices on the bus, as the library lists them."""
 
 from __future__ import annotations

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The chip's memory window: its 32-bit address space, read and written through control
 requests. ``dev.memory[0x1000:0x1010]`` reads 16 bytes, ``dev.memory[0x1000] = 5`` writes one."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The configuration record in its JSON form, through the record module's own codec.
 
 The dictionaries are exactly the JSON documents that ``zq312ctl read`` prints and

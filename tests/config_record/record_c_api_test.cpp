@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record codec's C interface: the same JSON as the C++ codec, owned texts, refusals.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Properties over random record images of both layouts: the JSON form is lossless, and writing
 // back any value an accessor read leaves the image as it was.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Advanced mode of a FIFO Channel page: the Controls page with its flag and frame pages, loaded
 // from and written to a virtual chip.
 #include <QCheckBox>

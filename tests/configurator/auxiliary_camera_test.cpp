@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Read Configuration" when the chip's configuration interface is off: without any video device
 // the read fails plainly; with the virtual camera the page finds the extension unit through the
 // V4L2 nodes, offers the "Auxiliary Interface" switch, and switching it on writes 131 to the

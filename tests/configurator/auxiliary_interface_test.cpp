@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "Auxiliary Interface" switch of the General Config page.
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The General Config page against `zq312-virtual --camera`, the way a person without hardware
 // meets it: the launcher owns the bus (this program plugs nothing), the chip starts with its
 // configuration interface off and only its video node, "Read Configuration" finds the extension

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Channel Settings pages and the Buffer Settings dialog, on a sheet read from a virtual chip.
 #include <QComboBox>
 #include <QLineEdit>

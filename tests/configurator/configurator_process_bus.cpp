@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process's virtual bus for configurator tests; it outlives the library's session, which is
 // destroyed when the library is unloaded at exit and may still close handles on its devices.
 #include <cstdlib>

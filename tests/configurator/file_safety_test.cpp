@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files: "Save To File" saves what is on screen, after the checks of a write; a load that fails
 // leaves everything as it was; a file that is not a configuration record is refused with the
 // reason; the layout in use is shown, and writing a record of the other layout asks first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame information page: format list, cell editing, and its frame section in the record.
 #include <QComboBox>
 #include <QHeaderView>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Read Configuration" and "Write Configuration" of the General Config page against virtual chips.
 #include <ostream>
 #include <QCheckBox>

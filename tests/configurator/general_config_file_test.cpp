@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Save To File" and "Read From File": raw records, both layouts, refused files, command line.
 #include <ostream>
 #include <QLineEdit>

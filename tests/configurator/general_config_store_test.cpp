@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The General Config page's store: the checks of the ID, I2C and number boxes, each of which stops
 // the whole write, and what reaches the chip.
 #include <ostream>

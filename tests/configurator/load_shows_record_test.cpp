@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every load shows exactly the loaded record: nothing of the record shown before stays behind in
 // a cell or a list, so the next write cannot send it to the chip.
 #include <QComboBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/configurator/orvane_test_support.h"
 
 #include <QApplication>

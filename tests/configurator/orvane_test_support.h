@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Support for configurator tests: prompts that record instead of showing windows, a running
 // QApplication, records built field by field, and a fixture with the main sheet and its General
 // Config page in a scratch working directory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every record page stands alone: built without a main window, it shows a record and stores it
 // back unchanged, and an edit of one of its controls changes only that control's field.
 #include <QLineEdit>

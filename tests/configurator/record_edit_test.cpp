@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record module's side of the pages: texts checked and converted, views that applied
 // unchanged keep every byte, and images refused before anything of them is shown.
 #include <gtest/gtest.h>

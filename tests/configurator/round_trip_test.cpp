@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What was read goes back unchanged: reading a chip and writing it with nothing edited sends the
 // chip exactly the bytes it had, for every fixture record of both layouts, in simple mode and
 // with every channel page in advanced mode; saving and loading the record as a file keeps it too.

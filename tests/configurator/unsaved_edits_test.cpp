@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Edits are never dropped without asking: Enter in a field does not read the chip, Escape does
 // not close the window, closing, reading or loading over edits asks Save / Discard / Cancel,
 // switching a channel to advanced mode keeps the edits, and the title marks a modified record.

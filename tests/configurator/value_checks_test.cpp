@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // No silent value changes: a value that does not fit its field is refused with the field's range
 // or format, never cut to fit, and the chip keeps its record.
 #include <QLineEdit>

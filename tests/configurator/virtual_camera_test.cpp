@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configurator's V4L2 side against the virtual camera: the node is found through sysfs and
 // VIDIOC_QUERYCAP, its extension unit through the USB device's descriptors, and the unit's
 // queries travel through UVCIOC_CTRL_QUERY on the umockdev node.

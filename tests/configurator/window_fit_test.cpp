@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window fits: at its default size, with four channel pages in advanced mode, every control
 // of every page shows whole without scrolling, and so do the main window's tabs; at its minimum
 // size no control, box value or column heading is squeezed below the size its text needs or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A write is all or nothing: when any page refuses one of its values, nothing reaches the chip,
 // not even the valid edits of other pages; the page with the fault comes to the front with the
 // field focused, and the message names the page and the field.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Honest results: a write the chip refuses is reported with the reason and the device, a write
 // that succeeds says so in the status line with the number of bytes, and so do reads, loads and
 // saves.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The switch's search through the video devices. The devices come from a table here (the V4L2
 // side needs a uvcvideo node); the trace file is checked line by line.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screenshots for a person to look at, taken on a real X server (Xvfb, the xcb platform) at the
 // main window's default size: General Config after "Read Configuration", a FIFO Channel page in
 // simple and in advanced mode, a frame page, the two range pages and the Buffer Settings dialog.

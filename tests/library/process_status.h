@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the process knows of itself: whether it runs under a sanitizer, and its memory figures
 // from /proc/self/status.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test fixture: a virtual USB bus that exists before the library's first call.  Every test
 // case runs in a process of its own (ctest runs each case alone), so each case starts with a
 // fresh library session that sees exactly the chips the case plugged in.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian packages with CPack and checks them as Debian would: five packages split as
 # the platform does (library, -dev, tools, GUI, Python module), their files, control fields and
 # permissions; each unpacked into a clean root and used from there (pkg-config and the CMake

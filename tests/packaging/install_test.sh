@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build into a scratch root (DESTDIR, prefix /usr) under a strict umask, checks what
 # it installs, where, and with which permissions, builds the examples against the installed
 # files (CMake package and pkg-config) and runs one against a virtual chip.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zq312-virtual --camera as the configurator meets it: the chip shows only its UVC function, as
 // a video4linux node bound to uvcvideo whose USB device carries the extension unit; setting
 // control 1 of the unit to 131 brings the configuration interface up, and the library then

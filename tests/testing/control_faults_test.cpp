@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults injected through zq312-virtual's control socket while the library works with the chip:
 // a stalled endpoint, a NAKed vendor request, a chip that drops off the bus mid-stream.
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests that run as the program zq312-virtual serves (ctest starts them through it, one
 // launcher per test case) and steer the virtual chips through the launcher's control socket,
 // as a user's own tests would.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unplugging, plugging and re-plugging chips through zq312-virtual's control socket while the
 // library runs: the device list and the hotplug clients follow.
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The virtual chip as a host's USB stack sees it through the real libusb: the standard requests
 // every device answers, the binary object store, strings in the listed language, the interface
 // association and UVC class descriptors, and the high-speed forms.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # zq312-virtual leaves no temporary file behind, however a run ends: 100 runs in a private
 # TMPDIR, some where the program ends by itself, some interrupted with SIGINT while the program
 # runs, some interrupted at once (while the launcher restarts under the preload library or builds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zq312-virtual's command line: values are checked, not guessed at.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # zq312-virtual as a command: help and version, checked options with the usage text, the
 # program's exit status, signals passed on, the control form.  (launcher_cleanup_test.sh runs it
 # a hundred times and looks for temporary files left behind.)  Usage: launcher_test.sh <build-dir>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the launcher's shell tests: the launcher under test and a private TMPDIR, removed
 # at exit, where the emulation's temporary directories land.  Expects $1 to be the build dir.
 build="$1"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The standard tools a user reaches for first, run under zq312-virtual: lsusb (plain, -v, -t),
 # usb-devices, udevadm info and v4l2-ctl.  Each must name the chip, exit 0 and say nothing about
 # errors.  Usage: standard_tools_test.sh <build-dir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The virtual bus in sysfs as the kernel lays it out, read the way lsusb, usb-devices, udev and
 // the tools read it: the host controller, the root hub, hubs, the chip, its interfaces and
 // endpoints, each with its attributes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Naming the device node and the udev rule when a chip cannot be opened.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

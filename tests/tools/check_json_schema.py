@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Checks JSON from standard input against one of zq312ctl's schemas.
 
 Usage: check_json_schema.py SCHEMA_DIR SCHEMA_FILE [--lines]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # zq312ctl as a user and a script meet it: help and version on standard output, documented exit
 # codes, every output checked (a full disk, a closed pipe), --json against the schemas, Ctrl-C
 # with a summary, progress never as carriage returns in a log, the library's log with --debug.

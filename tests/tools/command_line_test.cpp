@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zq312ctl's command line: each option with good and bad values, help and version.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # zq312ctl loopback and stream against a virtual chip.  Usage: fifo_commands_test.sh <build-dir>
 set -euo pipefail
 build="$1"

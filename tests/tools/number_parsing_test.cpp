@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checked numbers: whole text, digits only, inside the range.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every write, flush and close of an output is checked: a full device or a closed pipe is an
 // error with the system's reason, never a silent success.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Record files are recognised by their content, never by their name.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # zq312ctl against a virtual chip: read the record as JSON, change one field, write it back,
 # read it again; only that field may differ.  Usage: record_round_trip_test.sh <build-dir>
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zq312ctl's commands against virtual chips, run in-process with the real libusb: what each
 // command does to the chip, what it prints, and its exit code.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Values beyond the width a call can carry are refused, never cut down to a value in range:
 // a cut value would act on another index, another descriptor or another length than the
 // caller named.

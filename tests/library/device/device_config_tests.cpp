@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Configuration record transfer (length word sized) and the firmware version.
 #include <cstring>
 #include <string>

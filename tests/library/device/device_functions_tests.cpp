@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GPIO, control transfers, descriptors, ids, port reset and firmware-update mode.
 #include <cstring>
 #include <string>

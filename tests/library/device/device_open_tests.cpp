@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening and closing devices by index, serial number and description.
 #include <cstring>
 #include <set>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers shared by the device tests: picking requests out of the chip's log.
 #pragma once
 

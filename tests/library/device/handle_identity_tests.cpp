@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a handle value stands for: exactly one open of one chip, for as long as it is open.
 #include <set>
 

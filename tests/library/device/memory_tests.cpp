@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The chip memory window and the chip CRC under the semaphore.
 #include <vector>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The chip's notifications on interrupt endpoint 0x86.
 #include <atomic>
 #include <mutex>

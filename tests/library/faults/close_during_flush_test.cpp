@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ZQ_Close while another thread keeps flushing the handle's pipes.  Both return: the close
 // succeeds, and each flush ends with success, with ZQ_ABORTED when the close cut it short,
 // or with ZQ_BAD_HANDLE once the handle is closed.  Rounds close at different moments of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ZQ_Close from another thread while a pipe read waits for data (or a write for a free
 // buffer).  The call that is already waiting inside the pipe returns promptly with
 // ZQ_ABORTED; Close waits until it has left the pipe before the pipe goes away.  (A call that has not yet passed the handle

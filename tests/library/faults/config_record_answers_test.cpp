@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A chip whose stored configuration record is damaged: too short for its own length word,
 // a length word of 0xFFFF, no record at all, or random bytes.  A read either moves exactly the
 // record the length word names or fails without writing past the largest layout.

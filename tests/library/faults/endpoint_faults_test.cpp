@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stalls and errors on every endpoint of the chip: control endpoint 0, notification endpoint
 // 0x86, bulk IN 0x85 and bulk OUT 0x05.  Each failure is reported as one, never as success;
 // nothing hangs, the handle still closes, and no accepted data disappears.

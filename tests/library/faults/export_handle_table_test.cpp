@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every exported function called with handles that are not open (null, closed, a pointer to
 // some other object) and, on an open handle, with null pointers.  None may crash, touch the
 // object behind the value (the sanitizer runs report a use of the closed handle) or report

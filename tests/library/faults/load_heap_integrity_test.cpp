@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Load from every side at once: two chips opened and closed in a loop with pipe I/O on each,
 // while a hotplug client is registered and a third chip comes and goes.  The process's heap
 // must come out of it intact (the plain build aborts in malloc on corruption; the sanitizer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A long loopback stream on one chip while the rest of the application does everything at
 // once: signals reach every thread (handlers without SA_RESTART), another thread flushes the
 // OUT pipe over and over, the writer takes its unsent data back now and then and sends it

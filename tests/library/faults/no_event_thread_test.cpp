@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The chip's notification transfer ends in bounded time even when no thread handles libusb's
 // events any more (the session's event thread has ended): closing a handle must never wait
 // for a thread that is gone.

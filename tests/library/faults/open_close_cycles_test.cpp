@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A thousand opens and closes leave the process as they found it: the same threads, and a
 // resident size that does not keep growing (the sanitizer runs add the leak check at exit).
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Signals as an application sends them: handlers installed without SA_RESTART, so a blocking
 // call in any thread a signal reaches returns early with EINTR, and a thread that sends
 // SIGUSR1 and SIGALRM in turn to every other thread of the process.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Signals in the application: its handlers are installed without SA_RESTART, so a blocking
 // call in any thread of the process that a signal reaches returns early with EINTR (libusb's
 // event handling reports LIBUSB_ERROR_INTERRUPTED).  Streaming must carry on with every byte,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Transfer parameters decide how much memory an open takes.  Values beyond the documented
 // ceilings are refused before anything is allocated, and memory running out during an open
 // is a status, never an abort.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The chip leaving the bus in the middle of each kind of operation: the operation ends with a
 // failure status, the handle still closes, and nothing is left behind (the sanitizer runs
 // check the leaks).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A long loopback (OUT 0x05 comes back on IN 0x85) during which the chip is pulled out at a
 // random point.  What the chip received is the ground truth: together with what
 // ZQ_GetUnsentBuffer gives back it is exactly, and in order, what ZQ_WritePipe accepted, and

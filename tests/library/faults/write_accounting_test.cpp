@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // No write is reported as sent when it was not.  Whatever happens to the OUT pipe - the
 // application asks for its unsent data, resets the port, flushes the pipe, closes the handle,
 // or the chip is pulled out - every byte a write reported as written either reached the chip

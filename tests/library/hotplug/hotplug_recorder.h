@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Collects hotplug announcements from the library's client threads.
 #pragma once
 

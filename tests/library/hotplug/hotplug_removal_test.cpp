@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Removing a hotplug client: once ZQ_SetHotplugCallback(..., 1) has returned, the library no
 // longer touches the client's context, so the application may free it.  An announcement
 // still running is waited for; a client may remove itself from inside its own callback.

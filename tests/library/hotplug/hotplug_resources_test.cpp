@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Announcing runs each client call on a thread of its own.  When no thread can be started
 // (address space or thread limit exhausted) the library must not throw through the C
 // interface nor abort its worker; registering still works.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many plug/unplug cycles while another thread lists, opens and closes.
 #include <atomic>
 #include <map>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hotplug clients: registration, settling of arrivals, removals, and the polling hand-over.
 #include "tests/library/hotplug/hotplug_recorder.h"
 #include "tests/library/virtual_chip_fixture.h"

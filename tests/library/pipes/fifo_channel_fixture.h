@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A virtual ZQ312 opened in FIFO mode: channel 4 carries bulk OUT 0x05 and bulk IN 0x85,
 // which the chip loops back unless a test says otherwise.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exported pipe functions: pipe selection, argument checks, the transfer-parameter
 // table and its take-over by ZQ_Create.
 #include "tests/library/pipes/fifo_channel_fixture.h"

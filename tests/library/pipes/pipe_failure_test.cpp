@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Deadlines and failures of channel 4: time-outs, stalls, a vanished device, and flushes.
 #include <cerrno>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ZQ_FlushPipe from another thread while a read waits for data or a write for a free buffer:
 // the waiting call ends at once with ZQ_ABORTED and the bytes it had moved, whether or not
 // the pipe serialises its calls, and the pipe goes on working.

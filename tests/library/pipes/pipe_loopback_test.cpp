@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Data through channel 4 of a virtual chip: loopback, short and zero-length transfers, and
 // reads that span buffers.
 #include <mutex>

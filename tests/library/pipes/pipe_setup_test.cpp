@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Setting channel 4 up under awkward conditions: fewer buffers than URBs, and an IN stream
 // that completes transfers as fast as they are submitted.
 #include "tests/library/pipes/fifo_channel_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unsent data of channel 4's OUT pipe, and flushing it.
 #include <cerrno>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record queue alone: boundary cases, a property test against std::deque, and a
 // producer/consumer stress run (meant for the ThreadSanitizer build).
 #include <gtest/gtest.h>

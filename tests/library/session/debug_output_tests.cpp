@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's diagnostic output.
 #include <fcntl.h>
 #include <unistd.h>

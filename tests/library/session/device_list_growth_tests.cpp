@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller sizes its array from the count the library last gave it.  The list may grow
 // before the copy (ZQ_Create refreshes it, the hotplug worker adds arrivals), and the copy
 // must still stay inside that array.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Discovering ZQ312 chips on the bus and reporting them through the list functions.
 #include <cstring>
 #include <map>

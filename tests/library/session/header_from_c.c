@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The public header is plain C: this file must compile as C11. */
 #include <stddef.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ZQ_ListDevices in each of its modes.
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading the library at run time, using it, and unloading it again.
 #include <dirent.h>
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Version queries and the functions that exist but do nothing.
 #include <libusb.h>
 
