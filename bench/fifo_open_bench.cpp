@@ -47,7 +47,8 @@ ZQ_HANDLE open_first() {
     return ZQ_Create(nullptr, ZQ_MATCH_INDEX, &h) == ZQ_SUCCESS ? h : nullptr;
 }
 
-template <bool fifo> void BM_Open(benchmark::State &state) {
+template <bool fifo>
+void BM_Open(benchmark::State &state) {
     const ZQ_TRANSFER_PARAMS params = fifo_defaults();
     for (auto _ : state) {
         if (fifo)
@@ -104,8 +105,8 @@ void measure_memory(const std::shared_ptr<vchip::virtual_chip> &chip, uint64_t t
         std::vector<uint8_t> chunk(1 << 20, 0x5A);
         while (sent < total) {
             uint32_t moved = 0;
-            if (ZQ_WritePipeEx(h, fifo_channel, chunk.data(), static_cast<uint32_t>(chunk.size()), &moved, 10000) !=
-                ZQ_SUCCESS)
+            if (ZQ_WritePipeEx(h, fifo_channel, chunk.data(), static_cast<uint32_t>(chunk.size()), &moved,
+                               10000) != ZQ_SUCCESS)
                 break;
             sent += moved;
         }
@@ -129,11 +130,12 @@ void measure_memory(const std::shared_ptr<vchip::virtual_chip> &chip, uint64_t t
                 "(%.0f MiB out, %.0f MiB in), pipe buffers configured %.1f MiB\n",
                 before / mib, opened / mib, peak / mib, static_cast<double>(sent) / mib,
                 static_cast<double>(received) / mib, configured_bytes / mib);
-    ratio_reporter::print_line("ratio resident added by the FIFO open / configured", (opened - before) / configured_bytes,
-                               0.1, false);
-    ratio_reporter::print_line("ratio resident while streaming / configured", peak / configured_bytes, 2.0, false);
-    ratio_reporter::print_line("ratio resident added by streaming / configured", (peak - before) / configured_bytes,
-                               0, false);
+    ratio_reporter::print_line("ratio resident added by the FIFO open / configured",
+                               (opened - before) / configured_bytes, 0.1, false);
+    ratio_reporter::print_line("ratio resident while streaming / configured", peak / configured_bytes, 2.0,
+                               false);
+    ratio_reporter::print_line("ratio resident added by streaming / configured",
+                               (peak - before) / configured_bytes, 0, false);
 }
 
 } // namespace
@@ -159,7 +161,8 @@ int main(int argc, char **argv) {
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     double normal = 0, fifo = 0;
-    if (reporter.rate("BM_OpenNormal/real_time", &normal) && reporter.rate("BM_OpenFifo/real_time", &fifo) && fifo > 0)
+    if (reporter.rate("BM_OpenNormal/real_time", &normal) && reporter.rate("BM_OpenFifo/real_time", &fifo) &&
+        fifo > 0)
         ratio_reporter::print_line("ratio FIFO-mode open time / normal open time", normal / fifo, 3.0, false);
     else
         std::printf("ratio FIFO-mode open time / normal open time: not measured\n");

@@ -47,7 +47,8 @@ public:
     // CPU in some runs and not in others.
     static void pin_application_thread() { pin_to_cpu(application_cpu()); }
     // A thread on the completer's CPU, for measuring what the machine costs between the two.
-    template <class F> static std::thread beside_application(F f) {
+    template <class F>
+    static std::thread beside_application(F f) {
         return std::thread([f] {
             pin_to_cpu(completer_cpu());
             f();
@@ -189,11 +190,13 @@ private:
 #endif
     }
 
-    bool has_work() const { return head_ != tail_.load(std::memory_order_acquire); }
+    bool has_work() const {
+        return head_ != tail_.load(std::memory_order_acquire);
+    }
 
     const double rate_;
     std::vector<libusb_transfer *> ring_;
-    size_t head_ = 0;                // completer thread only
+    size_t head_ = 0;                         // completer thread only
     alignas(64) std::atomic<size_t> tail_{0}; // written under busy_
     std::atomic<bool> busy_{false};
     std::atomic<bool> stop_{false};
@@ -213,7 +216,8 @@ public:
         for (int i = 0; i < count; ++i) {
             libusb_transfer *t = libusb_alloc_transfer(0);
             buffers_.emplace_back(static_cast<size_t>(length));
-            libusb_fill_bulk_transfer(t, nullptr, endpoint, buffers_.back().data(), length, &null_consumer::done, this, 0);
+            libusb_fill_bulk_transfer(t, nullptr, endpoint, buffers_.back().data(), length,
+                                      &null_consumer::done, this, 0);
             transfers_.push_back(t);
         }
         for (libusb_transfer *t : transfers_)

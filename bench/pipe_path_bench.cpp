@@ -97,7 +97,8 @@ void BM_PipeWrite(benchmark::State &state) {
 
 // The same bytes moved by memcpy alone: out of (IN) or into (OUT) a ring of buf_count buffers
 // of buf_size bytes, in buffer-sized pieces, from or to the caller's request.
-template <bool into_pool> void BM_Memcpy(benchmark::State &state) {
+template <bool into_pool>
+void BM_Memcpy(benchmark::State &state) {
     const auto request = static_cast<uint32_t>(state.range(0));
     std::vector<uint8_t> pool(static_cast<size_t>(buf_count) * buf_size, 0x33);
     std::vector<uint8_t> caller(request, 0x5A);
@@ -121,7 +122,8 @@ template <bool into_pool> void BM_Memcpy(benchmark::State &state) {
 // reads or writes requests of the given size and waits in between.  With 32 KiB requests it
 // sleeps and is woken once per transfer; with 1 MiB requests once per 32 transfers.  Counted:
 // the application thread's CPU time and the completer thread's, per transfer.
-template <bool in> void BM_Paced(benchmark::State &state) {
+template <bool in>
+void BM_Paced(benchmark::State &state) {
     const auto request = static_cast<uint32_t>(state.range(0));
     bench_pipe bp(in ? 0x85 : 0x05, paced_rate);
     std::vector<uint8_t> caller(request, 0x5A);
@@ -149,7 +151,8 @@ template <bool in> void BM_Paced(benchmark::State &state) {
 
 // The completer alone at the same pace, its transfers going straight back to it: the part of
 // the completer thread's time that is the stand-in's own (pacing, the IN data it writes).
-template <bool in> void BM_PacedStandIn(benchmark::State &state) {
+template <bool in>
+void BM_PacedStandIn(benchmark::State &state) {
     instant_completer completer(paced_rate);
     const uint64_t completed_before = completer.completed();
     const auto completer_before = completer.thread_cpu();
@@ -198,10 +201,28 @@ constexpr int64_t large_request = 1024 * 1024;
 BENCHMARK(BM_CacheLineRoundTrip)->UseRealTime();
 BENCHMARK(BM_PipeRead)->Arg(small_request)->Arg(large_request)->UseRealTime();
 BENCHMARK(BM_PipeWrite)->Arg(small_request)->Arg(large_request)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Memcpy, false)->Name("BM_MemcpyOutOfPool")->Arg(small_request)->Arg(large_request)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Memcpy, true)->Name("BM_MemcpyIntoPool")->Arg(small_request)->Arg(large_request)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Paced, true)->Name("BM_PacedRead")->Arg(small_request)->Arg(large_request)->UseRealTime()->MinTime(1.0);
-BENCHMARK_TEMPLATE(BM_Paced, false)->Name("BM_PacedWrite")->Arg(small_request)->Arg(large_request)->UseRealTime()->MinTime(1.0);
+BENCHMARK_TEMPLATE(BM_Memcpy, false)
+    ->Name("BM_MemcpyOutOfPool")
+    ->Arg(small_request)
+    ->Arg(large_request)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Memcpy, true)
+    ->Name("BM_MemcpyIntoPool")
+    ->Arg(small_request)
+    ->Arg(large_request)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Paced, true)
+    ->Name("BM_PacedRead")
+    ->Arg(small_request)
+    ->Arg(large_request)
+    ->UseRealTime()
+    ->MinTime(1.0);
+BENCHMARK_TEMPLATE(BM_Paced, false)
+    ->Name("BM_PacedWrite")
+    ->Arg(small_request)
+    ->Arg(large_request)
+    ->UseRealTime()
+    ->MinTime(1.0);
 BENCHMARK_TEMPLATE(BM_PacedStandIn, true)->Name("BM_PacedStandInIn")->UseRealTime()->MinTime(1.0);
 BENCHMARK_TEMPLATE(BM_PacedStandIn, false)->Name("BM_PacedStandInOut")->UseRealTime()->MinTime(1.0);
 
@@ -216,8 +237,10 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char *size : {"32768", "1048576"}) {
         const std::string s = size;
-        reporter.print_ratio("BM_PipeRead/" + s + "/real_time", "BM_MemcpyOutOfPool/" + s + "/real_time", 0.7);
-        reporter.print_ratio("BM_PipeWrite/" + s + "/real_time", "BM_MemcpyIntoPool/" + s + "/real_time", 0.7);
+        reporter.print_ratio("BM_PipeRead/" + s + "/real_time", "BM_MemcpyOutOfPool/" + s + "/real_time",
+                             0.7);
+        reporter.print_ratio("BM_PipeWrite/" + s + "/real_time", "BM_MemcpyIntoPool/" + s + "/real_time",
+                             0.7);
     }
     double round_trips = 0;
     if (reporter.rate("BM_CacheLineRoundTrip/real_time", &round_trips) && round_trips > 0)
@@ -228,7 +251,8 @@ int main(int argc, char **argv) {
         const std::string stand_in = std::string("BM_PacedStandIn") + (direction[0] == 'R' ? "In" : "Out") +
                                      "/min_time:1.000/real_time";
         for (const char *size : {"32768", "1048576"}) {
-            const std::string name = std::string("BM_Paced") + direction + "/" + size + "/min_time:1.000/real_time";
+            const std::string name =
+                std::string("BM_Paced") + direction + "/" + size + "/min_time:1.000/real_time";
             double application = 0, completer = 0, own = 0;
             if (!reporter.median(name, "application_us_per_transfer", &application) ||
                 !reporter.median(name, "completer_us_per_transfer", &completer) ||
@@ -237,8 +261,10 @@ int main(int argc, char **argv) {
                 continue;
             }
             const double library = application + completer - own;
-            std::printf("%s library CPU per transfer = %.2f us (application %.2f + completions %.2f; goal <= 10: %s)\n",
-                        name.c_str(), library, application, completer - own, library <= 10 ? "met" : "NOT met");
+            std::printf("%s library CPU per transfer = %.2f us (application %.2f + completions %.2f; goal <= "
+                        "10: %s)\n",
+                        name.c_str(), library, application, completer - own,
+                        library <= 10 ? "met" : "NOT met");
         }
     }
     benchmark::Shutdown();

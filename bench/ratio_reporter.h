@@ -73,7 +73,8 @@ public:
     }
 
     // Prints rate(name) over the best rate among `others`.
-    void print_ratio_to_best(const std::string &name, std::initializer_list<std::string> others, double goal) const {
+    void print_ratio_to_best(const std::string &name, std::initializer_list<std::string> others,
+                             double goal) const {
         double a = 0, best = 0;
         std::string best_name;
         for (const std::string &other : others) {
@@ -91,7 +92,8 @@ public:
     }
 
     // Prints the median of a counter; with a goal, whether it stays at or below it.
-    void print_counter(const std::string &name, const std::string &counter, const char *unit, double limit = 0) const {
+    void print_counter(const std::string &name, const std::string &counter, const char *unit,
+                       double limit = 0) const {
         double v = 0;
         if (!median(name, counter, &v)) {
             std::printf("%s %s: not measured\n", name.c_str(), counter.c_str());

@@ -41,7 +41,8 @@ struct moodycamel_queue {
     bool pop(uintptr_t &v) { return q.try_dequeue(v); }
 };
 
-template <class Queue> void BM_TwoThreads(benchmark::State &state) {
+template <class Queue>
+void BM_TwoThreads(benchmark::State &state) {
     for (auto _ : state) {
         Queue q;
         std::thread producer([&] {
@@ -69,8 +70,14 @@ template <class Queue> void BM_TwoThreads(benchmark::State &state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * records_per_run));
 }
 
-BENCHMARK_TEMPLATE(BM_TwoThreads, project_queue)->Name("BM_RecordQueue")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_TwoThreads, boost_queue)->Name("BM_BoostSpscQueue")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_TwoThreads, project_queue)
+    ->Name("BM_RecordQueue")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_TwoThreads, boost_queue)
+    ->Name("BM_BoostSpscQueue")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_TEMPLATE(BM_TwoThreads, moodycamel_queue)
     ->Name("BM_ReaderWriterQueue")
     ->Unit(benchmark::kMillisecond)
@@ -86,8 +93,8 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_ratio("BM_RecordQueue/real_time", "BM_BoostSpscQueue/real_time");
     reporter.print_ratio("BM_RecordQueue/real_time", "BM_ReaderWriterQueue/real_time");
-    reporter.print_ratio_to_best("BM_RecordQueue/real_time", {"BM_BoostSpscQueue/real_time", "BM_ReaderWriterQueue/real_time"},
-                                 1.0);
+    reporter.print_ratio_to_best("BM_RecordQueue/real_time",
+                                 {"BM_BoostSpscQueue/real_time", "BM_ReaderWriterQueue/real_time"}, 1.0);
     benchmark::Shutdown();
     return 0;
 }

@@ -14,17 +14,17 @@ namespace zq::record {
 enum class ChannelField : int { kName, kBurstBuffer, kFifoBuffer };
 
 struct ChannelView {
-  std::u16string name;
-  int burst_index = 2;   // burst list index; -1 for a code the list does not hold
-  int fifo_index = 2;    // FIFO list index; -1 for a code above 8
-  friend bool operator==(const ChannelView&, const ChannelView&) = default;
+    std::u16string name;
+    int burst_index = 2; // burst list index; -1 for a code the list does not hold
+    int fifo_index = 2;  // FIFO list index; -1 for a code above 8
+    friend bool operator==(const ChannelView &, const ChannelView &) = default;
 };
 
 // channel 0 to 3
-ChannelView ViewChannel(const ConfigRecord& record, int channel);
-std::optional<FieldError> ApplyChannel(ConfigRecord& record, int channel, const ChannelView& shown);
+ChannelView ViewChannel(const ConfigRecord &record, int channel);
+std::optional<FieldError> ApplyChannel(ConfigRecord &record, int channel, const ChannelView &shown);
 
 // What a list shows when the record holds a code it has no entry for: "code 3".
 std::string UnlistedCodeText(unsigned code);
 
-}  // namespace zq::record
+} // namespace zq::record

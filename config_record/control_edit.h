@@ -19,30 +19,31 @@
 namespace zq::record {
 
 // Writes the flags (StoreControlFlags) only when they differ from what the block gives back.
-void ApplyControlFlags(ConfigRecord& record, int channel, const ControlFlags& shown);
+void ApplyControlFlags(ConfigRecord &record, int channel, const ControlFlags &shown);
 
 // Default, resolution ("Steps"), minimum and maximum of one lane of a range field. A field with
 // a single value (roll_abs) shows it in all four; only the first is taken back.
 using RangeTexts = std::array<std::string, 4>;
 
 struct RangeRowView {
-  const RangeField* field;
-  int lane;
-  RangeTexts texts;
+    const RangeField *field;
+    int lane;
+    RangeTexts texts;
 };
 
-enum class RangeSettingsField : int { kCell, kPowerLineFrequency };   // kCell: row and column
+enum class RangeSettingsField : int { kCell, kPowerLineFrequency }; // kCell: row and column
 
 // The values a field of its width and sign holds.
-std::pair<std::int64_t, std::int64_t> RangeLimits(const RangeField& field);
+std::pair<std::int64_t, std::int64_t> RangeLimits(const RangeField &field);
 
-RangeTexts ViewRange(const ConfigRecord& record, int channel, const RangeField& field, int lane);
+RangeTexts ViewRange(const ConfigRecord &record, int channel, const RangeField &field, int lane);
 // The power line frequency list index; -1 for a code the list does not hold.
-int ViewPowerLineFrequency(const ConfigRecord& record, int channel);
+int ViewPowerLineFrequency(const ConfigRecord &record, int channel);
 
 // The camera settings page also writes byte 15 of the block as 0 when it writes anything.
-std::optional<FieldError> ApplyCameraSettings(ConfigRecord& record, int channel, std::span<const RangeRowView> rows);
-std::optional<FieldError> ApplyProcessingSettings(ConfigRecord& record, int channel,
+std::optional<FieldError> ApplyCameraSettings(ConfigRecord &record, int channel,
+                                              std::span<const RangeRowView> rows);
+std::optional<FieldError> ApplyProcessingSettings(ConfigRecord &record, int channel,
                                                   std::span<const RangeRowView> rows, int power_line_index);
 
-}  // namespace zq::record
+} // namespace zq::record

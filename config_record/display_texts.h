@@ -60,16 +60,18 @@ inline constexpr std::string_view kBurstNotFull = "Burst allocation not equal to
 
 // The text of a code, or nothing when the list has no entry for it.
 inline std::optional<std::string_view> TextOf(TextList list, unsigned code) {
-  if (code < list.size()) return list[code];
-  return std::nullopt;
+    if (code < list.size())
+        return list[code];
+    return std::nullopt;
 }
 
 // The code (index) of a text, compared exactly.
 inline std::optional<unsigned> CodeOf(TextList list, std::string_view text) {
-  for (unsigned i = 0; i < list.size(); ++i) {
-    if (list[i] == text) return i;
-  }
-  return std::nullopt;
+    for (unsigned i = 0; i < list.size(); ++i) {
+        if (list[i] == text)
+            return i;
+    }
+    return std::nullopt;
 }
 
-}  // namespace zq::record::texts
+} // namespace zq::record::texts

@@ -15,12 +15,12 @@ namespace zq::record {
 // names its fields (GeneralField, ChannelField, ...); tables and grids also give the row and
 // column of the cell.
 struct FieldError {
-  int field = 0;
-  int row = -1;
-  int column = -1;
-  std::string message;   // the text of the message box
-  std::string caption;   // its caption
-  friend bool operator==(const FieldError&, const FieldError&) = default;
+    int field = 0;
+    int row = -1;
+    int column = -1;
+    std::string message; // the text of the message box
+    std::string caption; // its caption
+    friend bool operator==(const FieldError &, const FieldError &) = default;
 };
 
 // "Enter an integer between <low> and <high>.", caption "Orvane".
@@ -35,8 +35,8 @@ std::optional<std::int64_t> ParseDecimal(std::string_view text, std::int64_t low
 // "0x" (lower case) followed by hexadecimal digits and nothing else.
 enum class HexCheck : std::uint8_t { kOk, kNotHex, kTooWide };
 struct HexValue {
-  HexCheck check = HexCheck::kNotHex;
-  std::uint32_t value = 0;
+    HexCheck check = HexCheck::kNotHex;
+    std::uint32_t value = 0;
 };
 // kTooWide when there are more than `max_digits` digits (1 to 8).
 HexValue ParseHex(std::string_view text, int max_digits);
@@ -45,4 +45,4 @@ HexValue ParseHex(std::string_view text, int max_digits);
 std::string HexText(std::uint32_t value, int digits);
 std::string DecimalText(std::int64_t value);
 
-}  // namespace zq::record
+} // namespace zq::record

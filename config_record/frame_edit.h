@@ -22,12 +22,12 @@
 namespace zq::record {
 
 enum class FrameField : int {
-  kFormat,
-  kBitsPerPixel,
-  kColorPrimaries,
-  kTransferCharacteristics,
-  kMatrixCoefficients,
-  kCell,   // row and column: 0 width, 1 height, 2 pixel clock, 3 FPS
+    kFormat,
+    kBitsPerPixel,
+    kColorPrimaries,
+    kTransferCharacteristics,
+    kMatrixCoefficients,
+    kCell, // row and column: 0 width, 1 height, 2 pixel clock, 3 FPS
 };
 
 inline constexpr int kFrameCellColumns = 4;
@@ -37,21 +37,21 @@ inline constexpr std::int64_t kMaxFps = 1000;
 using FrameCells = std::array<std::string, kFrameCellColumns>;
 
 struct FrameSectionView {
-  int format_index = 0;              // index into FormatTable; -1 for a FourCC it does not hold
-  std::string bits_per_pixel = "16";
-  int color_primaries = 1;           // list indices; -1 for a code the list does not hold
-  int transfer_characteristics = 1;
-  int matrix_coefficients = 4;
-  std::vector<FrameCells> rows;
-  friend bool operator==(const FrameSectionView&, const FrameSectionView&) = default;
+    int format_index = 0; // index into FormatTable; -1 for a FourCC it does not hold
+    std::string bits_per_pixel = "16";
+    int color_primaries = 1; // list indices; -1 for a code the list does not hold
+    int transfer_characteristics = 1;
+    int matrix_coefficients = 4;
+    std::vector<FrameCells> rows;
+    friend bool operator==(const FrameSectionView &, const FrameSectionView &) = default;
 };
 
-FrameSectionView ViewFrameSection(const ConfigRecord& record, int channel, Speed speed);
-std::optional<FieldError> ApplyFrameSection(ConfigRecord& record, int channel, Speed speed,
-                                            const FrameSectionView& shown);
+FrameSectionView ViewFrameSection(const ConfigRecord &record, int channel, Speed speed);
+std::optional<FieldError> ApplyFrameSection(ConfigRecord &record, int channel, Speed speed,
+                                            const FrameSectionView &shown);
 
 // How the format list names a FourCC it has no entry for: FourCC "ABCD", or its number when
 // its bytes are not printable.
 std::string UnlistedFourccText(std::uint32_t fourcc);
 
-}  // namespace zq::record
+} // namespace zq::record

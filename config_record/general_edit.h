@@ -18,63 +18,63 @@
 namespace zq::record {
 
 enum class GeneralField : int {
-  kVendorId,
-  kProductId,
-  kManufacturer,
-  kProduct,
-  kSerialNumber,
-  kMaxPowerSs,
-  kMaxPowerHs,
-  kFifoClock,
-  kFifoMode,
-  kPowerSource,
-  kRemoteWakeup,
-  kFifoClockInSuspend,
-  kPowerDownDisabled,
-  kGpio,               // row: the pin 0 to 2
-  kInterruptEnabled,
-  kI2cSpeed,
-  kI2cAddress,
-  kInterruptInterval,
+    kVendorId,
+    kProductId,
+    kManufacturer,
+    kProduct,
+    kSerialNumber,
+    kMaxPowerSs,
+    kMaxPowerHs,
+    kFifoClock,
+    kFifoMode,
+    kPowerSource,
+    kRemoteWakeup,
+    kFifoClockInSuspend,
+    kPowerDownDisabled,
+    kGpio, // row: the pin 0 to 2
+    kInterruptEnabled,
+    kI2cSpeed,
+    kI2cAddress,
+    kInterruptInterval,
 };
 
 struct GpioView {
-  int direction = 0;   // 0 "Input", 1 "Output"
-  int pull = 0;        // list index, -1 for code 3
-  bool schmitt_trigger = false;
-  friend bool operator==(const GpioView&, const GpioView&) = default;
+    int direction = 0; // 0 "Input", 1 "Output"
+    int pull = 0;      // list index, -1 for code 3
+    bool schmitt_trigger = false;
+    friend bool operator==(const GpioView &, const GpioView &) = default;
 };
 
 struct GeneralView {
-  std::string vendor_id = "0x4030";
-  std::string product_id = "0x1234";
-  std::u16string manufacturer = u"Quor";
-  std::u16string product = u"Quor Superspeed Video Bridge";
-  std::u16string serial_number = u"000000000001";
-  std::string max_power_ss = "50";
-  std::string max_power_hs = "50";
-  int fifo_clock = 0;        // list index, -1 for codes 2 and 3
-  int fifo_mode = 1;
-  int power_source = 1;      // 0 "Bus-powered", 1 "Self-powered"
-  bool remote_wakeup = true;
-  bool fifo_clock_in_suspend = true;
-  bool power_down_disabled = false;
-  std::array<GpioView, 3> gpio{};
-  bool interrupt_enabled = false;
-  int i2c_speed = 0;
-  std::string i2c_address = "0x00";
-  std::string interrupt_interval = "9";
-  friend bool operator==(const GeneralView&, const GeneralView&) = default;
+    std::string vendor_id = "0x4030";
+    std::string product_id = "0x1234";
+    std::u16string manufacturer = u"Quor";
+    std::u16string product = u"Quor Superspeed Video Bridge";
+    std::u16string serial_number = u"000000000001";
+    std::string max_power_ss = "50";
+    std::string max_power_hs = "50";
+    int fifo_clock = 0; // list index, -1 for codes 2 and 3
+    int fifo_mode = 1;
+    int power_source = 1; // 0 "Bus-powered", 1 "Self-powered"
+    bool remote_wakeup = true;
+    bool fifo_clock_in_suspend = true;
+    bool power_down_disabled = false;
+    std::array<GpioView, 3> gpio{};
+    bool interrupt_enabled = false;
+    int i2c_speed = 0;
+    std::string i2c_address = "0x00";
+    std::string interrupt_interval = "9";
+    friend bool operator==(const GeneralView &, const GeneralView &) = default;
 };
 
 // The interrupt endpoint's bInterval has five bits.
 inline constexpr int kMaxInterruptInterval = 31;
 
-GeneralView ViewGeneral(const ConfigRecord& record);
-std::optional<FieldError> ApplyGeneral(ConfigRecord& record, const GeneralView& shown);
+GeneralView ViewGeneral(const ConfigRecord &record);
+std::optional<FieldError> ApplyGeneral(ConfigRecord &record, const GeneralView &shown);
 
 // The current drawn at a bMaxPower text: "%dmA" of value × unit_ma, or nothing when the text is
 // not a value of 0 to 255.
 std::optional<std::string> MaxPowerLabel(std::string_view text, int unit_ma);
 
-}  // namespace zq::record
+} // namespace zq::record

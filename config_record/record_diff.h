@@ -13,15 +13,15 @@
 namespace zq::record {
 
 struct FieldChange {
-  std::string path;
-  // The field's value as compact JSON ("\"0x1209\"", "4064", "true", or a whole object when the
-  // field changed its form); nullopt on the side whose record has no such field (a legacy record
-  // has fewer frame rows than a current one).
-  std::optional<std::string> before;
-  std::optional<std::string> after;
+    std::string path;
+    // The field's value as compact JSON ("\"0x1209\"", "4064", "true", or a whole object when the
+    // field changed its form); nullopt on the side whose record has no such field (a legacy record
+    // has fewer frame rows than a current one).
+    std::optional<std::string> before;
+    std::optional<std::string> after;
 };
 
 // Fields in the order of the JSON form; empty when the records are equal byte for byte.
-std::vector<FieldChange> DiffRecords(const ConfigRecord& before, const ConfigRecord& after);
+std::vector<FieldChange> DiffRecords(const ConfigRecord &before, const ConfigRecord &after);
 
-}  // namespace zq::record
+} // namespace zq::record

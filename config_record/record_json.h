@@ -15,11 +15,11 @@
 
 namespace zq::record {
 
-std::string RecordToJson(const ConfigRecord& record);
+std::string RecordToJson(const ConfigRecord &record);
 
 // Refuses (nullopt, reason in *error) text that is not JSON (the reason names the line and column,
 // from 1, where parsing stopped), and documents with unknown or missing members, values out of their
 // field's range, or values for bytes beyond record_length (the reason names the field's path).
-std::optional<ConfigRecord> RecordFromJson(std::string_view text, std::string* error);
+std::optional<ConfigRecord> RecordFromJson(std::string_view text, std::string *error);
 
-}  // namespace zq::record
+} // namespace zq::record

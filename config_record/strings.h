@@ -16,13 +16,13 @@
 namespace zq::record {
 
 enum class StringSlot : std::uint8_t {
-  kManufacturer,
-  kProduct,
-  kChannel1Name,
-  kChannel2Name,
-  kChannel3Name,
-  kChannel4Name,
-  kSerialNumber,
+    kManufacturer,
+    kProduct,
+    kChannel1Name,
+    kChannel2Name,
+    kChannel3Name,
+    kChannel4Name,
+    kSerialNumber,
 };
 
 inline constexpr std::size_t kStringSlotCount = 7;
@@ -35,24 +35,24 @@ inline constexpr std::array<StringSlot, kStringSlotCount> kAllStringSlots{
     StringSlot::kChannel2Name, StringSlot::kChannel3Name, StringSlot::kChannel4Name,
     StringSlot::kSerialNumber};
 
-StringSlot ChannelNameSlot(int channel);   // channel 0 to 3
+StringSlot ChannelNameSlot(int channel); // channel 0 to 3
 std::size_t StringSlotOffset(StringSlot slot);
-std::optional<std::size_t> StringCopyOffset(StringSlot slot);   // none for the serial number
-std::string_view StringSlotName(StringSlot slot);               // "manufacturer", "channel_1_name", ...
+std::optional<std::size_t> StringCopyOffset(StringSlot slot); // none for the serial number
+std::string_view StringSlotName(StringSlot slot);             // "manufacturer", "channel_1_name", ...
 
 // Writes the slot and its copy. Text of more than 31 code units, or a slot that lies beyond
 // record_length, is refused: false, the reason in *error, and the record is not touched.
-bool PutStringDescriptor(ConfigRecord& r, StringSlot slot, std::u16string_view text, std::string* error);
+bool PutStringDescriptor(ConfigRecord &r, StringSlot slot, std::u16string_view text, std::string *error);
 // The slot's text from string_table: bLength - 2 bytes from byte 2, at most 62; a bLength below 2
 // gives empty text, an odd byte count drops the last byte.
-std::u16string GetStringDescriptor(const ConfigRecord& r, StringSlot slot);
+std::u16string GetStringDescriptor(const ConfigRecord &r, StringSlot slot);
 
 // UTF-8 forms for front ends. Invalid UTF-8 is refused like an over-long text.
-bool PutStringDescriptorUtf8(ConfigRecord& r, StringSlot slot, std::string_view text, std::string* error);
-std::string GetStringDescriptorUtf8(const ConfigRecord& r, StringSlot slot);
+bool PutStringDescriptorUtf8(ConfigRecord &r, StringSlot slot, std::string_view text, std::string *error);
+std::string GetStringDescriptorUtf8(const ConfigRecord &r, StringSlot slot);
 
 // Conversions. Utf16ToUtf8 turns unpaired surrogates into U+FFFD and then reports lossless = false.
-bool Utf8ToUtf16(std::string_view in, std::u16string* out, std::string* error);
-std::string Utf16ToUtf8(std::u16string_view in, bool* lossless = nullptr);
+bool Utf8ToUtf16(std::string_view in, std::u16string *out, std::string *error);
+std::string Utf16ToUtf8(std::u16string_view in, bool *lossless = nullptr);
 
-}  // namespace zq::record
+} // namespace zq::record

@@ -227,24 +227,27 @@ ZQ_API FILE *ZQ_SetDebug(FILE *stream, uint32_t level);
 ZQ_API ZQ_STATUS ZQ_GetChipConfiguration(ZQ_HANDLE handle, void *config);
 ZQ_API ZQ_STATUS ZQ_SetChipConfiguration(ZQ_HANDLE handle, const void *config);
 ZQ_API ZQ_STATUS ZQ_GetFirmwareVersion(ZQ_HANDLE handle, uint32_t *version);
-ZQ_API ZQ_STATUS ZQ_SetNotificationCallback(ZQ_HANDLE handle, ZQ_NOTIFICATION_CALLBACK callback, void *context);
+ZQ_API ZQ_STATUS ZQ_SetNotificationCallback(ZQ_HANDLE handle, ZQ_NOTIFICATION_CALLBACK callback,
+                                            void *context);
 ZQ_API void ZQ_ClearNotificationCallback(ZQ_HANDLE handle);
 
 /* Chip memory window: at most 65535 bytes a call, in requests of up to 512 bytes. */
-ZQ_API ZQ_STATUS ZQ_AccessMemory(ZQ_HANDLE handle, uint32_t write, uint32_t address, void *buffer, uint32_t length);
+ZQ_API ZQ_STATUS ZQ_AccessMemory(ZQ_HANDLE handle, uint32_t write, uint32_t address, void *buffer,
+                                 uint32_t length);
 ZQ_API ZQ_STATUS ZQ_GetChipCRC(ZQ_HANDLE handle, uint16_t *crc);
 
 /* Device-level functions. */
-ZQ_API ZQ_STATUS ZQ_ControlTransfer(ZQ_HANDLE handle, ZQ_CONTROL_SETUP setup, void *buffer, uint32_t buffer_length,
-                                    uint32_t *transferred);
-ZQ_API ZQ_STATUS ZQ_GetDescriptor(ZQ_HANDLE handle, uint32_t type, uint32_t index, void *buffer, uint32_t length,
-                                  uint32_t *transferred);
+ZQ_API ZQ_STATUS ZQ_ControlTransfer(ZQ_HANDLE handle, ZQ_CONTROL_SETUP setup, void *buffer,
+                                    uint32_t buffer_length, uint32_t *transferred);
+ZQ_API ZQ_STATUS ZQ_GetDescriptor(ZQ_HANDLE handle, uint32_t type, uint32_t index, void *buffer,
+                                  uint32_t length, uint32_t *transferred);
 ZQ_API ZQ_STATUS ZQ_GetDeviceDescriptor(ZQ_HANDLE handle, ZQ_DEVICE_DESCRIPTOR *descriptor);
 ZQ_API ZQ_STATUS ZQ_GetConfigurationDescriptor(ZQ_HANDLE handle, ZQ_CONFIGURATION_DESCRIPTOR *descriptor);
 ZQ_API ZQ_STATUS ZQ_GetInterfaceDescriptor(ZQ_HANDLE handle, uint32_t interface_index,
                                            ZQ_INTERFACE_DESCRIPTOR *descriptor);
 /* Descriptor types and indexes are 0 to 255; a larger value is refused (ZQ_BAD_ARGUMENT). */
-ZQ_API ZQ_STATUS ZQ_GetStringDescriptor(ZQ_HANDLE handle, uint32_t string_index, ZQ_STRING_DESCRIPTOR *descriptor);
+ZQ_API ZQ_STATUS ZQ_GetStringDescriptor(ZQ_HANDLE handle, uint32_t string_index,
+                                        ZQ_STRING_DESCRIPTOR *descriptor);
 ZQ_API ZQ_STATUS ZQ_GetVIDPID(ZQ_HANDLE handle, uint16_t *vendor_id, uint16_t *product_id);
 ZQ_API ZQ_STATUS ZQ_ResetDevicePort(ZQ_HANDLE handle);
 ZQ_API ZQ_STATUS ZQ_EnterDFUMode(ZQ_HANDLE handle);
@@ -277,8 +280,10 @@ ZQ_API ZQ_STATUS ZQ_SetTransferParams(const ZQ_TRANSFER_PARAMS *params, uint32_t
 ZQ_API ZQ_STATUS ZQ_DumpStatus(ZQ_HANDLE handle, uint8_t channel, uint32_t direction);
 ZQ_API ZQ_STATUS ZQ_InitializeOverlapped(ZQ_HANDLE handle, void *overlapped);
 ZQ_API ZQ_STATUS ZQ_ReleaseOverlapped(ZQ_HANDLE handle, void *overlapped);
-ZQ_API ZQ_STATUS ZQ_GetOverlappedResult(ZQ_HANDLE handle, void *overlapped, uint32_t *transferred, int32_t wait);
-ZQ_API ZQ_STATUS ZQ_SetStreamPipe(ZQ_HANDLE handle, int32_t all_write, int32_t all_read, uint8_t pipe, uint32_t size);
+ZQ_API ZQ_STATUS ZQ_GetOverlappedResult(ZQ_HANDLE handle, void *overlapped, uint32_t *transferred,
+                                        int32_t wait);
+ZQ_API ZQ_STATUS ZQ_SetStreamPipe(ZQ_HANDLE handle, int32_t all_write, int32_t all_read, uint8_t pipe,
+                                  uint32_t size);
 ZQ_API ZQ_STATUS ZQ_ClearStreamPipe(ZQ_HANDLE handle, int32_t all_write, int32_t all_read, uint8_t pipe);
 ZQ_API ZQ_STATUS ZQ_AbortPipe(ZQ_HANDLE handle, uint8_t pipe);
 

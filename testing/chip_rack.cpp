@@ -156,8 +156,8 @@ std::string chip_rack::describe(const slot &s) const {
     const auto chip = current_chip(s);
     const device_spec spec = chip ? chip->spec() : s.place;
     std::string text = "chip " + std::to_string(s.number) + ": bus " + std::to_string(spec.bus) + " port " +
-                       devpath_attribute(spec.ports) + " address " + std::to_string(spec.address) + " serial " +
-                       s.place.serial + " " + (plugged(s) ? "plugged" : "unplugged");
+                       devpath_attribute(spec.ports) + " address " + std::to_string(spec.address) +
+                       " serial " + s.place.serial + " " + (plugged(s) ? "plugged" : "unplugged");
     if (s.camera)
         text += " camera " + s.camera->devnode() + (s.camera->configuration_up() ? " configuration-up" : "");
     return text + "\n";
@@ -177,14 +177,16 @@ std::string chip_rack::execute(const std::string &line) {
             answer += describe(*s);
         return answer + "ok\n";
     }
-    static const char *const chip_commands[] = {"plug", "unplug", "replug", "stall", "drop", "nak", "notify", "clear"};
+    static const char *const chip_commands[] = {"plug", "unplug", "replug", "stall",
+                                                "drop", "nak",    "notify", "clear"};
     if (std::find(std::begin(chip_commands), std::end(chip_commands), command) == std::end(chip_commands))
         return error("unknown command '" + command + "' (try 'help')");
     if (w.size() < 2)
         return error(command + ": which chip?");
     slot *s = find_slot(w[1]);
     unsigned long number = 0;
-    if (s == nullptr && command == "plug" && parse_number(w[1], 1, static_cast<unsigned long>(capacity()), &number))
+    if (s == nullptr && command == "plug" &&
+        parse_number(w[1], 1, static_cast<unsigned long>(capacity()), &number))
         s = &slot_for(static_cast<int>(number));
     if (s == nullptr)
         return error("no chip '" + w[1] + "'");
@@ -216,7 +218,8 @@ std::string chip_rack::execute(const std::string &line) {
         unsigned long endpoint = 0, count = 1;
         if (w.size() < 3 || w.size() > 4 || !parse_number(w[2], 1, 0xFF, &endpoint) ||
             !has_endpoint(chip->spec(), static_cast<uint8_t>(endpoint)) || (endpoint & 0x7F) == 0)
-            return error("stall CHIP ENDPOINT [COUNT]: ENDPOINT must be one of the chip's endpoints (e.g. 0x85)");
+            return error(
+                "stall CHIP ENDPOINT [COUNT]: ENDPOINT must be one of the chip's endpoints (e.g. 0x85)");
         if (w.size() == 4 && !parse_number(w[3], 1, 1000000, &count))
             return error("stall: COUNT must be a number from 1 to 1000000");
         chip->fail_transfers(static_cast<uint8_t>(endpoint), -EPIPE, static_cast<int>(count));
@@ -243,9 +246,10 @@ std::string chip_rack::execute(const std::string &line) {
                 return error("nak: COUNT must be a number from 1 to 1000000 or 'all'");
         }
         const auto wanted = static_cast<uint8_t>(request);
-        chip->add_control_fault(
-            {[wanted](const setup_packet &p) { return (p.request_type & 0x60) == 0x40 && p.request == wanted; },
-             fault::timeout, 0, times});
+        chip->add_control_fault({[wanted](const setup_packet &p) {
+                                     return (p.request_type & 0x60) == 0x40 && p.request == wanted;
+                                 },
+                                 fault::timeout, 0, times});
         return "ok\n";
     }
     if (command == "notify" && w.size() == 2) {

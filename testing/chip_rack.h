@@ -15,7 +15,7 @@ namespace vchip {
 
 struct rack_layout {
     int buses = 1;
-    bool hub = false;     // chips behind a hub on each bus
+    bool hub = false; // chips behind a hub on each bus
     int speed_mbps = 5000;
     bool legacy = false;  // 2768-byte records
     bool pattern = false; // IN 0x85 streams a counting pattern

@@ -30,7 +30,8 @@ std::vector<uint8_t> demo_record(const device_spec &spec, uint16_t record_length
     // Channel 1 streams YUY2: three sizes at SuperSpeed, two at high speed, one at full speed.
     const FormatHeader yuy2{MakeFourcc('Y', 'U', 'Y', '2'), 16, 1, 1, 4};
     const std::vector<std::pair<Speed, std::vector<FrameRow>>> sections{
-        {Speed::kSuper, {{1920, 1080, 148500000, 333333}, {1280, 720, 74250000, 166666}, {640, 480, 25175000, 166666}}},
+        {Speed::kSuper,
+         {{1920, 1080, 148500000, 333333}, {1280, 720, 74250000, 166666}, {640, 480, 25175000, 166666}}},
         {Speed::kHigh, {{1280, 720, 74250000, 1000000}, {640, 480, 25175000, 333333}}},
         {Speed::kFull, {{160, 120, 6000000, 2000000}}}};
     for (const auto &[speed, rows] : sections) {

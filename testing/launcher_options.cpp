@@ -86,14 +86,16 @@ bool parse_launcher_options(const std::vector<std::string> &args, launcher_optio
             if (!take_value(&text))
                 return false;
             if (!parse_count(text, 0, max_chips, &o->chips)) {
-                *error = "--chips wants a whole number from 0 to " + std::to_string(max_chips) + ", not '" + text + "'";
+                *error = "--chips wants a whole number from 0 to " + std::to_string(max_chips) + ", not '" +
+                         text + "'";
                 return false;
             }
         } else if (arg == "--buses") {
             if (!take_value(&text))
                 return false;
             if (!parse_count(text, 1, max_buses, &o->buses)) {
-                *error = "--buses wants a whole number from 1 to " + std::to_string(max_buses) + ", not '" + text + "'";
+                *error = "--buses wants a whole number from 1 to " + std::to_string(max_buses) + ", not '" +
+                         text + "'";
                 return false;
             }
         } else if (arg == "--control-socket") {
@@ -130,8 +132,8 @@ bool parse_launcher_options(const std::vector<std::string> &args, launcher_optio
     }
     const int capacity = o->buses * chip_ports_per_bus(o->hub);
     if (o->chips > capacity) {
-        *error = std::to_string(o->chips) + " chips do not fit on " + std::to_string(o->buses) + " bus(es) with " +
-                 std::to_string(chip_ports_per_bus(o->hub)) + " ports each";
+        *error = std::to_string(o->chips) + " chips do not fit on " + std::to_string(o->buses) +
+                 " bus(es) with " + std::to_string(chip_ports_per_bus(o->hub)) + " ports each";
         return false;
     }
     return true;

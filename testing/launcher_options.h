@@ -18,16 +18,17 @@ struct launcher_options {
     bool legacy = false;
     bool pattern = false;
     bool camera = false;
-    std::string control_path;          // where the control socket goes; empty: in the testbed
-    std::vector<std::string> program;  // mode run: the program and its arguments
-    std::vector<std::string> command;  // mode control: the command words
+    std::string control_path;         // where the control socket goes; empty: in the testbed
+    std::vector<std::string> program; // mode run: the program and its arguments
+    std::vector<std::string> command; // mode control: the command words
 };
 
 inline constexpr int max_chips = 32;
 inline constexpr int max_buses = 8;
 
 // Parses argv[1..]; false with a message naming the bad argument in *error.
-bool parse_launcher_options(const std::vector<std::string> &args, launcher_options *options, std::string *error);
+bool parse_launcher_options(const std::vector<std::string> &args, launcher_options *options,
+                            std::string *error);
 
 // Ports a bus offers to chips: the root hub's, or with --hub the external hub's.
 int chip_ports_per_bus(bool hub);

@@ -31,12 +31,13 @@ uvc_function uvc_function_from_record(const std::vector<uint8_t> &record, int sp
     constexpr int channel = 0;
     f.controls.camera = three_bytes(zq::record::CameraControls(*r, channel));
     f.controls.processing = three_bytes(zq::record::ProcessingControls(*r, channel));
-    f.controls.video_standards = zq::record::VideoStandards(*r, channel) & zq::record::control_block::kVideoStandardBits;
+    f.controls.video_standards =
+        zq::record::VideoStandards(*r, channel) & zq::record::control_block::kVideoStandardBits;
 
     const zq::record::Speed speed = section_for(speed_mbps);
     const zq::record::FormatHeader header = zq::record::GetFormatHeader(*r, channel, speed);
-    video_format format{header.fourcc, header.bits_per_pixel, {}, header.color_primaries,
-                        header.transfer_characteristics, header.matrix_coefficients};
+    video_format format{header.fourcc,          header.bits_per_pixel,           {},
+                        header.color_primaries, header.transfer_characteristics, header.matrix_coefficients};
     const int rows = static_cast<int>(zq::record::RowsPerFrameTable(r->layout()));
     for (int row = 0; row < rows; ++row) {
         const zq::record::FrameRow f_row = zq::record::GetFrameRow(*r, channel, speed, row);

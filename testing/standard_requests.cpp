@@ -134,8 +134,8 @@ reply standard_state::get_descriptor(const device_spec &spec, const setup_packet
     }
 }
 
-reply standard_state::answer(const device_spec &spec, const setup_packet &setup, const std::vector<uint8_t> &out,
-                             const endpoint_halts &halts) {
+reply standard_state::answer(const device_spec &spec, const setup_packet &setup,
+                             const std::vector<uint8_t> &out, const endpoint_halts &halts) {
     const bool in = (setup.request_type & 0x80) != 0;
     if ((setup.request_type & 0x60) != 0)
         return stall();

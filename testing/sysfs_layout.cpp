@@ -63,8 +63,8 @@ std::string interval_text(const endpoint_spec &ep, int speed_mbps) {
     return std::to_string(interval / 1000) + "ms";
 }
 
-void endpoint_attributes(std::ostringstream &r, const std::string &dir, const endpoint_spec &ep, uint16_t max_packet,
-                         int speed_mbps) {
+void endpoint_attributes(std::ostringstream &r, const std::string &dir, const endpoint_spec &ep,
+                         uint16_t max_packet, int speed_mbps) {
     static const char *types[] = {"Control", "Isoc", "Bulk", "Interrupt"};
     const int type = ep.attributes & 3;
     const std::string a = "A: " + dir + "/";
@@ -75,7 +75,11 @@ void endpoint_attributes(std::ostringstream &r, const std::string &dir, const en
       << a << "wMaxPacketSize=" << format("%04x", max_packet) << "\n"
       << a << "interval=" << interval_text(ep, speed_mbps) << "\n"
       << a << "type=" << types[type] << "\n"
-      << a << "direction=" << (type == 0 ? "both" : (ep.address & 0x80) ? "in" : "out") << "\n";
+      << a << "direction="
+      << (type == 0             ? "both"
+          : (ep.address & 0x80) ? "in"
+                                : "out")
+      << "\n";
 }
 
 std::string interface_list(const device_spec &spec) {
@@ -84,8 +88,8 @@ std::string interface_list(const device_spec &spec) {
         if (itf.alternates.empty())
             continue;
         const alternate_spec &a = itf.alternates.front();
-        const std::string entry =
-            format("%02x", a.interface_class) + format("%02x", a.interface_subclass) + format("%02x", a.interface_protocol);
+        const std::string entry = format("%02x", a.interface_class) + format("%02x", a.interface_subclass) +
+                                  format("%02x", a.interface_protocol);
         if (list.find(":" + entry + ":") == std::string::npos)
             list += entry + ":";
     }
@@ -93,7 +97,8 @@ std::string interface_list(const device_spec &spec) {
 }
 
 std::string product_property(const device_spec &spec) {
-    return format("%x", spec.vendor_id) + "/" + format("%x", spec.product_id) + "/" + format("%x", spec.bcd_device);
+    return format("%x", spec.vendor_id) + "/" + format("%x", spec.product_id) + "/" +
+           format("%x", spec.bcd_device);
 }
 
 std::string type_property(const device_spec &spec) {
@@ -145,12 +150,14 @@ std::string device_name(int bus, const std::vector<uint8_t> &ports) {
 std::string device_path(int bus, const std::vector<uint8_t> &ports) {
     std::string path = controller_path(bus) + "/usb" + std::to_string(bus);
     for (size_t depth = 1; depth <= ports.size(); ++depth)
-        path += "/" + device_name(bus, std::vector<uint8_t>(ports.begin(), ports.begin() + static_cast<long>(depth)));
+        path += "/" + device_name(
+                          bus, std::vector<uint8_t>(ports.begin(), ports.begin() + static_cast<long>(depth)));
     return path;
 }
 
 std::string device_node(int bus, int address) {
-    return "/dev/bus/usb/" + format("%03u", static_cast<unsigned>(bus)) + "/" + format("%03u", static_cast<unsigned>(address));
+    return "/dev/bus/usb/" + format("%03u", static_cast<unsigned>(bus)) + "/" +
+           format("%03u", static_cast<unsigned>(address));
 }
 
 std::string devpath_attribute(const std::vector<uint8_t> &ports) {
@@ -197,10 +204,11 @@ std::string usb_device_record(const device_spec &spec, bool with_node) {
       << "E: ID_REVISION=" << format("%04x", spec.bcd_device) << "\n"
       << "E: ID_USB_INTERFACES=" << interface_list(spec) << "\n";
     if (!spec.manufacturer.empty())
-        r << "E: ID_VENDOR=" << udev_safe(spec.manufacturer) << "\nE: ID_VENDOR_ENC=" << udev_encoded(spec.manufacturer)
-          << "\n";
+        r << "E: ID_VENDOR=" << udev_safe(spec.manufacturer)
+          << "\nE: ID_VENDOR_ENC=" << udev_encoded(spec.manufacturer) << "\n";
     if (!spec.product.empty())
-        r << "E: ID_MODEL=" << udev_safe(spec.product) << "\nE: ID_MODEL_ENC=" << udev_encoded(spec.product) << "\n";
+        r << "E: ID_MODEL=" << udev_safe(spec.product) << "\nE: ID_MODEL_ENC=" << udev_encoded(spec.product)
+          << "\n";
     std::string serial = udev_safe(spec.manufacturer) + "_" + udev_safe(spec.product);
     if (!spec.serial.empty()) {
         serial += "_" + udev_safe(spec.serial);
@@ -208,7 +216,8 @@ std::string usb_device_record(const device_spec &spec, bool with_node) {
     }
     r << "E: ID_SERIAL=" << serial << "\n";
     if (!spec.ports.empty())
-        r << "E: ID_PATH=pci-" << controller_name(spec.bus) << "-usb-0:" << devpath_attribute(spec.ports) << "\n";
+        r << "E: ID_PATH=pci-" << controller_name(spec.bus) << "-usb-0:" << devpath_attribute(spec.ports)
+          << "\n";
     r << "A: dev=189:" << minor_of(spec) << "\n"
       << "A: busnum=" << spec.bus << "\n"
       << "A: devnum=" << spec.address << "\n"
@@ -248,27 +257,31 @@ std::string usb_device_record(const device_spec &spec, bool with_node) {
     return with_newlines(r.str());
 }
 
-std::vector<interface_entry> usb_interface_entries(const device_spec &spec, const std::vector<std::string> &drivers) {
+std::vector<interface_entry> usb_interface_entries(const device_spec &spec,
+                                                   const std::vector<std::string> &drivers) {
     std::vector<interface_entry> entries;
     if (!spec.raw_configuration.empty())
         return entries; // nothing the kernel could bind to
     const std::string device = device_path(spec.bus, spec.ports);
-    const std::string name = spec.ports.empty() ? std::to_string(spec.bus) + "-0" : device_name(spec.bus, spec.ports);
+    const std::string name =
+        spec.ports.empty() ? std::to_string(spec.bus) + "-0" : device_name(spec.bus, spec.ports);
     const std::vector<std::string> strings = string_table(spec);
     for (size_t number = 0; number < spec.interfaces.size(); ++number) {
         if (spec.interfaces[number].alternates.empty())
             continue;
         const alternate_spec &a = spec.interfaces[number].alternates.front();
         const std::string driver = number < drivers.size() ? drivers[number] : "";
-        const std::string modalias = "usb:v" + format("%04X", spec.vendor_id) + "p" + format("%04X", spec.product_id) +
-                                     "d" + format("%04X", spec.bcd_device) + "dc" + format("%02X", spec.device_class) +
-                                     "dsc" + format("%02X", spec.device_subclass) + "dp" +
-                                     format("%02X", spec.device_protocol) + "ic" + format("%02X", a.interface_class) +
-                                     "isc" + format("%02X", a.interface_subclass) + "ip" +
-                                     format("%02X", a.interface_protocol) + "in" + format("%02X", static_cast<unsigned>(number));
-        const int count = a.reported_endpoint_count >= 0 ? a.reported_endpoint_count : static_cast<int>(a.endpoints.size());
+        const std::string modalias =
+            "usb:v" + format("%04X", spec.vendor_id) + "p" + format("%04X", spec.product_id) + "d" +
+            format("%04X", spec.bcd_device) + "dc" + format("%02X", spec.device_class) + "dsc" +
+            format("%02X", spec.device_subclass) + "dp" + format("%02X", spec.device_protocol) + "ic" +
+            format("%02X", a.interface_class) + "isc" + format("%02X", a.interface_subclass) + "ip" +
+            format("%02X", a.interface_protocol) + "in" + format("%02X", static_cast<unsigned>(number));
+        const int count =
+            a.reported_endpoint_count >= 0 ? a.reported_endpoint_count : static_cast<int>(a.endpoints.size());
         interface_entry e;
-        e.path = device + "/" + name + ":" + std::to_string(spec.configuration_value) + "." + std::to_string(number);
+        e.path = device + "/" + name + ":" + std::to_string(spec.configuration_value) + "." +
+                 std::to_string(number);
         e.driver = driver;
         std::ostringstream r;
         r << "P: " << e.path << "\n"

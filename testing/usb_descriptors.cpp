@@ -65,14 +65,15 @@ std::vector<uint8_t> configuration_body(const device_spec &s, int speed_mbps) {
     for (size_t number = 0; number < s.interfaces.size(); ++number) {
         for (const association_spec &a : s.associations) {
             if (a.first_interface == number)
-                body.insert(body.end(), {8, dt_association, a.first_interface, a.count, a.function_class,
-                                         a.function_subclass, a.function_protocol, index_of(strings, a.name)});
+                body.insert(body.end(),
+                            {8, dt_association, a.first_interface, a.count, a.function_class,
+                             a.function_subclass, a.function_protocol, index_of(strings, a.name)});
         }
         const auto &itf = s.interfaces[number];
         for (size_t alt = 0; alt < itf.alternates.size(); ++alt) {
             const auto &a = itf.alternates[alt];
             const int count = a.reported_endpoint_count >= 0 ? a.reported_endpoint_count
-                                                               : static_cast<int>(a.endpoints.size());
+                                                             : static_cast<int>(a.endpoints.size());
             body.insert(body.end(), {9, dt_interface, static_cast<uint8_t>(number), static_cast<uint8_t>(alt),
                                      static_cast<uint8_t>(count), a.interface_class, a.interface_subclass,
                                      a.interface_protocol, index_of(strings, a.name)});
@@ -117,8 +118,10 @@ uint16_t reported_max_packet_size(const device_spec &s, const endpoint_spec &ep)
     if (s.speed_mbps >= 5000)
         return ep.max_packet_size;
     if (s.speed_mbps >= 480)
-        return type == 2 ? std::min<uint16_t>(ep.max_packet_size, 512) : std::min<uint16_t>(ep.max_packet_size, 1024);
-    return type == 1 ? std::min<uint16_t>(ep.max_packet_size, 1023) : std::min<uint16_t>(ep.max_packet_size, 64);
+        return type == 2 ? std::min<uint16_t>(ep.max_packet_size, 512)
+                         : std::min<uint16_t>(ep.max_packet_size, 1024);
+    return type == 1 ? std::min<uint16_t>(ep.max_packet_size, 1023)
+                     : std::min<uint16_t>(ep.max_packet_size, 64);
 }
 
 std::vector<uint8_t> device_descriptor(const device_spec &s) {

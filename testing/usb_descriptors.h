@@ -58,7 +58,7 @@ struct device_spec {
     uint8_t configuration_value = 1;
     uint8_t attributes = 0x80;
     uint8_t max_power = 112; // in the speed's units: 8 mA at SuperSpeed, 2 mA below
-    uint8_t hub_ports = 0; // downstream ports of a hub
+    uint8_t hub_ports = 0;   // downstream ports of a hub
     std::vector<association_spec> associations;
     std::vector<interface_spec> interfaces;
     // When not empty, reported as the configuration descriptor instead of one built from

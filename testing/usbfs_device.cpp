@@ -143,7 +143,8 @@ bool usbfs_device::handle(UMockdevIoctlClient *client) {
             std::memcpy(&setting, data->data, sizeof setting);
             g_object_unref(data);
         }
-        if (chip_->select_alternate(static_cast<int>(setting.interface), static_cast<int>(setting.altsetting)))
+        if (chip_->select_alternate(static_cast<int>(setting.interface),
+                                    static_cast<int>(setting.altsetting)))
             umockdev_ioctl_client_complete(client, 0, 0);
         else
             umockdev_ioctl_client_complete(client, -1, EINVAL);
@@ -216,7 +217,8 @@ void usbfs_device::submit(UMockdevIoctlClient *client) {
         }
         const uint8_t *b = u.buffer->data;
         const setup_packet setup{b[0], b[1], static_cast<uint16_t>(b[2] | b[3] << 8),
-                                 static_cast<uint16_t>(b[4] | b[5] << 8), static_cast<uint16_t>(b[6] | b[7] << 8)};
+                                 static_cast<uint16_t>(b[4] | b[5] << 8),
+                                 static_cast<uint16_t>(b[6] | b[7] << 8)};
         std::vector<uint8_t> out;
         if ((setup.request_type & 0x80) == 0)
             out.assign(b + 8, b + 8 + std::min<int>(setup.length, k->buffer_length - 8));
@@ -292,13 +294,15 @@ void usbfs_device::finish(urb u, int status, const std::vector<uint8_t> *in_data
         std::memcpy(u.buffer->data + offset, in_data->data(), n);
     } else if (in_data != nullptr && !in_data->empty()) {
         u.arrived.assign(in_data->begin(),
-                         in_data->begin() + std::min(in_data->size(), static_cast<size_t>(std::max(u.buffer_length, 0))));
+                         in_data->begin() +
+                             std::min(in_data->size(), static_cast<size_t>(std::max(u.buffer_length, 0))));
     }
     completed_.push_back(u);
 }
 
 void usbfs_device::reap(UMockdevIoctlClient *client) {
-    auto mine = std::find_if(completed_.begin(), completed_.end(), [client](const urb &c) { return c.client == client; });
+    auto mine = std::find_if(completed_.begin(), completed_.end(),
+                             [client](const urb &c) { return c.client == client; });
     if (mine == completed_.end()) {
         umockdev_ioctl_client_complete(client, -1, disconnected_ ? ENODEV : EAGAIN);
         return;

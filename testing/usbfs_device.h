@@ -36,9 +36,9 @@ public:
 private:
     struct urb {
         UMockdevIoctlClient *client = nullptr; // the descriptor that submitted it
-        UMockdevIoctlData *data = nullptr;   // the client's struct usbdevfs_urb
-        UMockdevIoctlData *buffer = nullptr; // its data buffer (IN: resolved at the reap)
-        std::vector<uint8_t> arrived;        // IN: the data, until the reap copies it over
+        UMockdevIoctlData *data = nullptr;     // the client's struct usbdevfs_urb
+        UMockdevIoctlData *buffer = nullptr;   // its data buffer (IN: resolved at the reap)
+        std::vector<uint8_t> arrived;          // IN: the data, until the reap copies it over
         int buffer_length = 0;
         unsigned long client_addr = 0;
         uint8_t type = 0;

@@ -9,8 +9,8 @@ namespace vchip {
 namespace {
 
 constexpr uint8_t cs_interface = 0x24;
-constexpr uint8_t vc_header = 0x01, vc_input_terminal = 0x02, vc_output_terminal = 0x03, vc_processing_unit = 0x05,
-                  vc_extension_unit = 0x06;
+constexpr uint8_t vc_header = 0x01, vc_input_terminal = 0x02, vc_output_terminal = 0x03,
+                  vc_processing_unit = 0x05, vc_extension_unit = 0x06;
 constexpr uint8_t vs_input_header = 0x01, vs_format_uncompressed = 0x04, vs_frame_uncompressed = 0x05,
                   vs_color_format = 0x0D;
 constexpr uint16_t itt_camera = 0x0201, tt_streaming = 0x0101;
@@ -28,8 +28,22 @@ void put32(std::vector<uint8_t> &out, uint32_t v) {
 
 // The GUID of an uncompressed format: its FourCC followed by the fixed media-subtype tail.
 std::array<uint8_t, 16> format_guid(uint32_t fourcc) {
-    return {static_cast<uint8_t>(fourcc), static_cast<uint8_t>(fourcc >> 8), static_cast<uint8_t>(fourcc >> 16),
-            static_cast<uint8_t>(fourcc >> 24), 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    return {static_cast<uint8_t>(fourcc),
+            static_cast<uint8_t>(fourcc >> 8),
+            static_cast<uint8_t>(fourcc >> 16),
+            static_cast<uint8_t>(fourcc >> 24),
+            0x00,
+            0x00,
+            0x10,
+            0x00,
+            0x80,
+            0x00,
+            0x00,
+            0xAA,
+            0x00,
+            0x38,
+            0x9B,
+            0x71};
 }
 
 std::vector<uint8_t> frame_descriptor(uint8_t index, const video_frame &frame, uint8_t bits_per_pixel) {
@@ -42,8 +56,8 @@ std::vector<uint8_t> frame_descriptor(uint8_t index, const video_frame &frame, u
     auto rate = [frame_bits](uint32_t interval) {
         return static_cast<uint32_t>(std::min<uint64_t>(frame_bits * 10'000'000 / interval, UINT32_MAX));
     };
-    std::vector<uint8_t> d{static_cast<uint8_t>(26 + 4 * frame.intervals.size()), cs_interface, vs_frame_uncompressed,
-                           index, 0x00};
+    std::vector<uint8_t> d{static_cast<uint8_t>(26 + 4 * frame.intervals.size()), cs_interface,
+                           vs_frame_uncompressed, index, 0x00};
     put16(d, frame.width);
     put16(d, frame.height);
     put32(d, rate(slowest));
@@ -60,9 +74,8 @@ std::vector<uint8_t> frame_descriptor(uint8_t index, const video_frame &frame, u
 
 video_format default_video_format() {
     const auto yuy2 = static_cast<uint32_t>('Y' | 'U' << 8 | 'Y' << 16 | '2' << 24);
-    return video_format{yuy2,
-                        16,
-                        {{1920, 1080, {333333}}, {1280, 720, {333333, 166666}}, {640, 480, {333333, 166666}}}};
+    return video_format{
+        yuy2, 16, {{1920, 1080, {333333}}, {1280, 720, {333333, 166666}}, {640, 480, {333333, 166666}}}};
 }
 
 std::vector<uint8_t> video_control_class_descriptors(uint8_t unit_id, const std::array<uint8_t, 16> &guid,
@@ -73,8 +86,9 @@ std::vector<uint8_t> video_control_class_descriptors(uint8_t unit_id, const std:
                                  0 /*...Max*/, 0, 0 /*wOcularFocalLength*/, 3 /*bControlSize*/});
     camera.insert(camera.end(), controls.camera.begin(), controls.camera.end());
 
-    std::vector<uint8_t> processing{13, cs_interface, vc_processing_unit, processing_unit_id, camera_terminal_id,
-                                    0,  0 /*wMaxMultiplier*/, 3 /*bControlSize*/};
+    std::vector<uint8_t> processing{
+        13, cs_interface, vc_processing_unit, processing_unit_id, camera_terminal_id, 0, 0 /*wMaxMultiplier*/,
+        3 /*bControlSize*/};
     processing.insert(processing.end(), controls.processing.begin(), controls.processing.end());
     processing.insert(processing.end(), {0 /*iProcessing*/, controls.video_standards});
 
@@ -87,7 +101,8 @@ std::vector<uint8_t> video_control_class_descriptors(uint8_t unit_id, const std:
     put16(output, tt_streaming);
     output.insert(output.end(), {0 /*bAssocTerminal*/, unit_id, 0 /*iTerminal*/});
 
-    const auto total = static_cast<uint16_t>(13 + camera.size() + processing.size() + unit.size() + output.size());
+    const auto total =
+        static_cast<uint16_t>(13 + camera.size() + processing.size() + unit.size() + output.size());
     std::vector<uint8_t> d{13, cs_interface, vc_header};
     put16(d, 0x0110); // UVC 1.10
     put16(d, total);
@@ -122,13 +137,13 @@ std::vector<uint8_t> video_streaming_class_descriptors(const video_format &forma
         const auto frame = frame_descriptor(static_cast<uint8_t>(i + 1), frames[i], format.bits_per_pixel);
         body.insert(body.end(), frame.begin(), frame.end());
     }
-    body.insert(body.end(), {6, cs_interface, vs_color_format, format.color_primaries, format.transfer_characteristics,
-                             format.matrix_coefficients});
+    body.insert(body.end(), {6, cs_interface, vs_color_format, format.color_primaries,
+                             format.transfer_characteristics, format.matrix_coefficients});
 
     std::vector<uint8_t> d{14, cs_interface, vs_input_header, 1 /*bNumFormats*/};
     put16(d, static_cast<uint16_t>(14 + body.size()));
-    d.insert(d.end(), {endpoint, 0 /*bmInfo*/, output_terminal_id, 0 /*bStillCaptureMethod*/, 0 /*bTriggerSupport*/,
-                       0 /*bTriggerUsage*/, 1 /*bControlSize*/, 0 /*bmaControls(1)*/});
+    d.insert(d.end(), {endpoint, 0 /*bmInfo*/, output_terminal_id, 0 /*bStillCaptureMethod*/,
+                       0 /*bTriggerSupport*/, 0 /*bTriggerUsage*/, 1 /*bControlSize*/, 0 /*bmaControls(1)*/});
     d.insert(d.end(), body.begin(), body.end());
     return d;
 }
@@ -142,8 +157,10 @@ uint8_t extension_unit_id(const std::vector<uint8_t> &d) {
 
 device_spec zq312_uvc_spec(const uvc_function &function, uint8_t unit_id) {
     device_spec spec = zq312_spec();
-    spec.interfaces[0].alternates[0].extra = video_control_class_descriptors(unit_id, zq312_xu_guid, function.controls);
-    spec.interfaces[1].alternates[0].extra = video_streaming_class_descriptors(function.format, video_endpoint);
+    spec.interfaces[0].alternates[0].extra =
+        video_control_class_descriptors(unit_id, zq312_xu_guid, function.controls);
+    spec.interfaces[1].alternates[0].extra =
+        video_streaming_class_descriptors(function.format, video_endpoint);
     return spec;
 }
 

@@ -15,7 +15,7 @@ namespace vchip {
 
 // guidExtensionCode of the chip's extension unit as it stands in the descriptor.
 inline constexpr std::array<uint8_t, 16> zq312_xu_guid{0xC3, 0xFE, 0xF4, 0x53, 0x98, 0x3A, 0xA9, 0xE3,
-                                                      0xD0, 0xE0, 0x2F, 0x86, 0x86, 0xD5, 0x1A, 0x4B};
+                                                       0xD0, 0xE0, 0x2F, 0x86, 0x86, 0xD5, 0x1A, 0x4B};
 
 inline constexpr uint8_t camera_terminal_id = 1;
 inline constexpr uint8_t processing_unit_id = 2;
@@ -26,8 +26,9 @@ inline constexpr uint8_t video_endpoint = 0x81; // bulk IN of the video stream
 // What the terminals and units offer (their bmControls, three bytes each) and the analog video
 // standards of the processing unit.
 struct uvc_controls {
-    std::array<uint8_t, 3> camera{0x0A, 0x00, 0x00};     // auto-exposure mode, exposure time
-    std::array<uint8_t, 3> processing{0x5B, 0x10, 0x00}; // brightness, contrast, hue, saturation, sharpness, WB auto
+    std::array<uint8_t, 3> camera{0x0A, 0x00, 0x00}; // auto-exposure mode, exposure time
+    std::array<uint8_t, 3> processing{0x5B, 0x10,
+                                      0x00}; // brightness, contrast, hue, saturation, sharpness, WB auto
     uint8_t video_standards = 0;
 };
 

@@ -110,7 +110,8 @@ usbfs_node &virtual_bus::node_of(const device_spec &spec) {
 
 void virtual_bus::add_hub_device(const device_spec &spec) {
     const std::string path = device_path(spec.bus, spec.ports);
-    auto model = std::make_shared<virtual_hub>(spec, [this, path](int port) { return port_speed(path, port); });
+    auto model =
+        std::make_shared<virtual_hub>(spec, [this, path](int port) { return port_speed(path, port); });
     hub h{model, std::make_shared<usbfs_device>(model)};
     node_of(spec).serve(h.usbfs);
     add_record(usb_device_record(spec, true));
@@ -145,7 +146,8 @@ void virtual_bus::add_hub(int bus, const std::vector<uint8_t> &ports, int addres
 // Hubs above the device that are not there yet, each at an address of its own above 100.
 void virtual_bus::ensure_hubs(const device_spec &spec) {
     for (size_t depth = 1; depth < spec.ports.size(); ++depth) {
-        const std::vector<uint8_t> ports(spec.ports.begin(), spec.ports.begin() + static_cast<std::ptrdiff_t>(depth));
+        const std::vector<uint8_t> ports(spec.ports.begin(),
+                                         spec.ports.begin() + static_cast<std::ptrdiff_t>(depth));
         if (hubs_.count("/sys" + device_path(spec.bus, ports)) != 0)
             continue;
         add_hub_device(external_hub_spec(spec.bus, ports, 100 + static_cast<int>(hubs_.size()),

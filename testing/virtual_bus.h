@@ -95,12 +95,12 @@ private:
     std::shared_ptr<unplug_gate> gate_;
     std::recursive_mutex lock_;
     std::map<std::string, plugged> devices_;
-    std::map<std::string, hub> hubs_;      // by sysfs path, root hubs included
-    std::map<int, int> buses_;             // bus number -> root hub speed
+    std::map<std::string, hub> hubs_; // by sysfs path, root hubs included
+    std::map<int, int> buses_;        // bus number -> root hub speed
     // Device nodes by name; each stays attached until the bus ends.
     std::map<std::string, std::unique_ptr<usbfs_node>> nodes_;
-    mutable std::mutex topology_lock_;     // guards occupied_ alone (hubs read it from their handler)
-    std::map<std::string, int> occupied_;  // device path without "/sys" -> speed
+    mutable std::mutex topology_lock_;    // guards occupied_ alone (hubs read it from their handler)
+    std::map<std::string, int> occupied_; // device path without "/sys" -> speed
 };
 
 } // namespace vchip

@@ -126,13 +126,14 @@ std::vector<xu_query> virtual_camera::queries() const {
 void virtual_camera::add_node(bool with_devnode) {
     const std::string interface = interface_path().substr(4); // without "/sys"
     const std::string minor = std::to_string(node_minor(options_.node));
-    add_record(bus_.testbed(), "P: " + interface + "/video4linux/" + options_.node +
-                                   (with_devnode ? "\nN: " + options_.node + "\nE: DEVNAME=/dev/" + options_.node
-                                                 : std::string()) +
-                                   "\nE: SUBSYSTEM=video4linux\nE: MAJOR=81\nE: MINOR=" + minor +
-                                   "\nE: ID_V4L_VERSION=2\nE: ID_V4L_PRODUCT=" + chip()->spec().product +
-                                   "\nE: ID_V4L_CAPABILITIES=:capture:\nA: dev=81:" + minor + "\nA: index=0\nA: name=" +
-                                   chip()->spec().product + "\nA: dev_debug=0\n\n");
+    add_record(
+        bus_.testbed(),
+        "P: " + interface + "/video4linux/" + options_.node +
+            (with_devnode ? "\nN: " + options_.node + "\nE: DEVNAME=/dev/" + options_.node : std::string()) +
+            "\nE: SUBSYSTEM=video4linux\nE: MAJOR=81\nE: MINOR=" + minor +
+            "\nE: ID_V4L_VERSION=2\nE: ID_V4L_PRODUCT=" + chip()->spec().product +
+            "\nE: ID_V4L_CAPABILITIES=:capture:\nA: dev=81:" + minor +
+            "\nA: index=0\nA: name=" + chip()->spec().product + "\nA: dev_debug=0\n\n");
     std::error_code ignored;
     std::filesystem::create_directory_symlink("../../../" + interface.substr(interface.rfind('/') + 1),
                                               bus_.root_dir() + syspath() + "/device", ignored);
@@ -153,8 +154,8 @@ void virtual_camera::remove_node() {
     const std::string interface = interface_path();
     std::error_code ignored;
     std::filesystem::remove(bus_.root_dir() + "/sys/class/video4linux/" + options_.node, ignored);
-    std::filesystem::remove(bus_.root_dir() + "/sys/bus/usb/devices/" + interface.substr(interface.rfind('/') + 1),
-                            ignored);
+    std::filesystem::remove(
+        bus_.root_dir() + "/sys/bus/usb/devices/" + interface.substr(interface.rfind('/') + 1), ignored);
 }
 
 // Waits for the request on control 1, then lets the chip leave the bus and come back after the
@@ -252,14 +253,30 @@ void virtual_camera::query_extension_unit(UMockdevIoctlClient *client) {
             if (control_value_ == aux_interface_on && !up_)
                 bring_up_requested_ = true;
             break;
-        case UVC_GET_CUR: answer = {control_value_}; break;
-        case UVC_GET_MIN: answer = {0}; break;
-        case UVC_GET_MAX: answer = {255}; break;
-        case UVC_GET_RES: answer = {1}; break;
-        case UVC_GET_DEF: answer = {0}; break;
-        case UVC_GET_LEN: answer = {1, 0}; break;
-        case UVC_GET_INFO: answer = {UVC_CONTROL_CAP_GET | UVC_CONTROL_CAP_SET}; break;
-        default: logged.error = EINVAL; break;
+        case UVC_GET_CUR:
+            answer = {control_value_};
+            break;
+        case UVC_GET_MIN:
+            answer = {0};
+            break;
+        case UVC_GET_MAX:
+            answer = {255};
+            break;
+        case UVC_GET_RES:
+            answer = {1};
+            break;
+        case UVC_GET_DEF:
+            answer = {0};
+            break;
+        case UVC_GET_LEN:
+            answer = {1, 0};
+            break;
+        case UVC_GET_INFO:
+            answer = {UVC_CONTROL_CAP_GET | UVC_CONTROL_CAP_SET};
+            break;
+        default:
+            logged.error = EINVAL;
+            break;
         }
         if (!answer.empty()) {
             std::memcpy(buffer->data, answer.data(), answer.size());

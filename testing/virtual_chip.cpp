@@ -33,7 +33,8 @@ std::vector<uint8_t> interface_descriptor(const device_spec &spec, uint8_t numbe
 
 } // namespace
 
-virtual_chip::virtual_chip(device_spec spec) : spec_(std::move(spec)), standard_(spec_), record_(default_record()) {
+virtual_chip::virtual_chip(device_spec spec)
+    : spec_(std::move(spec)), standard_(spec_), record_(default_record()) {
     endpoints_[0x05].sink = [this](const std::vector<uint8_t> &data) {
         endpoints_[0x85].chunks.push_back(data);
         return reply{0, {}, true};
@@ -68,7 +69,7 @@ reply virtual_chip::control(const setup_packet &setup, const std::vector<uint8_t
             return reply{-ESHUTDOWN, {}, true};
         case fault::short_reply: {
             reply r = (setup.request_type & 0x60) == 0x40 ? vendor_request(setup, out_data)
-                                                           : standard_request(setup, out_data);
+                                                          : standard_request(setup, out_data);
             r.data.resize(std::min<size_t>(r.data.size(), static_cast<size_t>(f.short_length)));
             return r;
         }
@@ -140,7 +141,8 @@ reply virtual_chip::vendor_request(const setup_packet &setup, const std::vector<
     switch (setup.request) {
     case 1: // configuration record
         if (in) {
-            std::vector<uint8_t> d(record_.begin(), record_.begin() + std::min<size_t>(record_.size(), setup.length));
+            std::vector<uint8_t> d(record_.begin(),
+                                   record_.begin() + std::min<size_t>(record_.size(), setup.length));
             return reply{0, d, true};
         }
         if (record_.size() < out.size())

@@ -86,11 +86,22 @@ reply virtual_hub::control(const setup_packet &setup, const std::vector<uint8_t>
 std::vector<uint8_t> virtual_hub::hub_descriptor() const {
     // Individual port power switching and over-current protection.
     if (is_super_speed(spec_))
-        return {12, dt_superspeed_hub, spec_.hub_ports, 0x09, 0x00, 10 /*bPwrOn2PwrGood*/, 0 /*bHubContrCurrent*/,
-                0 /*bHubHdrDecLat*/, 0, 0 /*wHubDelay*/, 0, 0 /*DeviceRemovable*/};
+        return {12,
+                dt_superspeed_hub,
+                spec_.hub_ports,
+                0x09,
+                0x00,
+                10 /*bPwrOn2PwrGood*/,
+                0 /*bHubContrCurrent*/,
+                0 /*bHubHdrDecLat*/,
+                0,
+                0 /*wHubDelay*/,
+                0,
+                0 /*DeviceRemovable*/};
     // DeviceRemovable and PortPwrCtrlMask: one bit a port after bit 0, in whole bytes.
     const auto bitmap_bytes = static_cast<size_t>((spec_.hub_ports + 1 + 7) / 8);
-    std::vector<uint8_t> d{static_cast<uint8_t>(7 + 2 * bitmap_bytes), dt_hub, spec_.hub_ports, 0x09, 0x00, 50, 100};
+    std::vector<uint8_t> d{
+        static_cast<uint8_t>(7 + 2 * bitmap_bytes), dt_hub, spec_.hub_ports, 0x09, 0x00, 50, 100};
     d.insert(d.end(), bitmap_bytes, 0x00);
     d.insert(d.end(), bitmap_bytes, 0xFF);
     return d;

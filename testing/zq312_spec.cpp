@@ -31,7 +31,8 @@ interface_spec video_streaming_interface(int alternates) {
 }
 
 interface_spec vendor_interface() {
-    alternate_spec alt{0xFF, 0x06, 0x02, {{0x86, 0x03, 64, 4}, {0x85, 0x02, 1024, 0}, {0x05, 0x02, 1024, 0}}, {}};
+    alternate_spec alt{
+        0xFF, 0x06, 0x02, {{0x86, 0x03, 64, 4}, {0x85, 0x02, 1024, 0}, {0x05, 0x02, 1024, 0}}, {}};
     alt.name = "ZQ312 Configuration";
     return interface_spec{{alt}};
 }

@@ -46,16 +46,18 @@ void reexec_under_preload(char **argv) {
         self[n] = 0;
         execv(self, argv);
     }
-    std::fprintf(stderr, "zq312-virtual: cannot restart under %s (%s); plugging and unplugging while the "
-                         "program runs will not be announced\n",
+    std::fprintf(stderr,
+                 "zq312-virtual: cannot restart under %s (%s); plugging and unplugging while the "
+                 "program runs will not be announced\n",
                  preload_name, std::strerror(errno));
 }
 
 int send_command(const std::vector<std::string> &words) {
     const char *path = std::getenv(control_variable);
     if (path == nullptr || *path == 0) {
-        std::fprintf(stderr, "zq312-virtual: %s is not set: 'control' works inside a program that "
-                             "zq312-virtual runs\n",
+        std::fprintf(stderr,
+                     "zq312-virtual: %s is not set: 'control' works inside a program that "
+                     "zq312-virtual runs\n",
                      control_variable);
         return 2;
     }
@@ -69,7 +71,8 @@ int send_command(const std::vector<std::string> &words) {
     const std::string body = last == std::string::npos ? "" : answer.substr(0, last + 1);
     std::fputs(body.c_str(), stdout);
     if (!ok)
-        std::fputs(("zq312-virtual: " + answer.substr(last == std::string::npos ? 0 : last + 1)).c_str(), stderr);
+        std::fputs(("zq312-virtual: " + answer.substr(last == std::string::npos ? 0 : last + 1)).c_str(),
+                   stderr);
     return ok ? 0 : 1;
 }
 
@@ -80,8 +83,8 @@ int main(int argc, char **argv) {
     vchip::launcher_options options;
     std::string error;
     if (!vchip::parse_launcher_options(args, &options, &error)) {
-        std::fprintf(stderr, "zq312-virtual: %s\n%sTry 'zq312-virtual --help' for more information.\n", error.c_str(),
-                     vchip::launcher_usage().c_str());
+        std::fprintf(stderr, "zq312-virtual: %s\n%sTry 'zq312-virtual --help' for more information.\n",
+                     error.c_str(), vchip::launcher_usage().c_str());
         return 2;
     }
     switch (options.what) {
@@ -113,12 +116,14 @@ int main(int argc, char **argv) {
         layout.camera = options.camera;
         vchip::chip_rack rack(bus, layout);
         rack.populate(options.chips);
-        const std::string path = options.control_path.empty() ? bus.root_dir() + "/control" : options.control_path;
+        const std::string path =
+            options.control_path.empty() ? bus.root_dir() + "/control" : options.control_path;
         vchip::control_server control(path, [&rack](const std::string &line) { return rack.execute(line); });
         if (const int early = vchip::signal_before_child())
             end = vchip::child_end{128 + early, early};
         else
-            end = vchip::run_child(options.program, {{"UMOCKDEV_DIR", bus.root_dir()}, {control_variable, path}});
+            end = vchip::run_child(options.program,
+                                   {{"UMOCKDEV_DIR", bus.root_dir()}, {control_variable, path}});
     } catch (const std::exception &e) {
         std::fprintf(stderr, "zq312-virtual: %s\n", e.what());
         return 1;

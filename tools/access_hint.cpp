@@ -23,10 +23,12 @@ std::string access_hint(const std::vector<inaccessible_chip> &chips) {
         text += "no permission to open " + chip.device_node + " (a ZQ312 at " + chip.sysfs_dir + ", ids " +
                 chip.vendor_id + ":" + chip.product_id + "): ";
         if (chip.vendor_id == "1209" && chip.product_id == "3124")
-            text += "install the udev rule 70-zq312.rules into /etc/udev/rules.d (the zq312-tools package puts it "
+            text += "install the udev rule 70-zq312.rules into /etc/udev/rules.d (the zq312-tools package "
+                    "puts it "
                     "where udev reads it), run 'udevadm control --reload' and plug the chip in again";
         else
-            text += "the packaged rule 70-zq312.rules covers ids 1209:3124 only; add a local rule for this board, "
+            text += "the packaged rule 70-zq312.rules covers ids 1209:3124 only; add a local rule for this "
+                    "board, "
                     "/etc/udev/rules.d/70-zq312-local.rules: SUBSYSTEM==\"usb\", ATTR{idVendor}==\"" +
                     chip.vendor_id + "\", ATTR{idProduct}==\"" + chip.product_id +
                     "\", TAG+=\"uaccess\"; then run 'udevadm control --reload' and plug the chip in again";

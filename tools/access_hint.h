@@ -17,7 +17,8 @@ struct inaccessible_chip {
 
 // Chips (by the class codes and bcdDevice the library recognises) whose device node this
 // process may not open for reading and writing.
-std::vector<inaccessible_chip> find_inaccessible_chips(const std::string &sysfs_root = "/sys/bus/usb/devices");
+std::vector<inaccessible_chip>
+find_inaccessible_chips(const std::string &sysfs_root = "/sys/bus/usb/devices");
 
 // One line per chip, naming the node and the rule to install: the packaged rule for the
 // project's ids (1209:3124), a local rule with the chip's own ids otherwise.

@@ -55,15 +55,17 @@ std::optional<listed_chip> find_selected(const chip_selection &selection, FILE *
         std::string range;
         if (selection.kind == chip_selection::by::index)
             range = n == 1 ? " (index 0)" : " (index 0 to " + std::to_string(n - 1) + ")";
-        complain(err, "no chip %s: %zu chip%s found%s; 'zq312ctl list' shows them", selection_text(selection).c_str(),
-                 n, n == 1 ? "" : "s", range.c_str());
+        complain(err, "no chip %s: %zu chip%s found%s; 'zq312ctl list' shows them",
+                 selection_text(selection).c_str(), n, n == 1 ? "" : "s", range.c_str());
         explain_access_problems(err);
         *exit_code = exit_no_device;
         return std::nullopt;
     }
     if (matches.size() > 1) {
-        complain(err, "%zu chips have the serial number \"%s\"; choose one with --index or --path ('zq312ctl list')",
-                 matches.size(), selection.serial.c_str());
+        complain(
+            err,
+            "%zu chips have the serial number \"%s\"; choose one with --index or --path ('zq312ctl list')",
+            matches.size(), selection.serial.c_str());
         *exit_code = exit_usage;
         return std::nullopt;
     }
@@ -84,8 +86,8 @@ bool list_chips(std::vector<listed_chip> *chips, FILE *err) {
     for (uint32_t i = 0; i < count; ++i) {
         listed_chip chip;
         char serial[32] = {}, product[32] = {};
-        if (ZQ_GetDeviceInfoDetail(i, &chip.status_bits, nullptr, &chip.vid_pid, nullptr, serial, product, nullptr) !=
-            ZQ_SUCCESS)
+        if (ZQ_GetDeviceInfoDetail(i, &chip.status_bits, nullptr, &chip.vid_pid, nullptr, serial, product,
+                                   nullptr) != ZQ_SUCCESS)
             break; // the list shrank meanwhile
         chip.index = i;
         chip.serial.assign(serial, strnlen(serial, sizeof serial));
@@ -117,7 +119,9 @@ const char *speed_name(uint32_t status_bits) {
     return "full speed";
 }
 
-open_chip::~open_chip() { ZQ_Close(handle_); }
+open_chip::~open_chip() {
+    ZQ_Close(handle_);
+}
 
 std::unique_ptr<open_chip> open_selected_chip(const chip_selection &selection, bool fifo_mode, FILE *err,
                                               int *exit_code) {

@@ -26,6 +26,8 @@ json chip_json(const listed_chip &chip) {
     return j;
 }
 
-json record_json(const zq::record::ConfigRecord &record) { return json::parse(zq::record::RecordToJson(record)); }
+json record_json(const zq::record::ConfigRecord &record) {
+    return json::parse(zq::record::RecordToJson(record));
+}
 
 } // namespace zqtools

@@ -15,10 +15,10 @@
 namespace zqtools {
 namespace {
 
-constexpr uint32_t max_timeout_ms = 3600u * 1000u;          // an hour
+constexpr uint32_t max_timeout_ms = 3600u * 1000u;              // an hour
 constexpr uint32_t max_duration_ms = 30u * 24u * 3600u * 1000u; // 30 days
-constexpr uint64_t max_stream_bytes = uint64_t{1} << 50;     // 1 PiB
-constexpr uint64_t max_loopback_mib = uint64_t{1} << 20;     // 1 TiB
+constexpr uint64_t max_stream_bytes = uint64_t{1} << 50;        // 1 PiB
+constexpr uint64_t max_loopback_mib = uint64_t{1} << 20;        // 1 TiB
 
 // A CLI11 check from one of our parsers: empty text for a good value, the reason otherwise.
 // CLI11 puts the option's name in front of the reason.
@@ -65,8 +65,8 @@ struct raw_values {
     std::vector<std::string> gpio, pulls;
     std::string address, length, expect_crc, hex;
     std::string mebibytes, bytes, timeout, duration, count;
-    bool help_all = false, debug = false, json = false, records = false, dry_run = false, no_verify = false, progress = false,
-         no_notifications = false;
+    bool help_all = false, debug = false, json = false, records = false, dry_run = false, no_verify = false,
+         progress = false, no_notifications = false;
 };
 
 struct parser {
@@ -77,9 +77,10 @@ struct parser {
     CLI::App *help = nullptr;
 
     void add_chip_options(CLI::App *sub) {
-        auto *index = sub->add_option("--index", v.index, "the chip at this position of 'zq312ctl list' (default 0)")
-                          ->type_name("N")
-                          ->check(unsigned_in(0, 127));
+        auto *index =
+            sub->add_option("--index", v.index, "the chip at this position of 'zq312ctl list' (default 0)")
+                ->type_name("N")
+                ->check(unsigned_in(0, 127));
         auto *serial = sub->add_option("--serial", v.serial, "the chip with this serial number")
                            ->type_name("TEXT")
                            ->check(check(serial_problem));
@@ -94,7 +95,9 @@ struct parser {
     }
 
     void add_fifo_options(CLI::App *sub, const char *timeout_help) {
-        sub->add_option("--timeout", v.timeout, timeout_help)->type_name("SECONDS")->check(seconds_in(1, max_timeout_ms));
+        sub->add_option("--timeout", v.timeout, timeout_help)
+            ->type_name("SECONDS")
+            ->check(seconds_in(1, max_timeout_ms));
         sub->add_flag("--progress", v.progress,
                       "show progress on standard error even when it is not a terminal (one line a second)");
     }
@@ -112,27 +115,34 @@ struct parser {
     }
 
     parser() {
-        app.description("Command-line access to ZQ312 USB 3 bridge chips: list them, show, save, compare and write\n"
-                        "their configuration record, drive their GPIO pins, read and write chip memory, move data\n"
-                        "through the FIFO channel and watch chips come and go.");
-        app.fallthrough(); // global options (--debug) may follow the command
+        app.description(
+            "Command-line access to ZQ312 USB 3 bridge chips: list them, show, save, compare and write\n"
+            "their configuration record, drive their GPIO pins, read and write chip memory, move data\n"
+            "through the FIFO channel and watch chips come and go.");
+        app.fallthrough();            // global options (--debug) may follow the command
         app.require_subcommand(0, 1); // one command; words after it are never taken for a second one
         app.get_formatter()->column_width(34);
         app.get_formatter()->label("SUBCOMMAND", "COMMAND");
-        app.add_flag("--help-all", v.help_all, "print the help of every command (the text of the manual page)");
-        app.set_version_flag("--version", version_text, "print the versions of zq312ctl, the zq312 library and libusb");
-        app.add_flag("--debug", v.debug, "print the zq312 library's log (errors, warnings, traces) on standard error");
+        app.add_flag("--help-all", v.help_all,
+                     "print the help of every command (the text of the manual page)");
+        app.set_version_flag("--version", version_text,
+                             "print the versions of zq312ctl, the zq312 library and libusb");
+        app.add_flag("--debug", v.debug,
+                     "print the zq312 library's log (errors, warnings, traces) on standard error");
 
-        auto *list = command(&app, "list", "List the chips: position, USB path, ids, serial number, product, speed");
+        auto *list =
+            command(&app, "list", "List the chips: position, USB path, ids, serial number, product, speed");
         list->add_flag("--json", v.json, "print one JSON document (see the zq312ctl-list schema)");
         list->add_flag("--records", v.records, "also read and show each chip's configuration record");
 
-        auto *info = command(&app, "info",
-                             "Show one chip: USB descriptors, speed, firmware version, configuration record summary");
+        auto *info =
+            command(&app, "info",
+                    "Show one chip: USB descriptors, speed, firmware version, configuration record summary");
         add_chip_options(info);
         info->add_flag("--json", v.json, "print one JSON document");
 
-        auto *read = command(&app, "read", "Read the chip's configuration record: JSON on standard output, or a file");
+        auto *read =
+            command(&app, "read", "Read the chip's configuration record: JSON on standard output, or a file");
         add_chip_options(read);
         read->add_option("-o,--output", v.output, "save to FILE ('-': standard output) instead of printing")
             ->type_name("FILE");
@@ -141,41 +151,47 @@ struct parser {
                          "ending in .json gives json and any other name raw")
             ->type_name("FORMAT")
             ->check(check([](const std::string &text) {
-                return text == "json" || text == "raw" ? std::string() : "'" + text + "' is neither json nor raw";
+                return text == "json" || text == "raw" ? std::string()
+                                                       : "'" + text + "' is neither json nor raw";
             }));
 
-        auto *write = command(&app, "write", "Write a configuration record to the chip, read it back and compare",
-                              "FILE's format is decided by its content: a JSON object as 'zq312ctl read' prints it,\n"
-                              "or a raw record (its first little-endian word, 4064 or 2768, is its length and the\n"
-                              "file holds exactly that many bytes).  Anything else is refused before the chip is\n"
-                              "touched (exit status 4).  The fields that change are listed; after writing, the\n"
-                              "record is read back and compared (exit status 5 when it differs).");
+        auto *write =
+            command(&app, "write", "Write a configuration record to the chip, read it back and compare",
+                    "FILE's format is decided by its content: a JSON object as 'zq312ctl read' prints it,\n"
+                    "or a raw record (its first little-endian word, 4064 or 2768, is its length and the\n"
+                    "file holds exactly that many bytes).  Anything else is refused before the chip is\n"
+                    "touched (exit status 4).  The fields that change are listed; after writing, the\n"
+                    "record is read back and compared (exit status 5 when it differs).");
         add_chip_options(write);
         write->add_option("FILE", v.input, "the record ('-': standard input)")->required();
         write->add_flag("--dry-run", v.dry_run, "only show which fields would change; do not write");
         write->add_flag("--no-verify", v.no_verify, "do not read the record back after writing");
 
-        auto *diff = command(&app, "diff", "Compare two records (files or chips) field by field",
-                             "A and B are files (JSON or raw, '-': standard input) or chips: 'chip' (the one\n"
-                             "--index, --serial or --path selects), chip:index=N, chip:serial=TEXT or\n"
-                             "chip:path=BUS-PORT.  Each differing field is shown with both values.  Exit status\n"
-                             "0 when the records are equal, 5 when they differ.");
+        auto *diff =
+            command(&app, "diff", "Compare two records (files or chips) field by field",
+                    "A and B are files (JSON or raw, '-': standard input) or chips: 'chip' (the one\n"
+                    "--index, --serial or --path selects), chip:index=N, chip:serial=TEXT or\n"
+                    "chip:path=BUS-PORT.  Each differing field is shown with both values.  Exit status\n"
+                    "0 when the records are equal, 5 when they differ.");
         add_chip_options(diff);
         diff->add_option("A", v.first, "the first record")->required()->check(check(record_source_problem));
         diff->add_option("B", v.second, "the second record")->required()->check(check(record_source_problem));
         diff->add_flag("--json", v.json, "print the changes as a JSON array");
 
-        auto *gpio = app.add_subcommand("gpio", "Read or drive the chip's three GPIO pins")->group("Commands");
+        auto *gpio =
+            app.add_subcommand("gpio", "Read or drive the chip's three GPIO pins")->group("Commands");
         gpio->require_subcommand(1);
         auto *gpio_get = command(gpio, "get", "Print the level of each GPIO pin");
         add_chip_options(gpio_get);
         gpio_get->add_flag("--json", v.json, "print one JSON document");
-        auto *gpio_set = command(gpio, "set", "Drive GPIO pins, or make them inputs",
-                                 "PIN is 0, 1 or 2.  PIN=0 or PIN=low, PIN=1 or PIN=high make the pin an output at\n"
-                                 "that level; PIN=in makes it an input.  The levels are read back and printed.");
+        auto *gpio_set =
+            command(gpio, "set", "Drive GPIO pins, or make them inputs",
+                    "PIN is 0, 1 or 2.  PIN=0 or PIN=low, PIN=1 or PIN=high make the pin an output at\n"
+                    "that level; PIN=in makes it an input.  The levels are read back and printed.");
         add_chip_options(gpio_set);
-        gpio_set->add_option("PIN=VALUE", v.gpio, "pins to change")->required()->check(
-            parsed_by<gpio_setting>(parse_gpio_setting));
+        gpio_set->add_option("PIN=VALUE", v.gpio, "pins to change")
+            ->required()
+            ->check(parsed_by<gpio_setting>(parse_gpio_setting));
         gpio_set->add_option("--pull", v.pulls, "set a pin's pull resistor: up, down or off (repeatable)")
             ->type_name("PIN=PULL")
             ->expected(1)
@@ -183,12 +199,14 @@ struct parser {
             ->take_all()
             ->check(parsed_by<gpio_pull>(parse_gpio_pull));
 
-        auto *mem = app.add_subcommand("mem", "Read and write the chip's memory window, and read its CRC register")
-                        ->group("Commands");
+        auto *mem =
+            app.add_subcommand("mem", "Read and write the chip's memory window, and read its CRC register")
+                ->group("Commands");
         mem->require_subcommand(1);
-        auto *mem_read = command(mem, "read", "Read chip memory: a hex dump, or raw bytes with --output",
-                                 "Reads LENGTH bytes (1 to 65535) from chip address ADDRESS.  The CRC-16/CCITT-FALSE\n"
-                                 "of the data goes to standard error; --expect-crc checks it.");
+        auto *mem_read =
+            command(mem, "read", "Read chip memory: a hex dump, or raw bytes with --output",
+                    "Reads LENGTH bytes (1 to 65535) from chip address ADDRESS.  The CRC-16/CCITT-FALSE\n"
+                    "of the data goes to standard error; --expect-crc checks it.");
         add_chip_options(mem_read);
         mem_read->add_option("ADDRESS", v.address, "chip address (0 to 0xFFFFFFFF)")
             ->required()
@@ -196,61 +214,74 @@ struct parser {
         mem_read->add_option("LENGTH", v.length, "number of bytes")->required()->check(unsigned_in(1, 65535));
         mem_read->add_option("-o,--output", v.output, "save the raw bytes to FILE ('-': standard output)")
             ->type_name("FILE");
-        mem_read->add_option("--expect-crc", v.expect_crc,
-                             "fail (exit status 5) unless the data's CRC-16/CCITT-FALSE is this value")
+        mem_read
+            ->add_option("--expect-crc", v.expect_crc,
+                         "fail (exit status 5) unless the data's CRC-16/CCITT-FALSE is this value")
             ->type_name("CRC")
             ->check(unsigned_in(0, 0xFFFF));
-        auto *mem_write = command(mem, "write", "Write chip memory, read it back and compare its CRC-16",
-                                  "Writes the bytes of FILE ('-': standard input) or of --hex to chip address\n"
-                                  "ADDRESS, reads them back and compares their CRC-16/CCITT-FALSE (exit status 5\n"
-                                  "when they differ).  Registers whose reading has an effect (such as the CRC\n"
-                                  "semaphore at 0x1080B) want --no-verify.");
+        auto *mem_write =
+            command(mem, "write", "Write chip memory, read it back and compare its CRC-16",
+                    "Writes the bytes of FILE ('-': standard input) or of --hex to chip address\n"
+                    "ADDRESS, reads them back and compares their CRC-16/CCITT-FALSE (exit status 5\n"
+                    "when they differ).  Registers whose reading has an effect (such as the CRC\n"
+                    "semaphore at 0x1080B) want --no-verify.");
         add_chip_options(mem_write);
         mem_write->add_option("ADDRESS", v.address, "chip address (0 to 0xFFFFFFFF)")
             ->required()
             ->check(unsigned_in(0, UINT32_MAX));
         auto *mem_file = mem_write->add_option("FILE", v.input, "the bytes to write (1 to 65535)");
-        auto *mem_hex = mem_write->add_option("--hex", v.hex, "the bytes to write as hex pairs: \"de ad be ef\"")
-                            ->type_name("BYTES")
-                            ->check(check([](const std::string &text) {
-                                std::string error;
-                                return parse_hex_bytes(text, &error) ? std::string() : error;
-                            }));
+        auto *mem_hex =
+            mem_write->add_option("--hex", v.hex, "the bytes to write as hex pairs: \"de ad be ef\"")
+                ->type_name("BYTES")
+                ->check(check([](const std::string &text) {
+                    std::string error;
+                    return parse_hex_bytes(text, &error) ? std::string() : error;
+                }));
         mem_file->excludes(mem_hex);
         mem_write->add_flag("--no-verify", v.no_verify, "do not read the bytes back");
-        auto *mem_crc = command(mem, "crc", "Print the chip's CRC register (read under the chip's semaphore)");
+        auto *mem_crc =
+            command(mem, "crc", "Print the chip's CRC register (read under the chip's semaphore)");
         add_chip_options(mem_crc);
 
-        auto *loopback = command(&app, "loopback", "Send data through the FIFO channel and check what comes back",
-                                 "Writes pseudo-random data to the FIFO channel and reads it back (the far side of\n"
-                                 "the FIFO loops it back); every byte is checked (exit status 5 when one differs)\n"
-                                 "and the rate is printed.  Ctrl-C stops it with a summary (exit status 130).");
+        auto *loopback =
+            command(&app, "loopback", "Send data through the FIFO channel and check what comes back",
+                    "Writes pseudo-random data to the FIFO channel and reads it back (the far side of\n"
+                    "the FIFO loops it back); every byte is checked (exit status 5 when one differs)\n"
+                    "and the rate is printed.  Ctrl-C stops it with a summary (exit status 130).");
         add_chip_options(loopback);
         loopback->add_option("--mib", v.mebibytes, "how much data, in MiB (1 to 1048576, default 64)")
             ->type_name("N")
             ->check(unsigned_in(1, max_loopback_mib));
         add_fifo_options(loopback, "give up when no data moves for this long (default 5)");
 
-        auto *stream = command(&app, "stream", "Read the FIFO channel into a file or standard output",
-                               "A summary of the bytes moved goes to standard error.  Without --bytes the stream\n"
-                               "ends when no data arrives within the time-out, or with Ctrl-C (exit status 0); with\n"
-                               "--bytes, Ctrl-C interrupts it (exit status 130) and a time-out is an error.");
+        auto *stream =
+            command(&app, "stream", "Read the FIFO channel into a file or standard output",
+                    "A summary of the bytes moved goes to standard error.  Without --bytes the stream\n"
+                    "ends when no data arrives within the time-out, or with Ctrl-C (exit status 0); with\n"
+                    "--bytes, Ctrl-C interrupts it (exit status 130) and a time-out is an error.");
         add_chip_options(stream);
-        stream->add_option("--bytes", v.bytes, "stop after N bytes (default: when no data arrives within the time-out)")
+        stream
+            ->add_option("--bytes", v.bytes,
+                         "stop after N bytes (default: when no data arrives within the time-out)")
             ->type_name("N")
             ->check(unsigned_in(1, max_stream_bytes));
-        stream->add_option("-o,--output", v.output, "write to FILE instead of standard output")->type_name("FILE");
-        add_fifo_options(stream, "the longest wait for data (default 5); without --bytes the stream ends there");
+        stream->add_option("-o,--output", v.output, "write to FILE instead of standard output")
+            ->type_name("FILE");
+        add_fifo_options(stream,
+                         "the longest wait for data (default 5); without --bytes the stream ends there");
 
-        auto *watch = command(&app, "watch", "Print chips arriving and leaving, and their notifications",
-                              "Events are printed as they happen, one line (or one JSON object) each; chips\n"
-                              "already present come first, as arriving.  Watching ends with Ctrl-C, --duration or\n"
-                              "--count (exit status 0).");
+        auto *watch =
+            command(&app, "watch", "Print chips arriving and leaving, and their notifications",
+                    "Events are printed as they happen, one line (or one JSON object) each; chips\n"
+                    "already present come first, as arriving.  Watching ends with Ctrl-C, --duration or\n"
+                    "--count (exit status 0).");
         watch->add_flag("--json", v.json, "one JSON object a line (see the zq312ctl-watch schema)");
         watch->add_option("--duration", v.duration, "stop after this long")
             ->type_name("SECONDS")
             ->check(seconds_in(1, max_duration_ms));
-        watch->add_option("--count", v.count, "stop after N events")->type_name("N")->check(unsigned_in(1, 1000000000));
+        watch->add_option("--count", v.count, "stop after N events")
+            ->type_name("N")
+            ->check(unsigned_in(1, 1000000000));
         watch->add_flag("--no-notifications", v.no_notifications,
                         "only follow arrivals and departures; do not open the chips (which would keep other "
                         "programs from opening them while watch runs)");
@@ -309,7 +340,8 @@ command_line_result help_for(parser &p) {
         } catch (const CLI::OptionNotFound &) {
         }
         if (sub == nullptr || sub == p.help) {
-            return usage_error("there is no command '" + (shown.empty() ? word : shown + " " + word) + "'", "");
+            return usage_error("there is no command '" + (shown.empty() ? word : shown + " " + word) + "'",
+                               "");
         }
         if (topic != &p.app)
             prefix += " " + topic->get_name();
@@ -318,8 +350,8 @@ command_line_result help_for(parser &p) {
     }
     command_line_result result;
     // The formatter directly: App::help() would show the help of the selected command, 'help'.
-    result.out_text = topic->get_formatter()->make_help(topic, topic == &p.app ? "zq312ctl" : prefix + " " + topic->get_name(),
-                                                        CLI::AppFormatMode::Normal);
+    result.out_text = topic->get_formatter()->make_help(
+        topic, topic == &p.app ? "zq312ctl" : prefix + " " + topic->get_name(), CLI::AppFormatMode::Normal);
     return result;
 }
 
@@ -357,9 +389,10 @@ command_line_result parse_command_line(const std::vector<std::string> &args) {
         return help_for(p);
     const auto chosen = p.selected();
     if (!chosen)
-        return usage_error("a command is required: list, info, read, write, diff, gpio, mem, loopback, stream, "
-                           "watch or help",
-                           "");
+        return usage_error(
+            "a command is required: list, info, read, write, diff, gpio, mem, loopback, stream, "
+            "watch or help",
+            "");
     const auto &[name, sub] = *chosen;
     const raw_values &v = p.v;
     invocation run;

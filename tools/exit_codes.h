@@ -7,13 +7,13 @@ namespace zqtools {
 
 enum exit_code : int {
     exit_ok = 0,
-    exit_device_error = 1,   // a request to the chip failed, or the chip left the bus
-    exit_usage = 2,          // wrong options or arguments; the chip was not touched
-    exit_no_device = 3,      // no chip matches the selection (none plugged in, or no access)
-    exit_bad_input = 4,      // an input file is not a record (or not readable); the chip was not touched
-    exit_mismatch = 5,       // a comparison found a difference: read-back, loopback data, CRC, diff
-    exit_output_failed = 6,  // the output could not be written, flushed or closed
-    exit_interrupted = 130,  // Ctrl-C (SIGINT) or SIGTERM stopped an operation before it was done
+    exit_device_error = 1,  // a request to the chip failed, or the chip left the bus
+    exit_usage = 2,         // wrong options or arguments; the chip was not touched
+    exit_no_device = 3,     // no chip matches the selection (none plugged in, or no access)
+    exit_bad_input = 4,     // an input file is not a record (or not readable); the chip was not touched
+    exit_mismatch = 5,      // a comparison found a difference: read-back, loopback data, CRC, diff
+    exit_output_failed = 6, // the output could not be written, flushed or closed
+    exit_interrupted = 130, // Ctrl-C (SIGINT) or SIGTERM stopped an operation before it was done
 };
 
 // The table as the help text shows it, one code a line.

@@ -69,7 +69,8 @@ int run_loopback(const invocation &run, output_stream &out, FILE *err) {
                 chunk[i] = static_cast<uint8_t>(gen());
             for (uint32_t done = 0; done < n && !stop;) {
                 uint32_t moved = 0;
-                const ZQ_STATUS st = ZQ_WritePipeEx(handle, fifo_channel, chunk.data() + done, n - done, &moved, slice_ms);
+                const ZQ_STATUS st =
+                    ZQ_WritePipeEx(handle, fifo_channel, chunk.data() + done, n - done, &moved, slice_ms);
                 done += moved;
                 if (st != ZQ_SUCCESS && st != ZQ_TIMED_OUT) {
                     write_status = st;
@@ -107,8 +108,8 @@ int run_loopback(const invocation &run, output_stream &out, FILE *err) {
         }
         if (got == 0) {
             if (idle_too_long(last_data, run.timeout_ms)) {
-                failure = "nothing came back for " + seconds_text(run.timeout_ms) + ": " + status_text(ZQ_TIMED_OUT) +
-                          " (is the far side looping the FIFO back?)";
+                failure = "nothing came back for " + seconds_text(run.timeout_ms) + ": " +
+                          status_text(ZQ_TIMED_OUT) + " (is the far side looping the FIFO back?)";
                 result = exit_device_error;
                 break;
             }
@@ -118,7 +119,8 @@ int run_loopback(const invocation &run, output_stream &out, FILE *err) {
         for (uint32_t i = 0; i < got; ++i) {
             if (chunk[i] != static_cast<uint8_t>(expected())) {
                 char text[96];
-                std::snprintf(text, sizeof text, "the data that came back differs from what was sent at byte %llu",
+                std::snprintf(text, sizeof text,
+                              "the data that came back differs from what was sent at byte %llu",
                               static_cast<unsigned long long>(received + i));
                 failure = text;
                 result = exit_mismatch;
@@ -138,22 +140,24 @@ int run_loopback(const invocation &run, output_stream &out, FILE *err) {
 
     const double seconds = seconds_since(start);
     if (result == exit_ok) {
-        out.print("loopback: %llu MiB verified in %.1f s (%s)\n", static_cast<unsigned long long>(run.mebibytes),
-                  seconds, rate_text(total, seconds).c_str());
+        out.print("loopback: %llu MiB verified in %.1f s (%s)\n",
+                  static_cast<unsigned long long>(run.mebibytes), seconds, rate_text(total, seconds).c_str());
         return exit_ok;
     }
     if (!failure.empty())
         complain(err, "loopback on %s: %s", describe_chip(chip->chip()).c_str(), failure.c_str());
     std::fprintf(err, "loopback: %s after %llu of %llu bytes verified in %.1f s (%s)\n",
-                 result == exit_interrupted ? "interrupted" : "stopped", static_cast<unsigned long long>(received),
-                 static_cast<unsigned long long>(total), seconds, rate_text(received, seconds).c_str());
+                 result == exit_interrupted ? "interrupted" : "stopped",
+                 static_cast<unsigned long long>(received), static_cast<unsigned long long>(total), seconds,
+                 rate_text(received, seconds).c_str());
     return result;
 }
 
 int run_stream(const invocation &run, output_stream &out, FILE *err) {
     const bool to_standard_output = run.output.empty() || run.output == "-";
     if (to_standard_output && out.is_terminal()) {
-        complain(err, "the stream is binary data: give --output FILE, or send standard output to a file or pipe");
+        complain(err,
+                 "the stream is binary data: give --output FILE, or send standard output to a file or pipe");
         return exit_usage;
     }
     int result = exit_ok;
@@ -186,11 +190,11 @@ int run_stream(const invocation &run, output_stream &out, FILE *err) {
                 result = exit_interrupted;
             break;
         }
-        const uint32_t want =
-            static_cast<uint32_t>(run.bytes == 0 ? chunk_size : std::min<uint64_t>(chunk_size, run.bytes - received));
+        const uint32_t want = static_cast<uint32_t>(
+            run.bytes == 0 ? chunk_size : std::min<uint64_t>(chunk_size, run.bytes - received));
         uint32_t got = 0;
-        const ZQ_STATUS st =
-            ZQ_ReadPipeEx(chip->handle(), fifo_channel, chunk.data(), want, &got, std::min(slice_ms, run.timeout_ms));
+        const ZQ_STATUS st = ZQ_ReadPipeEx(chip->handle(), fifo_channel, chunk.data(), want, &got,
+                                           std::min(slice_ms, run.timeout_ms));
         if (got > 0) {
             if (!sink.write(chunk.data(), got)) {
                 result = exit_output_failed;
@@ -209,7 +213,8 @@ int run_stream(const invocation &run, output_stream &out, FILE *err) {
             if (run.bytes == 0 && received > 0) {
                 ending = "no more data";
             } else {
-                failure = "no data arrived for " + seconds_text(run.timeout_ms) + ": " + status_text(ZQ_TIMED_OUT);
+                failure =
+                    "no data arrived for " + seconds_text(run.timeout_ms) + ": " + status_text(ZQ_TIMED_OUT);
                 result = exit_device_error;
             }
             break;
@@ -227,8 +232,9 @@ int run_stream(const invocation &run, output_stream &out, FILE *err) {
     if (!failure.empty())
         complain(err, "stream from %s: %s", describe_chip(chip->chip()).c_str(), failure.c_str());
     const double seconds = seconds_since(start);
-    std::fprintf(err, "stream: %llu bytes in %.1f s (%s)%s%s\n", static_cast<unsigned long long>(received), seconds,
-                 rate_text(received, seconds).c_str(), ending != nullptr ? ", " : "", ending != nullptr ? ending : "");
+    std::fprintf(err, "stream: %llu bytes in %.1f s (%s)%s%s\n", static_cast<unsigned long long>(received),
+                 seconds, rate_text(received, seconds).c_str(), ending != nullptr ? ", " : "",
+                 ending != nullptr ? ending : "");
     return result;
 }
 

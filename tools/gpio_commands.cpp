@@ -36,7 +36,8 @@ int print_levels(const open_chip &chip, bool as_json, output_stream &out, FILE *
 bool check(ZQ_STATUS status, const char *what, const open_chip &chip, FILE *err) {
     if (status == ZQ_SUCCESS)
         return true;
-    complain(err, "cannot %s of %s: %s", what, describe_chip(chip.chip()).c_str(), status_text(status).c_str());
+    complain(err, "cannot %s of %s: %s", what, describe_chip(chip.chip()).c_str(),
+             status_text(status).c_str());
     return false;
 }
 
@@ -73,8 +74,9 @@ int run_gpio_set(const invocation &run, output_stream &out, FILE *err) {
             levels |= bit;
     }
     // The level first, then the direction: an output never shows a stale level.
-    if (outputs != 0 && !(check(ZQ_WriteGPIO(handle, outputs, levels), "set GPIO levels", *chip, err) &&
-                          check(ZQ_EnableGPIO(handle, outputs, outputs), "make GPIO pins outputs", *chip, err)))
+    if (outputs != 0 &&
+        !(check(ZQ_WriteGPIO(handle, outputs, levels), "set GPIO levels", *chip, err) &&
+          check(ZQ_EnableGPIO(handle, outputs, outputs), "make GPIO pins outputs", *chip, err)))
         return exit_device_error;
     if (inputs != 0 && !check(ZQ_EnableGPIO(handle, inputs, 0), "make GPIO pins inputs", *chip, err))
         return exit_device_error;

@@ -12,8 +12,9 @@ const char *selection_help =
     "Commands that use one chip take --index N (its position in 'zq312ctl list', 0 when\n"
     "no selection is given), --serial TEXT, or --path BUS-PORT[.PORT...] (its USB port\n"
     "path, such as 1-2.3, as 'zq312ctl list' shows it).\n";
-const char *values_help = "Numbers are decimal, or hex after 0x.  Time-outs and durations are seconds (\"0.5\").\n"
-                          "--debug prints the zq312 library's log on standard error.\n";
+const char *values_help =
+    "Numbers are decimal, or hex after 0x.  Time-outs and durations are seconds (\"0.5\").\n"
+    "--debug prints the zq312 library's log on standard error.\n";
 
 std::string indented(const std::string &text) {
     std::string out;
@@ -61,12 +62,13 @@ std::string footer_text() {
            exit_code_table() + "\nRun 'zq312ctl help COMMAND' for the options of a command.";
 }
 
-std::string manual_text(const CLI::App &app, const std::vector<std::pair<std::string, CLI::App *>> &commands) {
+std::string manual_text(const CLI::App &app,
+                        const std::vector<std::pair<std::string, CLI::App *>> &commands) {
     std::string text;
     CLI::Formatter formatter;
     formatter.label("SUBCOMMAND", "COMMAND");
-    text = app.get_description() + "\n" + formatter.make_usage(&app, "zq312ctl") + "\nOptions:\n" + option_lines(&app) +
-           "\n*Commands*\n";
+    text = app.get_description() + "\n" + formatter.make_usage(&app, "zq312ctl") + "\nOptions:\n" +
+           option_lines(&app) + "\n*Commands*\n";
     for (const auto &[name, sub] : commands) {
         std::string usage = formatter.make_usage(sub, "zq312ctl " + name);
         usage.erase(0, usage.find("zq312ctl"));
@@ -79,6 +81,5 @@ std::string manual_text(const CLI::App &app, const std::vector<std::pair<std::st
             exit_code_table();
     return text;
 }
-
 
 } // namespace zqtools

@@ -69,10 +69,10 @@ json gather(const open_chip &chip, FILE *err, int *result) {
 
     uint32_t firmware = 0;
     const ZQ_STATUS firmware_status = ZQ_GetFirmwareVersion(handle, &firmware);
-    doc["firmware_version"] = firmware_status == ZQ_SUCCESS
-                                  ? json(std::to_string(firmware >> 24) + "." + std::to_string((firmware >> 16) & 0xFF) +
-                                         "." + std::to_string(firmware & 0xFFFF))
-                                  : json(nullptr);
+    doc["firmware_version"] = firmware_status == ZQ_SUCCESS ? json(std::to_string(firmware >> 24) + "." +
+                                                                   std::to_string((firmware >> 16) & 0xFF) +
+                                                                   "." + std::to_string(firmware & 0xFFFF))
+                                                            : json(nullptr);
 
     ZQ_DEVICE_DESCRIPTOR device{};
     ZQ_STATUS status = ZQ_GetDeviceDescriptor(handle, &device);
@@ -102,8 +102,8 @@ json gather(const open_chip &chip, FILE *err, int *result) {
     status = ZQ_GetConfigurationDescriptor(handle, &configuration);
     json interfaces = json::array();
     if (status != ZQ_SUCCESS) {
-        complain(err, "cannot read the configuration descriptor of %s: %s", describe_chip(chip.chip()).c_str(),
-                 status_text(status).c_str());
+        complain(err, "cannot read the configuration descriptor of %s: %s",
+                 describe_chip(chip.chip()).c_str(), status_text(status).c_str());
         *result = exit_device_error;
         doc["configuration"] = nullptr;
     } else {
@@ -115,7 +115,7 @@ json gather(const open_chip &chip, FILE *err, int *result) {
         c["max_power_ma"] = configuration.MaxPower * (super_speed ? 8 : 2);
         doc["configuration"] = std::move(c);
         for (uint32_t i = 0; i < configuration.bNumInterfaces; ++i) {
-            ZQ_INTERFACE_DESCRIPTOR interface{};
+            ZQ_INTERFACE_DESCRIPTOR interface {};
             if (ZQ_GetInterfaceDescriptor(handle, i, &interface) != ZQ_SUCCESS)
                 continue; // not every device answers a request for a single interface descriptor
             json f = json::object();
@@ -148,14 +148,15 @@ void print_text(const json &doc, output_stream &out) {
     const json &chip = doc["chip"];
     out.print("chip %s\n", chip["index"].dump().c_str());
     out.print("  usb path          %s\n", text_of(chip["path"]).c_str());
-    out.print("  vendor:product    %s:%s\n", text_of(chip["vendor_id"]).c_str(), text_of(chip["product_id"]).c_str());
+    out.print("  vendor:product    %s:%s\n", text_of(chip["vendor_id"]).c_str(),
+              text_of(chip["product_id"]).c_str());
     out.print("  speed             %s\n", text_of(chip["speed"]).c_str());
     out.print("  firmware version  %s\n", text_of(doc["firmware_version"]).c_str());
     if (const json &d = doc["device_descriptor"]; !d.is_null()) {
         out.print("device descriptor\n");
         out.print("  usb version       %s\n", text_of(d["usb_version"]).c_str());
-        out.print("  class             %s/%s/%s\n", text_of(d["class"]).c_str(), text_of(d["subclass"]).c_str(),
-                  text_of(d["protocol"]).c_str());
+        out.print("  class             %s/%s/%s\n", text_of(d["class"]).c_str(),
+                  text_of(d["subclass"]).c_str(), text_of(d["protocol"]).c_str());
         out.print("  device release    %s\n", text_of(d["device_release"]).c_str());
         out.print("  manufacturer      \"%s\"\n", text_of(d["manufacturer"]).c_str());
         out.print("  product           \"%s\"\n", text_of(d["product"]).c_str());
@@ -163,22 +164,25 @@ void print_text(const json &doc, output_stream &out) {
     }
     if (const json &c = doc["configuration"]; !c.is_null()) {
         out.print("configuration %s: %s interfaces, attributes %s, up to %s mA\n", c["value"].dump().c_str(),
-                  c["interfaces"].dump().c_str(), text_of(c["attributes"]).c_str(), c["max_power_ma"].dump().c_str());
+                  c["interfaces"].dump().c_str(), text_of(c["attributes"]).c_str(),
+                  c["max_power_ma"].dump().c_str());
         for (const json &f : doc["interfaces"])
             out.print("  interface %s: class %s/%s/%s, %s endpoint(s)\n", f["number"].dump().c_str(),
-                      text_of(f["class"]).c_str(), text_of(f["subclass"]).c_str(), text_of(f["protocol"]).c_str(),
-                      f["endpoints"].dump().c_str());
+                      text_of(f["class"]).c_str(), text_of(f["subclass"]).c_str(),
+                      text_of(f["protocol"]).c_str(), f["endpoints"].dump().c_str());
     }
     if (const json &r = doc["record"]; !r.is_null()) {
         out.print("configuration record\n");
         out.print("  length            %s bytes (%s layout)\n", r["record_length"].dump().c_str(),
                   text_of(r["layout"]).c_str());
-        out.print("  vendor:product    %s:%s\n", text_of(r["vendor_id"]).c_str(), text_of(r["product_id"]).c_str());
+        out.print("  vendor:product    %s:%s\n", text_of(r["vendor_id"]).c_str(),
+                  text_of(r["product_id"]).c_str());
         out.print("  revision          \"%s\"\n", text_of(r["revision"]).c_str());
         out.print("  manufacturer      \"%s\"\n", text_of(r["manufacturer"]).c_str());
         out.print("  product           \"%s\"\n", text_of(r["product"]).c_str());
         out.print("  serial number     \"%s\"\n", text_of(r["serial_number"]).c_str());
-        out.print("  fifo              %s, %s\n", text_of(r["fifo_mode"]).c_str(), text_of(r["fifo_clock"]).c_str());
+        out.print("  fifo              %s, %s\n", text_of(r["fifo_mode"]).c_str(),
+                  text_of(r["fifo_clock"]).c_str());
         out.print("  power source      %s\n", text_of(r["power_source"]).c_str());
     }
 }

@@ -7,9 +7,12 @@
 
 namespace zqtools {
 
-std::string input_name(const std::string &path) { return path == "-" ? "standard input" : path; }
+std::string input_name(const std::string &path) {
+    return path == "-" ? "standard input" : path;
+}
 
-std::optional<std::vector<uint8_t>> read_input_file(const std::string &path, size_t limit, std::string *error) {
+std::optional<std::vector<uint8_t>> read_input_file(const std::string &path, size_t limit,
+                                                    std::string *error) {
     const bool standard_input = path == "-";
     FILE *in = standard_input ? stdin : std::fopen(path.c_str(), "rb");
     if (in == nullptr) {

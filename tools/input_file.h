@@ -15,6 +15,7 @@ std::string input_name(const std::string &path);
 
 // At most `limit` + 1 bytes of the file, so a caller can tell a file that is too long; an open
 // or read failure is a message in `error` that names the file.
-std::optional<std::vector<uint8_t>> read_input_file(const std::string &path, size_t limit, std::string *error);
+std::optional<std::vector<uint8_t>> read_input_file(const std::string &path, size_t limit,
+                                                    std::string *error);
 
 } // namespace zqtools

@@ -28,8 +28,14 @@ void catch_interruptions() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-bool interrupted() { return stop_requested.load(); }
-void request_interruption() { stop_requested.store(true); }
-void clear_interruption() { stop_requested.store(false); }
+bool interrupted() {
+    return stop_requested.load();
+}
+void request_interruption() {
+    stop_requested.store(true);
+}
+void clear_interruption() {
+    stop_requested.store(false);
+}
 
 } // namespace zqtools

@@ -55,8 +55,9 @@ int run_list(const invocation &run, output_stream &out, FILE *err) {
     }
     out.print("%zu ZQ312 chip%s\n", chips.size(), chips.size() == 1 ? "" : "s");
     for (const auto &chip : chips) {
-        out.print("%u: %04x:%04x at %s  serial \"%s\"  product \"%s\"  %s%s\n", chip.index, chip.vid_pid >> 16,
-                  chip.vid_pid & 0xFFFF, chip.path ? format_usb_path(*chip.path).c_str() : "?", chip.serial.c_str(),
+        out.print("%u: %04x:%04x at %s  serial \"%s\"  product \"%s\"  %s%s\n", chip.index,
+                  chip.vid_pid >> 16, chip.vid_pid & 0xFFFF,
+                  chip.path ? format_usb_path(*chip.path).c_str() : "?", chip.serial.c_str(),
                   chip.product.c_str(), speed_name(chip.status_bits),
                   (chip.status_bits & ZQ_DEVICE_IN_USE) ? "  (in use)" : "");
         if (run.records) {

@@ -35,8 +35,8 @@ std::optional<std::vector<uint8_t>> read_bytes(const std::string &path, FILE *er
 }
 
 bool access(const open_chip &chip, bool write, uint32_t address, std::vector<uint8_t> &bytes, FILE *err) {
-    const ZQ_STATUS status =
-        ZQ_AccessMemory(chip.handle(), write ? 1 : 0, address, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    const ZQ_STATUS status = ZQ_AccessMemory(chip.handle(), write ? 1 : 0, address, bytes.data(),
+                                             static_cast<uint32_t>(bytes.size()));
     if (status == ZQ_SUCCESS)
         return true;
     complain(err, "cannot %s %zu bytes %s address 0x%08X of %s: %s", write ? "write" : "read", bytes.size(),
@@ -48,8 +48,9 @@ bool access(const open_chip &chip, bool write, uint32_t address, std::vector<uin
 
 int run_memory_read(const invocation &run, output_stream &out, FILE *err) {
     if (run.output == "-" && out.is_terminal()) {
-        complain(err, "raw bytes are binary: give --output FILE, send standard output to a file or pipe, or leave "
-                      "--output out for a hex dump");
+        complain(err,
+                 "raw bytes are binary: give --output FILE, send standard output to a file or pipe, or leave "
+                 "--output out for a hex dump");
         return exit_usage;
     }
     int result = exit_ok;
@@ -103,8 +104,8 @@ int run_memory_write(const invocation &run, output_stream &out, FILE *err) {
     if (!access(*chip, true, run.address, bytes, err))
         return exit_device_error;
     if (!run.verify) {
-        out.print("mem write: %zu bytes to 0x%08X, CRC-16 0x%04X (not read back)\n", bytes.size(), run.address,
-                  written_crc);
+        out.print("mem write: %zu bytes to 0x%08X, CRC-16 0x%04X (not read back)\n", bytes.size(),
+                  run.address, written_crc);
         return exit_ok;
     }
     std::vector<uint8_t> back(bytes.size());
@@ -115,9 +116,11 @@ int run_memory_write(const invocation &run, output_stream &out, FILE *err) {
         size_t first = 0;
         while (first < bytes.size() && bytes[first] == back[first])
             ++first;
-        complain(err, "read back CRC-16 0x%04X differs from the written data's 0x%04X; the first different byte is at "
-                      "0x%08X (wrote 0x%02X, read 0x%02X)",
-                 read_crc, written_crc, static_cast<unsigned>(run.address + first), bytes[first], back[first]);
+        complain(
+            err,
+            "read back CRC-16 0x%04X differs from the written data's 0x%04X; the first different byte is at "
+            "0x%08X (wrote 0x%02X, read 0x%02X)",
+            read_crc, written_crc, static_cast<unsigned>(run.address + first), bytes[first], back[first]);
         return exit_mismatch;
     }
     out.print("mem write: %zu bytes to 0x%08X, read back: CRC-16 0x%04X matches\n", bytes.size(), run.address,

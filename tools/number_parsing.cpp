@@ -6,7 +6,9 @@
 namespace zqtools {
 namespace {
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
 
 std::string range_text(uint64_t min, uint64_t max) {
     return "expected " + std::to_string(min) + " to " + std::to_string(max);
@@ -24,7 +26,8 @@ int digit_value(char c, bool hex) {
 
 } // namespace
 
-std::optional<uint64_t> parse_unsigned(std::string_view text, uint64_t min, uint64_t max, std::string *error) {
+std::optional<uint64_t> parse_unsigned(std::string_view text, uint64_t min, uint64_t max,
+                                       std::string *error) {
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     const std::string_view digits = hex ? text.substr(2) : text;
     if (digits.empty()) {
@@ -53,7 +56,8 @@ std::optional<uint64_t> parse_unsigned(std::string_view text, uint64_t min, uint
     return value;
 }
 
-std::optional<uint32_t> parse_seconds(std::string_view text, uint32_t min_ms, uint32_t max_ms, std::string *error) {
+std::optional<uint32_t> parse_seconds(std::string_view text, uint32_t min_ms, uint32_t max_ms,
+                                      std::string *error) {
     const auto range = [&] {
         auto seconds = [](uint32_t ms) {
             std::string s = std::to_string(ms / 1000);
@@ -69,7 +73,8 @@ std::optional<uint32_t> parse_seconds(std::string_view text, uint32_t min_ms, ui
     };
     const size_t dot = text.find('.');
     const std::string_view whole = text.substr(0, dot);
-    const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+    const std::string_view fraction =
+        dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
     const bool digits_only = [&] {
         if (whole.empty() || (dot != std::string_view::npos && fraction.empty()))
             return false;

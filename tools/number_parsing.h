@@ -16,6 +16,7 @@ std::optional<uint64_t> parse_unsigned(std::string_view text, uint64_t min, uint
 
 // Seconds as decimal digits with an optional fraction of up to three digits ("5", "0.25"),
 // returned in milliseconds.
-std::optional<uint32_t> parse_seconds(std::string_view text, uint32_t min_ms, uint32_t max_ms, std::string *error);
+std::optional<uint32_t> parse_seconds(std::string_view text, uint32_t min_ms, uint32_t max_ms,
+                                      std::string *error);
 
 } // namespace zqtools

@@ -95,6 +95,8 @@ bool output_stream::finish() {
     return !failed();
 }
 
-bool output_stream::is_terminal() const { return file_ != nullptr && isatty(fileno(file_)) == 1; }
+bool output_stream::is_terminal() const {
+    return file_ != nullptr && isatty(fileno(file_)) == 1;
+}
 
 } // namespace zqtools

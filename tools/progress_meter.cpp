@@ -14,7 +14,8 @@ progress_meter::progress_meter(FILE *err, progress_style style, std::string what
 
 std::string rate_text(uint64_t bytes, double seconds) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f MB/s", seconds > 0 ? static_cast<double>(bytes) / 1e6 / seconds : 0.0);
+    std::snprintf(text, sizeof text, "%.1f MB/s",
+                  seconds > 0 ? static_cast<double>(bytes) / 1e6 / seconds : 0.0);
     return text;
 }
 
@@ -32,10 +33,11 @@ void progress_meter::update(uint64_t done) {
     if (total_ != 0)
         std::snprintf(line, sizeof line, "%s: %.1f of %.1f MiB (%.0f%%), %s", what_.c_str(),
                       static_cast<double>(done) / 1048576.0, static_cast<double>(total_) / 1048576.0,
-                      100.0 * static_cast<double>(done) / static_cast<double>(total_), rate_text(done, seconds).c_str());
-    else
-        std::snprintf(line, sizeof line, "%s: %.1f MiB, %s", what_.c_str(), static_cast<double>(done) / 1048576.0,
+                      100.0 * static_cast<double>(done) / static_cast<double>(total_),
                       rate_text(done, seconds).c_str());
+    else
+        std::snprintf(line, sizeof line, "%s: %.1f MiB, %s", what_.c_str(),
+                      static_cast<double>(done) / 1048576.0, rate_text(done, seconds).c_str());
     if (style_ == progress_style::terminal_line) {
         std::fprintf(err_, "\r\033[K%s", line);
         shown_ = true;

@@ -19,8 +19,8 @@ using zq::record::ConfigRecord;
 using zq::record::FieldChange;
 
 std::string change_line(const FieldChange &change) {
-    return "  " + change.path + ": " + change.before.value_or("(none)") + " -> " + change.after.value_or("(none)") +
-           "\n";
+    return "  " + change.path + ": " + change.before.value_or("(none)") + " -> " +
+           change.after.value_or("(none)") + "\n";
 }
 
 void print_changes(output_stream &out, const std::vector<FieldChange> &changes) {
@@ -44,7 +44,8 @@ int run_read(const invocation &run, output_stream &out, FILE *err) {
     const record_format format =
         run.format.value_or(to_standard_output ? record_format::json : format_for_name(run.output));
     if (format == record_format::raw && to_standard_output && out.is_terminal()) {
-        complain(err, "a raw record is binary: give --output FILE, or send standard output to a file or pipe");
+        complain(err,
+                 "a raw record is binary: give --output FILE, or send standard output to a file or pipe");
         return exit_usage;
     }
     int result = exit_ok;
@@ -86,7 +87,8 @@ int run_write(const invocation &run, output_stream &out, FILE *err) {
         if (changes.empty())
             out.print("%s already holds this record; nothing would change\n", name.c_str());
         else
-            out.print("%zu field%s would change on %s:\n", changes.size(), changes.size() == 1 ? "" : "s", name.c_str());
+            out.print("%zu field%s would change on %s:\n", changes.size(), changes.size() == 1 ? "" : "s",
+                      name.c_str());
         print_changes(out, changes);
         return exit_ok;
     }
@@ -96,7 +98,8 @@ int run_write(const invocation &run, output_stream &out, FILE *err) {
     std::copy(image.begin(), image.end(), buffer.begin());
     const ZQ_STATUS status = ZQ_SetChipConfiguration(chip->handle(), buffer.data());
     if (status != ZQ_SUCCESS) {
-        complain(err, "cannot write the configuration record to %s: %s", name.c_str(), status_text(status).c_str());
+        complain(err, "cannot write the configuration record to %s: %s", name.c_str(),
+                 status_text(status).c_str());
         return exit_device_error;
     }
     if (run.verify) {
@@ -107,7 +110,8 @@ int run_write(const invocation &run, output_stream &out, FILE *err) {
         }
         if (*back != *record) {
             const auto differences = zq::record::DiffRecords(*record, *back);
-            complain(err, "%s holds a different record after writing (%zu field%s differ, written -> read back):",
+            complain(err,
+                     "%s holds a different record after writing (%zu field%s differ, written -> read back):",
                      name.c_str(), differences.size(), differences.size() == 1 ? "" : "s");
             for (const auto &change : differences)
                 std::fputs(change_line(change).c_str(), err);

@@ -28,8 +28,8 @@ std::optional<zq::record::ConfigRecord> parse_record(std::span<const uint8_t> by
     std::string reason;
     std::optional<zq::record::ConfigRecord> record;
     if (*detected.format == record_format::json)
-        record = zq::record::RecordFromJson(std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()),
-                                            &reason);
+        record = zq::record::RecordFromJson(
+            std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()), &reason);
     else
         record = zq::record::ConfigRecord::FromImage(bytes, &reason);
     if (!record) {
@@ -52,7 +52,8 @@ std::optional<zq::record::ConfigRecord> load_record_file(const std::string &path
         return std::nullopt;
     const std::string name = input_name(path);
     if (bytes->size() > file_limit) {
-        *error = name + " is not a configuration record: it is larger than " + std::to_string(file_limit) + " bytes";
+        *error = name + " is not a configuration record: it is larger than " + std::to_string(file_limit) +
+                 " bytes";
         return std::nullopt;
     }
     return parse_record(*bytes, name, error);

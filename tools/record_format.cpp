@@ -6,7 +6,9 @@
 namespace zqtools {
 namespace {
 
-bool is_json_space(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_json_space(uint8_t c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 } // namespace
 
@@ -29,17 +31,21 @@ format_detection detect_record_format(std::span<const uint8_t> bytes) {
         if (length == kRecordCapacity || length == kLegacyRecordSize) {
             if (bytes.size() == length)
                 return {record_format::raw, {}};
-            return {std::nullopt, "its length word names a " + std::to_string(length) + "-byte record but it holds " +
-                                      std::to_string(bytes.size()) + " bytes"};
+            return {std::nullopt, "its length word names a " + std::to_string(length) +
+                                      "-byte record but it holds " + std::to_string(bytes.size()) + " bytes"};
         }
     }
     if (first < bytes.size() && (bytes[first] == '[' || bytes[first] == '"'))
-        return {std::nullopt, "it is JSON but not an object; a record in JSON is an object as 'zq312ctl read' writes it"};
-    return {std::nullopt, "it is neither a JSON object nor a raw record (a raw record starts with its length, " +
-                              std::to_string(kRecordCapacity) + " or " + std::to_string(kLegacyRecordSize) +
-                              ", as a little-endian word and holds exactly that many bytes)"};
+        return {std::nullopt,
+                "it is JSON but not an object; a record in JSON is an object as 'zq312ctl read' writes it"};
+    return {std::nullopt,
+            "it is neither a JSON object nor a raw record (a raw record starts with its length, " +
+                std::to_string(kRecordCapacity) + " or " + std::to_string(kLegacyRecordSize) +
+                ", as a little-endian word and holds exactly that many bytes)"};
 }
 
-const char *format_name(record_format format) { return format == record_format::json ? "JSON" : "raw"; }
+const char *format_name(record_format format) {
+    return format == record_format::json ? "JSON" : "raw";
+}
 
 } // namespace zqtools

@@ -13,7 +13,8 @@ struct status_words {
 
 constexpr status_words table[] = {
     {ZQ_SUCCESS, "ZQ_SUCCESS", "done", ""},
-    {ZQ_BAD_HANDLE, "ZQ_BAD_HANDLE", "the chip was not open", "this is a fault of zq312ctl; please report it"},
+    {ZQ_BAD_HANDLE, "ZQ_BAD_HANDLE", "the chip was not open",
+     "this is a fault of zq312ctl; please report it"},
     {ZQ_NO_SUCH_DEVICE, "ZQ_NO_SUCH_DEVICE", "no chip matches",
      "run 'zq312ctl list' to see the chips; check the cable and the udev rule"},
     {ZQ_OPEN_FAILED, "ZQ_OPEN_FAILED", "the chip was found but could not be set up",
@@ -27,7 +28,8 @@ constexpr status_words table[] = {
     {ZQ_TIMED_OUT, "ZQ_TIMED_OUT", "no data moved within the time-out",
      "check that the far side of the FIFO sends (or takes) data, or allow more time with --timeout"},
     {ZQ_ABORTED, "ZQ_ABORTED", "the transfer was cancelled", "try again"},
-    {ZQ_DEVICE_GONE, "ZQ_DEVICE_GONE", "the chip left the bus", "plug it in again, check the cable and try again"},
+    {ZQ_DEVICE_GONE, "ZQ_DEVICE_GONE", "the chip left the bus",
+     "plug it in again, check the cable and try again"},
     {ZQ_INTERNAL_FAILURE, "ZQ_INTERNAL_FAILURE", "the library could not start",
      "check that libusb works on this machine; --debug shows more"},
 };

@@ -24,8 +24,10 @@ std::string attribute_or_empty(const std::string &dir, const char *name) {
 }
 
 bool looks_like_zq312(const std::string &dir) {
-    return attribute_or_empty(dir, "bDeviceClass") == "ef" && attribute_or_empty(dir, "bDeviceSubClass") == "02" &&
-           attribute_or_empty(dir, "bDeviceProtocol") == "01" && attribute_or_empty(dir, "bcdDevice") == "0001";
+    return attribute_or_empty(dir, "bDeviceClass") == "ef" &&
+           attribute_or_empty(dir, "bDeviceSubClass") == "02" &&
+           attribute_or_empty(dir, "bDeviceProtocol") == "01" &&
+           attribute_or_empty(dir, "bcdDevice") == "0001";
 }
 
 } // namespace

@@ -11,12 +11,12 @@
 namespace zqtools {
 
 struct sysfs_chip {
-    std::string dir;         // /sys/bus/usb/devices/1-2
-    std::string name;        // 1-2
-    int bus = 0;             // busnum
-    int address = 0;         // devnum
-    std::string vendor_id;   // "1209", as sysfs shows it
-    std::string product_id;  // "3124"
+    std::string dir;                   // /sys/bus/usb/devices/1-2
+    std::string name;                  // 1-2
+    int bus = 0;                       // busnum
+    int address = 0;                   // devnum
+    std::string vendor_id;             // "1209", as sysfs shows it
+    std::string product_id;            // "3124"
     std::optional<std::string> serial; // the serial attribute; none when the device has none
 };
 

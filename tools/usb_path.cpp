@@ -7,7 +7,8 @@ namespace zqtools {
 
 std::optional<usb_path> parse_usb_path(std::string_view text, std::string *error) {
     const auto refuse = [&](const std::string &why) {
-        *error = "'" + std::string(text) + "' is not a USB path (" + why + "; expected BUS-PORT[.PORT...] such as 1-2.3)";
+        *error = "'" + std::string(text) + "' is not a USB path (" + why +
+                 "; expected BUS-PORT[.PORT...] such as 1-2.3)";
         return std::nullopt;
     };
     const size_t dash = text.find('-');

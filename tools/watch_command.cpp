@@ -89,7 +89,9 @@ std::string time_text(std::chrono::system_clock::time_point time) {
     return full;
 }
 
-std::string text_field(const char (&field)[32]) { return std::string(field, strnlen(field, sizeof field)); }
+std::string text_field(const char (&field)[32]) {
+    return std::string(field, strnlen(field, sizeof field));
+}
 
 const char *event_name(watch_event::kind what) {
     switch (what) {
@@ -109,7 +111,8 @@ public:
 
     int watch() {
         if (ZQ_SetHotplugCallback(on_hotplug, nullptr, 0) != 1) {
-            complain(err_, "cannot follow chips arriving and leaving: libusb offers no hotplug notification here");
+            complain(err_,
+                     "cannot follow chips arriving and leaving: libusb offers no hotplug notification here");
             return exit_device_error;
         }
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(run_.duration_ms);
@@ -120,7 +123,8 @@ public:
             std::optional<watch_event> event;
             {
                 std::unique_lock<std::mutex> hold(queue->lock);
-                queue->ready.wait_for(hold, std::chrono::milliseconds(100), [] { return !queue->events.empty(); });
+                queue->ready.wait_for(hold, std::chrono::milliseconds(100),
+                                      [] { return !queue->events.empty(); });
                 if (!queue->events.empty()) {
                     event = queue->events.front();
                     queue->events.pop_front();
@@ -179,13 +183,14 @@ private:
         }
         uint32_t vid_pid = 0;
         char serial[32] = {};
-        if (ZQ_GetDeviceInfoDetail(index, nullptr, nullptr, &vid_pid, nullptr, serial, nullptr, nullptr) != ZQ_SUCCESS ||
+        if (ZQ_GetDeviceInfoDetail(index, nullptr, nullptr, &vid_pid, nullptr, serial, nullptr, nullptr) !=
+                ZQ_SUCCESS ||
             vid_pid != chip.info.vid_pid || std::memcmp(serial, chip.info.serial_text, sizeof serial) != 0) {
             complain(err_, "cannot tell which listed chip has just arrived; its notifications are not shown");
             return;
         }
-        const ZQ_STATUS status = ZQ_Create(reinterpret_cast<void *>(static_cast<uintptr_t>(index)), ZQ_MATCH_INDEX,
-                                           &chip.handle);
+        const ZQ_STATUS status =
+            ZQ_Create(reinterpret_cast<void *>(static_cast<uintptr_t>(index)), ZQ_MATCH_INDEX, &chip.handle);
         if (status != ZQ_SUCCESS) {
             chip.handle = nullptr;
             complain(err_, "cannot open the chip with serial \"%s\" for its notifications: %s",
@@ -220,8 +225,9 @@ private:
             out_.put(line.dump() + "\n");
         } else {
             out_.print("%s %-12s %s %04x:%04x serial \"%s\" product \"%s\"", time_text(event.time).c_str(),
-                       event_name(event.what), path ? format_usb_path(*path).c_str() : "?", event.info.vid_pid >> 16,
-                       event.info.vid_pid & 0xFFFF, serial.c_str(), product.c_str());
+                       event_name(event.what), path ? format_usb_path(*path).c_str() : "?",
+                       event.info.vid_pid >> 16, event.info.vid_pid & 0xFFFF, serial.c_str(),
+                       product.c_str());
             if (event.what == watch_event::kind::notification)
                 out_.print(" kind %u", event.notification_kind);
             out_.put("\n");
@@ -239,6 +245,8 @@ private:
 
 } // namespace
 
-int run_watch(const invocation &run, output_stream &out, FILE *err) { return watcher(run, out, err).watch(); }
+int run_watch(const invocation &run, output_stream &out, FILE *err) {
+    return watcher(run, out, err).watch();
+}
 
 } // namespace zqtools

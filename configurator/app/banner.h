@@ -5,4 +5,4 @@
 class CLogger;
 
 // build_date in the form "Nov 26 2019", build_time "16:39:27".
-void WriteBanner(CLogger& logger, const char* build_date, const char* build_time);
+void WriteBanner(CLogger &logger, const char *build_date, const char *build_time);

@@ -5,55 +5,57 @@
 #define ZQ_VERSION_TEXT "unknown"
 #endif
 
-CommandLine ParseCommandLine(const std::vector<std::string>& args) {
-  CommandLine line;
-  for (std::size_t i = 0; i < args.size() && !line.error; ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--help") {
-      line.help = true;
-      continue;
+CommandLine ParseCommandLine(const std::vector<std::string> &args) {
+    CommandLine line;
+    for (std::size_t i = 0; i < args.size() && !line.error; ++i) {
+        const std::string &arg = args[i];
+        if (arg == "--help") {
+            line.help = true;
+            continue;
+        }
+        if (arg == "--version") {
+            line.version = true;
+            continue;
+        }
+        const bool option = !arg.empty() && (arg[0] == '-' || arg[0] == '/');
+        if (!option) {
+            line.error = "unexpected argument '" + arg + "'";
+            continue;
+        }
+        if (arg.size() < 2 || (arg[1] != 'i' && arg[1] != 'o')) {
+            line.error = "unknown option '" + arg + "'";
+            continue;
+        }
+        line.named = true;
+        if (i + 1 >= args.size()) {
+            line.error = "option '" + arg + "' needs a file name";
+            continue;
+        }
+        (arg[1] == 'i' ? line.input : line.output) = args[i + 1];
+        ++i;
     }
-    if (arg == "--version") {
-      line.version = true;
-      continue;
-    }
-    const bool option = !arg.empty() && (arg[0] == '-' || arg[0] == '/');
-    if (!option) {
-      line.error = "unexpected argument '" + arg + "'";
-      continue;
-    }
-    if (arg.size() < 2 || (arg[1] != 'i' && arg[1] != 'o')) {
-      line.error = "unknown option '" + arg + "'";
-      continue;
-    }
-    line.named = true;
-    if (i + 1 >= args.size()) {
-      line.error = "option '" + arg + "' needs a file name";
-      continue;
-    }
-    (arg[1] == 'i' ? line.input : line.output) = args[i + 1];
-    ++i;
-  }
-  return line;
+    return line;
 }
 
 std::string CommandLineHelp() {
-  return "Usage: orvane [OPTION]...\n"
-         "Read, edit and write the configuration record of a ZQ312 USB 3 bridge.\n"
-         "\n"
-         "orvane shows the chip's configuration record on property pages, checks what is\n"
-         "edited, writes it back to the chip and saves it to or loads it from raw record files.\n"
-         "\n"
-         "  -i FILE        \"Read From File\" loads FILE without a file dialog\n"
-         "  -o FILE        \"Save To File\" writes FILE without a file dialog\n"
-         "      --help     display this help and exit\n"
-         "      --version  output version information and exit\n"
-         "\n"
-         "Files:\n"
-         "  $XDG_STATE_HOME/orvane/orvane.log (~/.local/state/orvane/orvane.log when\n"
-         "  XDG_STATE_HOME is not set) is the log; uvc_xu.txt next to it traces the\n"
-         "  auxiliary interface switch. Only one copy runs per user; a second one brings\n"
-         "  the first to the front.\n";
+    return "Usage: orvane [OPTION]...\n"
+           "Read, edit and write the configuration record of a ZQ312 USB 3 bridge.\n"
+           "\n"
+           "orvane shows the chip's configuration record on property pages, checks what is\n"
+           "edited, writes it back to the chip and saves it to or loads it from raw record files.\n"
+           "\n"
+           "  -i FILE        \"Read From File\" loads FILE without a file dialog\n"
+           "  -o FILE        \"Save To File\" writes FILE without a file dialog\n"
+           "      --help     display this help and exit\n"
+           "      --version  output version information and exit\n"
+           "\n"
+           "Files:\n"
+           "  $XDG_STATE_HOME/orvane/orvane.log (~/.local/state/orvane/orvane.log when\n"
+           "  XDG_STATE_HOME is not set) is the log; uvc_xu.txt next to it traces the\n"
+           "  auxiliary interface switch. Only one copy runs per user; a second one brings\n"
+           "  the first to the front.\n";
 }
 
-std::string VersionText() { return std::string("orvane ") + ZQ_VERSION_TEXT; }
+std::string VersionText() {
+    return std::string("orvane ") + ZQ_VERSION_TEXT;
+}

@@ -13,16 +13,16 @@
 #include <vector>
 
 struct CommandLine {
-  bool named = false;                  // an input or output option was given
-  std::optional<std::string> input;
-  std::optional<std::string> output;
-  bool help = false;                   // --help
-  bool version = false;                // --version
-  std::optional<std::string> error;    // why the command line was refused
+    bool named = false; // an input or output option was given
+    std::optional<std::string> input;
+    std::optional<std::string> output;
+    bool help = false;                // --help
+    bool version = false;             // --version
+    std::optional<std::string> error; // why the command line was refused
 };
 
 // args without the program name.
-CommandLine ParseCommandLine(const std::vector<std::string>& args);
+CommandLine ParseCommandLine(const std::vector<std::string> &args);
 
 // The text --help prints (also shown after a refused command line), in the form help2man reads.
 std::string CommandLineHelp();

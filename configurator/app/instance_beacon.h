@@ -10,26 +10,26 @@
 class QSocketNotifier;
 
 class InstanceBeacon : public QObject {
-  Q_OBJECT
- public:
-  // Listens in `directory`, the lock directory the caller holds the lock in.
-  explicit InstanceBeacon(const std::filesystem::path& directory, QObject* parent = nullptr);
-  ~InstanceBeacon() override;
+    Q_OBJECT
+public:
+    // Listens in `directory`, the lock directory the caller holds the lock in.
+    explicit InstanceBeacon(const std::filesystem::path &directory, QObject *parent = nullptr);
+    ~InstanceBeacon() override;
 
-  bool listening() const { return fd_ >= 0; }
+    bool listening() const { return fd_ >= 0; }
 
-  static constexpr const char* kSocketName = "orvane.socket";
+    static constexpr const char *kSocketName = "orvane.socket";
 
- signals:
-  void raiseRequested();
+signals:
+    void raiseRequested();
 
- private:
-  void Answer();
+private:
+    void Answer();
 
-  std::filesystem::path path_;
-  int fd_ = -1;
-  QSocketNotifier* notifier_ = nullptr;
+    std::filesystem::path path_;
+    int fd_ = -1;
+    QSocketNotifier *notifier_ = nullptr;
 };
 
 // Asks the copy that listens in `directory` to come to the front; true when it answered.
-bool RaiseRunningCopy(const std::filesystem::path& directory);
+bool RaiseRunningCopy(const std::filesystem::path &directory);

@@ -16,135 +16,147 @@
 
 namespace {
 
-CLogger* g_logger = nullptr;
+CLogger *g_logger = nullptr;
 
 struct LocalTime {
-  std::tm tm{};
-  int millisecond = 0;
+    std::tm tm{};
+    int millisecond = 0;
 };
 
 LocalTime Now() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  LocalTime t;
-  localtime_r(&seconds, &t.tm);
-  t.millisecond = static_cast<int>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
-  return t;
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    LocalTime t;
+    localtime_r(&seconds, &t.tm);
+    t.millisecond = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+    return t;
 }
 
-}  // namespace
+} // namespace
 
-CLogger* AppLogger() { return g_logger; }
-void SetAppLogger(CLogger* logger) { g_logger = logger; }
+CLogger *AppLogger() {
+    return g_logger;
+}
+void SetAppLogger(CLogger *logger) {
+    g_logger = logger;
+}
 
-void LogLine(bool raw, bool echo, const char* format, ...) {
-  CLogger* logger = AppLogger();
-  if (logger == nullptr) return;
-  std::va_list args;
-  va_start(args, format);
-  logger->LogV(raw, echo, format, args);
-  va_end(args);
+void LogLine(bool raw, bool echo, const char *format, ...) {
+    CLogger *logger = AppLogger();
+    if (logger == nullptr)
+        return;
+    std::va_list args;
+    va_start(args, format);
+    logger->LogV(raw, echo, format, args);
+    va_end(args);
 }
 
 std::filesystem::path DefaultStateDirectory() {
-  if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && *state == '/') {
-    return std::filesystem::path(state) / "orvane";
-  }
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    return std::filesystem::path(home) / ".local" / "state" / "orvane";
-  }
-  return {};
+    if (const char *state = std::getenv("XDG_STATE_HOME"); state != nullptr && *state == '/') {
+        return std::filesystem::path(state) / "orvane";
+    }
+    if (const char *home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        return std::filesystem::path(home) / ".local" / "state" / "orvane";
+    }
+    return {};
 }
 
 CLogger::CLogger() : CLogger(std::filesystem::path(), DefaultStateDirectory()) {}
 
 CLogger::CLogger(std::filesystem::path directory, std::filesystem::path fallback_directory) {
-  if (directory.empty() && fallback_directory.empty()) problem_ = "no state directory (neither XDG_STATE_HOME nor HOME is set)";
-  if (!directory.empty() && OpenAt(directory)) return;
-  if (!fallback_directory.empty()) {
-    if (auto why = PreparePrivateDirectory(fallback_directory)) {
-      problem_ = *why;
-      return;
+    if (directory.empty() && fallback_directory.empty())
+        problem_ = "no state directory (neither XDG_STATE_HOME nor HOME is set)";
+    if (!directory.empty() && OpenAt(directory))
+        return;
+    if (!fallback_directory.empty()) {
+        if (auto why = PreparePrivateDirectory(fallback_directory)) {
+            problem_ = *why;
+            return;
+        }
+        OpenAt(fallback_directory);
     }
-    OpenAt(fallback_directory);
-  }
 }
 
 CLogger::~CLogger() {
-  if (file_ != nullptr) std::fclose(file_);
+    if (file_ != nullptr)
+        std::fclose(file_);
 }
 
-bool CLogger::OpenAt(const std::filesystem::path& directory) {
-  path_ = directory / kFileName;
-  if (!OpenFile()) return false;
-  std::fseek(file_, 0, SEEK_END);
-  const long size = std::ftell(file_);
-  if (size >= 0 && static_cast<std::uintmax_t>(size) >= kRotateSize) InternalHandleMaxFileSizeReached();
-  return true;
+bool CLogger::OpenAt(const std::filesystem::path &directory) {
+    path_ = directory / kFileName;
+    if (!OpenFile())
+        return false;
+    std::fseek(file_, 0, SEEK_END);
+    const long size = std::ftell(file_);
+    if (size >= 0 && static_cast<std::uintmax_t>(size) >= kRotateSize)
+        InternalHandleMaxFileSizeReached();
+    return true;
 }
 
 // Appending and reading, never through a symbolic link; another writer holding the file makes
 // the open fail.
 bool CLogger::OpenFile() {
-  const int fd = OpenPrivateFile(path_, O_RDWR | O_APPEND | O_CREAT, &problem_);
-  if (fd < 0) return false;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    problem_ = "\"" + path_.string() + "\" is in use by another copy of the program";
-    ::close(fd);
-    return false;
-  }
-  file_ = fdopen(fd, "a+");
-  if (file_ == nullptr) {
-    ::close(fd);
-    return false;
-  }
-  problem_.clear();
-  return true;
+    const int fd = OpenPrivateFile(path_, O_RDWR | O_APPEND | O_CREAT, &problem_);
+    if (fd < 0)
+        return false;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        problem_ = "\"" + path_.string() + "\" is in use by another copy of the program";
+        ::close(fd);
+        return false;
+    }
+    file_ = fdopen(fd, "a+");
+    if (file_ == nullptr) {
+        ::close(fd);
+        return false;
+    }
+    problem_.clear();
+    return true;
 }
 
 void CLogger::InternalHandleMaxFileSizeReached() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    file_ = nullptr;
-  }
-  const LocalTime t = Now();
-  char rotated[4096];
-  std::snprintf(rotated, sizeof rotated, "%s-%04d%02d%02d-%02d%02d%02d%03d.txt", path_.c_str(),
-                t.tm.tm_year + 1900, t.tm.tm_mon + 1, t.tm.tm_mday, t.tm.tm_hour, t.tm.tm_min,
-                t.tm.tm_sec, t.millisecond);
-  if (std::rename(path_.c_str(), rotated) != 0) {
-    std::printf("CLogger::InternalHandleMaxFileSizeReached _trename failed! %d\n", errno);
-  }
-  std::printf("CLogger::InternalHandleMaxFileSizeReached _trename\n");
-  OpenFile();
-}
-
-void CLogger::Log(bool raw, bool echo, const char* format, ...) {
-  std::va_list args;
-  va_start(args, format);
-  LogV(raw, echo, format, args);
-  va_end(args);
-}
-
-void CLogger::LogV(bool raw, bool echo, const char* format, std::va_list args) {
-  std::lock_guard<std::mutex> hold(lock_);
-  char message[1024];
-  std::vsnprintf(message, sizeof message, format, args);
-  std::string line(message);
-  line += "\r\n";
-  if (echo) {
-    std::fputs(line.c_str(), stdout);
-    std::fflush(stdout);
-  }
-  if (file_ == nullptr) return;
-  if (raw) {
-    std::fputs(line.c_str(), file_);
-  } else {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
     const LocalTime t = Now();
-    std::fprintf(file_, "[%d-%02d-%02d %02d:%02d:%02d:%03d][%06u] %s", t.tm.tm_year + 1900,
-                 t.tm.tm_mon + 1, t.tm.tm_mday, t.tm.tm_hour, t.tm.tm_min, t.tm.tm_sec,
-                 t.millisecond, static_cast<unsigned>(syscall(SYS_gettid)), line.c_str());
-  }
-  std::fflush(file_);
+    char rotated[4096];
+    std::snprintf(rotated, sizeof rotated, "%s-%04d%02d%02d-%02d%02d%02d%03d.txt", path_.c_str(),
+                  t.tm.tm_year + 1900, t.tm.tm_mon + 1, t.tm.tm_mday, t.tm.tm_hour, t.tm.tm_min, t.tm.tm_sec,
+                  t.millisecond);
+    if (std::rename(path_.c_str(), rotated) != 0) {
+        std::printf("CLogger::InternalHandleMaxFileSizeReached _trename failed! %d\n", errno);
+    }
+    std::printf("CLogger::InternalHandleMaxFileSizeReached _trename\n");
+    OpenFile();
+}
+
+void CLogger::Log(bool raw, bool echo, const char *format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    LogV(raw, echo, format, args);
+    va_end(args);
+}
+
+void CLogger::LogV(bool raw, bool echo, const char *format, std::va_list args) {
+    std::lock_guard<std::mutex> hold(lock_);
+    char message[1024];
+    std::vsnprintf(message, sizeof message, format, args);
+    std::string line(message);
+    line += "\r\n";
+    if (echo) {
+        std::fputs(line.c_str(), stdout);
+        std::fflush(stdout);
+    }
+    if (file_ == nullptr)
+        return;
+    if (raw) {
+        std::fputs(line.c_str(), file_);
+    } else {
+        const LocalTime t = Now();
+        std::fprintf(file_, "[%d-%02d-%02d %02d:%02d:%02d:%03d][%06u] %s", t.tm.tm_year + 1900,
+                     t.tm.tm_mon + 1, t.tm.tm_mday, t.tm.tm_hour, t.tm.tm_min, t.tm.tm_sec, t.millisecond,
+                     static_cast<unsigned>(syscall(SYS_gettid)), line.c_str());
+    }
+    std::fflush(file_);
 }

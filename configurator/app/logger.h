@@ -17,49 +17,49 @@
 #include <string>
 
 class CLogger {
- public:
-  static constexpr const char* kFileName = "orvane.log";
-  static constexpr std::uintmax_t kRotateSize = 10485760;   // 10 MiB: rotated from this size on
+public:
+    static constexpr const char *kFileName = "orvane.log";
+    static constexpr std::uintmax_t kRotateSize = 10485760; // 10 MiB: rotated from this size on
 
-  // Opens kFileName in `directory`; falls back to `fallback_directory` (created when missing)
-  // when the first cannot be opened. Both empty: standard output only.
-  CLogger(std::filesystem::path directory, std::filesystem::path fallback_directory);
-  // The user's state directory, created when missing.
-  CLogger();
-  ~CLogger();
-  CLogger(const CLogger&) = delete;
-  CLogger& operator=(const CLogger&) = delete;
+    // Opens kFileName in `directory`; falls back to `fallback_directory` (created when missing)
+    // when the first cannot be opened. Both empty: standard output only.
+    CLogger(std::filesystem::path directory, std::filesystem::path fallback_directory);
+    // The user's state directory, created when missing.
+    CLogger();
+    ~CLogger();
+    CLogger(const CLogger &) = delete;
+    CLogger &operator=(const CLogger &) = delete;
 
-  // Formats the message (printf style) and appends it. A raw entry is written without the time
-  // stamp; echo also prints it to standard output.
-  void Log(bool raw, bool echo, const char* format, ...) __attribute__((format(printf, 4, 5)));
-  void LogV(bool raw, bool echo, const char* format, std::va_list args);
+    // Formats the message (printf style) and appends it. A raw entry is written without the time
+    // stamp; echo also prints it to standard output.
+    void Log(bool raw, bool echo, const char *format, ...) __attribute__((format(printf, 4, 5)));
+    void LogV(bool raw, bool echo, const char *format, std::va_list args);
 
-  // Renames the open log to "<name>-YYYYMMDD-HHMMSSmmm.txt" and opens a fresh one.
-  void InternalHandleMaxFileSizeReached();
+    // Renames the open log to "<name>-YYYYMMDD-HHMMSSmmm.txt" and opens a fresh one.
+    void InternalHandleMaxFileSizeReached();
 
-  bool is_open() const { return file_ != nullptr; }
-  const std::filesystem::path& path() const { return path_; }
-  // Why the log is not open, when it is not.
-  const std::string& problem() const { return problem_; }
+    bool is_open() const { return file_ != nullptr; }
+    const std::filesystem::path &path() const { return path_; }
+    // Why the log is not open, when it is not.
+    const std::string &problem() const { return problem_; }
 
- private:
-  bool OpenAt(const std::filesystem::path& directory);
-  bool OpenFile();
+private:
+    bool OpenAt(const std::filesystem::path &directory);
+    bool OpenFile();
 
-  std::FILE* file_ = nullptr;
-  std::mutex lock_;
-  std::filesystem::path path_;
-  std::string problem_;
+    std::FILE *file_ = nullptr;
+    std::mutex lock_;
+    std::filesystem::path path_;
+    std::string problem_;
 };
 
 // The program's one logger. Set by the application at start-up (and by tests); Log calls made
 // while none is set go nowhere.
-CLogger* AppLogger();
-void SetAppLogger(CLogger* logger);
+CLogger *AppLogger();
+void SetAppLogger(CLogger *logger);
 
 // Shorthand: AppLogger()->Log(...) when a logger is set.
-void LogLine(bool raw, bool echo, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void LogLine(bool raw, bool echo, const char *format, ...) __attribute__((format(printf, 3, 4)));
 
 // The fallback directory: $XDG_STATE_HOME/orvane, or ~/.local/state/orvane.
 std::filesystem::path DefaultStateDirectory();

@@ -14,11 +14,11 @@
 // Creates `directory` with its missing parents (mode 0700) and checks it: a directory, not a
 // symbolic link, owned by this user, writable by no one else. Nothing when it may be used,
 // otherwise why not.
-std::optional<std::string> PreparePrivateDirectory(const std::filesystem::path& directory);
+std::optional<std::string> PreparePrivateDirectory(const std::filesystem::path &directory);
 
 // Opens `path` with `flags` (O_CREAT creates it with mode 0600), refusing a symbolic link and
 // anything but a regular file owned by this user. The descriptor, or -1 with *reason set.
-int OpenPrivateFile(const std::filesystem::path& path, int flags, std::string* reason);
+int OpenPrivateFile(const std::filesystem::path &path, int flags, std::string *reason);
 
 // "root", or "uid 1234" when the user has no name.
 std::string UserName(uid_t uid);

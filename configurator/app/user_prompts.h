@@ -16,35 +16,35 @@ enum class PromptIcon { kNone, kWarning };
 enum class UnsavedChoice { kSave, kDiscard, kCancel };
 
 class UserPrompts {
- public:
-  virtual ~UserPrompts() = default;
-  // A message box with an OK button. owner may be null (a box without owner). `detail`, when
-  // given, is shown under the text: where the problem is, or what the system answered.
-  virtual void Message(QWidget* owner, const QString& text, const QString& caption, PromptIcon icon,
-                       const QString& detail = QString()) = 0;
-  // Save / Discard / Cancel before something replaces edits that were not kept.
-  virtual UnsavedChoice AskUnsaved(QWidget* owner, const QString& text, const QString& caption) = 0;
-  // A Yes / No question; true for Yes.
-  virtual bool Confirm(QWidget* owner, const QString& text, const QString& caption) = 0;
-  // Save-file and open-file dialogs without filter or default extension; nothing when cancelled.
-  virtual std::optional<QString> SaveFileName(QWidget* owner) = 0;
-  virtual std::optional<QString> OpenFileName(QWidget* owner) = 0;
-  // Runs a modal dialog; QDialog::Accepted or QDialog::Rejected.
-  virtual int RunDialog(QDialog& dialog) = 0;
+public:
+    virtual ~UserPrompts() = default;
+    // A message box with an OK button. owner may be null (a box without owner). `detail`, when
+    // given, is shown under the text: where the problem is, or what the system answered.
+    virtual void Message(QWidget *owner, const QString &text, const QString &caption, PromptIcon icon,
+                         const QString &detail = QString()) = 0;
+    // Save / Discard / Cancel before something replaces edits that were not kept.
+    virtual UnsavedChoice AskUnsaved(QWidget *owner, const QString &text, const QString &caption) = 0;
+    // A Yes / No question; true for Yes.
+    virtual bool Confirm(QWidget *owner, const QString &text, const QString &caption) = 0;
+    // Save-file and open-file dialogs without filter or default extension; nothing when cancelled.
+    virtual std::optional<QString> SaveFileName(QWidget *owner) = 0;
+    virtual std::optional<QString> OpenFileName(QWidget *owner) = 0;
+    // Runs a modal dialog; QDialog::Accepted or QDialog::Rejected.
+    virtual int RunDialog(QDialog &dialog) = 0;
 };
 
 // The real dialogs.
 class QtUserPrompts : public UserPrompts {
- public:
-  void Message(QWidget* owner, const QString& text, const QString& caption, PromptIcon icon,
-               const QString& detail = QString()) override;
-  UnsavedChoice AskUnsaved(QWidget* owner, const QString& text, const QString& caption) override;
-  bool Confirm(QWidget* owner, const QString& text, const QString& caption) override;
-  std::optional<QString> SaveFileName(QWidget* owner) override;
-  std::optional<QString> OpenFileName(QWidget* owner) override;
-  int RunDialog(QDialog& dialog) override;
+public:
+    void Message(QWidget *owner, const QString &text, const QString &caption, PromptIcon icon,
+                 const QString &detail = QString()) override;
+    UnsavedChoice AskUnsaved(QWidget *owner, const QString &text, const QString &caption) override;
+    bool Confirm(QWidget *owner, const QString &text, const QString &caption) override;
+    std::optional<QString> SaveFileName(QWidget *owner) override;
+    std::optional<QString> OpenFileName(QWidget *owner) override;
+    int RunDialog(QDialog &dialog) override;
 };
 
 // The prompts in use (QtUserPrompts unless something else was installed).
-UserPrompts& Prompts();
-void SetPrompts(UserPrompts* prompts);   // nullptr: back to QtUserPrompts
+UserPrompts &Prompts();
+void SetPrompts(UserPrompts *prompts); // nullptr: back to QtUserPrompts

@@ -11,4 +11,4 @@ class QLineEdit;
 QString WidestDecimal(int bytes, bool is_signed);
 
 // Gives `box` a minimum width that shows `widest` whole.
-void FitBoxTo(QLineEdit* box, const QString& widest);
+void FitBoxTo(QLineEdit *box, const QString &widest);

@@ -13,85 +13,94 @@
 
 namespace {
 
-void Fill(QComboBox* combo, zq::record::texts::TextList list) {
-  for (std::string_view text : list) combo->addItem(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+void Fill(QComboBox *combo, zq::record::texts::TextList list) {
+    for (std::string_view text : list)
+        combo->addItem(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
 }
 
-}  // namespace
+} // namespace
 
-BuffSettings::BuffSettings(int channels, QWidget* parent)
+BuffSettings::BuffSettings(int channels, QWidget *parent)
     : CChildPropertyPage(QStringLiteral("Buffer Settings"), 0, parent) {
-  setObjectName(QStringLiteral("BuffSettings"));
-  // Small enough for any screen: the dialog opens showing all of it.
-  QWidget* body = this;
-  auto* grid = new QGridLayout(body);
-  const zq::record::Allocation start = zq::record::ProposedAllocation(channels);
-  for (int c = 0; c < 4; ++c) {
-    grid->addWidget(new QLabel(QStringLiteral("Channel %1 Burst Buffer").arg(c + 1), body), c, 0);
-    burst_[c] = new QComboBox(body);
-    burst_[c]->setObjectName(QStringLiteral("ctl%1").arg(1301 + c));
-    Fill(burst_[c], zq::record::texts::kBurstBuffer);
-    burst_[c]->setCurrentIndex(zq::record::BurstCodeToIndex(start.burst[c]).value_or(0));
-    grid->addWidget(burst_[c], c, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Channel %1 FIFO Buffer").arg(c + 1), body), c, 2);
-    fifo_[c] = new QComboBox(body);
-    fifo_[c]->setObjectName(QStringLiteral("ctl%1").arg(1297 + c));
-    Fill(fifo_[c], zq::record::texts::kFifoBuffer);
-    fifo_[c]->setCurrentIndex(zq::record::FifoCodeToIndex(start.fifo[c]).value_or(0));
-    grid->addWidget(fifo_[c], c, 3);
-    connect(burst_[c], &QComboBox::currentIndexChanged, this, [this] { OnBurstChanged(); });
-    connect(fifo_[c], &QComboBox::currentIndexChanged, this, [this] { OnFifoChanged(); });
-  }
-  burst_total_box_ = new QLineEdit(QString::number(burst_total_), body);
-  burst_total_box_->setObjectName(QStringLiteral("ctl1306"));
-  burst_total_box_->setEnabled(false);
-  fifo_total_box_ = new QLineEdit(QString::number(fifo_total_), body);
-  fifo_total_box_->setObjectName(QStringLiteral("ctl1307"));
-  fifo_total_box_->setEnabled(false);
-  grid->addWidget(new QLabel(QStringLiteral("Total Size"), body), 4, 0);
-  grid->addWidget(burst_total_box_, 4, 1);
-  grid->addWidget(new QLabel(QStringLiteral("Total Size"), body), 4, 2);
-  grid->addWidget(fifo_total_box_, 4, 3);
-  grid->addWidget(new QLabel(QStringLiteral("Cannot exceed 16384"), body), 5, 1);
-  grid->addWidget(new QLabel(QStringLiteral("Cannot exceed 16384"), body), 5, 3);
-  grid->setRowStretch(6, 1);
+    setObjectName(QStringLiteral("BuffSettings"));
+    // Small enough for any screen: the dialog opens showing all of it.
+    QWidget *body = this;
+    auto *grid = new QGridLayout(body);
+    const zq::record::Allocation start = zq::record::ProposedAllocation(channels);
+    for (int c = 0; c < 4; ++c) {
+        grid->addWidget(new QLabel(QStringLiteral("Channel %1 Burst Buffer").arg(c + 1), body), c, 0);
+        burst_[c] = new QComboBox(body);
+        burst_[c]->setObjectName(QStringLiteral("ctl%1").arg(1301 + c));
+        Fill(burst_[c], zq::record::texts::kBurstBuffer);
+        burst_[c]->setCurrentIndex(zq::record::BurstCodeToIndex(start.burst[c]).value_or(0));
+        grid->addWidget(burst_[c], c, 1);
+        grid->addWidget(new QLabel(QStringLiteral("Channel %1 FIFO Buffer").arg(c + 1), body), c, 2);
+        fifo_[c] = new QComboBox(body);
+        fifo_[c]->setObjectName(QStringLiteral("ctl%1").arg(1297 + c));
+        Fill(fifo_[c], zq::record::texts::kFifoBuffer);
+        fifo_[c]->setCurrentIndex(zq::record::FifoCodeToIndex(start.fifo[c]).value_or(0));
+        grid->addWidget(fifo_[c], c, 3);
+        connect(burst_[c], &QComboBox::currentIndexChanged, this, [this] { OnBurstChanged(); });
+        connect(fifo_[c], &QComboBox::currentIndexChanged, this, [this] { OnFifoChanged(); });
+    }
+    burst_total_box_ = new QLineEdit(QString::number(burst_total_), body);
+    burst_total_box_->setObjectName(QStringLiteral("ctl1306"));
+    burst_total_box_->setEnabled(false);
+    fifo_total_box_ = new QLineEdit(QString::number(fifo_total_), body);
+    fifo_total_box_->setObjectName(QStringLiteral("ctl1307"));
+    fifo_total_box_->setEnabled(false);
+    grid->addWidget(new QLabel(QStringLiteral("Total Size"), body), 4, 0);
+    grid->addWidget(burst_total_box_, 4, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Total Size"), body), 4, 2);
+    grid->addWidget(fifo_total_box_, 4, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Cannot exceed 16384"), body), 5, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Cannot exceed 16384"), body), 5, 3);
+    grid->setRowStretch(6, 1);
 }
 
-int BuffSettings::burst_index(int channel) const { return burst_.at(static_cast<std::size_t>(channel))->currentIndex(); }
-int BuffSettings::fifo_index(int channel) const { return fifo_.at(static_cast<std::size_t>(channel))->currentIndex(); }
+int BuffSettings::burst_index(int channel) const {
+    return burst_.at(static_cast<std::size_t>(channel))->currentIndex();
+}
+int BuffSettings::fifo_index(int channel) const {
+    return fifo_.at(static_cast<std::size_t>(channel))->currentIndex();
+}
 
 void BuffSettings::OnBurstChanged() {
-  int total = 0;
-  for (QComboBox* list : burst_) total += static_cast<int>(zq::record::BurstIndexBytes(list->currentIndex()));
-  burst_total_ = total;
-  burst_total_box_->setText(QString::number(total));
+    int total = 0;
+    for (QComboBox *list : burst_)
+        total += static_cast<int>(zq::record::BurstIndexBytes(list->currentIndex()));
+    burst_total_ = total;
+    burst_total_box_->setText(QString::number(total));
 }
 
 void BuffSettings::OnFifoChanged() {
-  int total = 0;
-  for (QComboBox* list : fifo_) total += static_cast<int>(zq::record::FifoIndexBytes(list->currentIndex()));
-  fifo_total_ = total;
-  fifo_total_box_->setText(QString::number(total));
+    int total = 0;
+    for (QComboBox *list : fifo_)
+        total += static_cast<int>(zq::record::FifoIndexBytes(list->currentIndex()));
+    fifo_total_ = total;
+    fifo_total_box_->setText(QString::number(total));
 }
 
 std::optional<BufferChoice> BuffSettings::Apply() {
-  if (burst_total_ != static_cast<int>(zq::record::kPoolBytes) || fifo_total_ != static_cast<int>(zq::record::kPoolBytes)) {
-    Prompts().Message(this, QStringLiteral("Invalid Buffer settings, discarding the changes"),
-                      QStringLiteral("Buffer Settings"), PromptIcon::kNone);
-    return std::nullopt;
-  }
-  BufferChoice choice;
-  for (int c = 0; c < 4; ++c) {
-    choice.burst_index[static_cast<std::size_t>(c)] = burst_index(c);
-    choice.fifo_index[static_cast<std::size_t>(c)] = fifo_index(c);
-  }
-  return choice;
+    if (burst_total_ != static_cast<int>(zq::record::kPoolBytes) ||
+        fifo_total_ != static_cast<int>(zq::record::kPoolBytes)) {
+        Prompts().Message(this, QStringLiteral("Invalid Buffer settings, discarding the changes"),
+                          QStringLiteral("Buffer Settings"), PromptIcon::kNone);
+        return std::nullopt;
+    }
+    BufferChoice choice;
+    for (int c = 0; c < 4; ++c) {
+        choice.burst_index[static_cast<std::size_t>(c)] = burst_index(c);
+        choice.fifo_index[static_cast<std::size_t>(c)] = fifo_index(c);
+    }
+    return choice;
 }
 
 std::optional<BufferChoice> OpenBufferSettings(int channels) {
-  ConfigSheet dialog(QStringLiteral("Buffer Settings"), true, ConfigSheet::Main());
-  auto* page = new BuffSettings(channels);
-  dialog.AddPage(page);
-  if (Prompts().RunDialog(dialog) != QDialog::Accepted) return std::nullopt;
-  return page->Apply();
+    ConfigSheet dialog(QStringLiteral("Buffer Settings"), true, ConfigSheet::Main());
+    auto *page = new BuffSettings(channels);
+    dialog.AddPage(page);
+    if (Prompts().RunDialog(dialog) != QDialog::Accepted)
+        return std::nullopt;
+    return page->Apply();
 }

@@ -14,33 +14,33 @@ class QLineEdit;
 
 // List indices of the four channels' burst and FIFO buffers.
 struct BufferChoice {
-  std::array<int, 4> burst_index{};
-  std::array<int, 4> fifo_index{};
+    std::array<int, 4> burst_index{};
+    std::array<int, 4> fifo_index{};
 };
 
 class BuffSettings : public CChildPropertyPage {
-  Q_OBJECT
- public:
-  // Starts with the proposed allocation for `channels` channels (1 to 4).
-  explicit BuffSettings(int channels, QWidget* parent = nullptr);
+    Q_OBJECT
+public:
+    // Starts with the proposed allocation for `channels` channels (1 to 4).
+    explicit BuffSettings(int channels, QWidget *parent = nullptr);
 
-  int burst_total() const { return burst_total_; }
-  int fifo_total() const { return fifo_total_; }
-  int burst_index(int channel) const;
-  int fifo_index(int channel) const;
+    int burst_total() const { return burst_total_; }
+    int fifo_total() const { return fifo_total_; }
+    int burst_index(int channel) const;
+    int fifo_index(int channel) const;
 
-  void OnBurstChanged();
-  void OnFifoChanged();
-  // OK: the choice, or nothing after "Invalid Buffer settings, discarding the changes".
-  std::optional<BufferChoice> Apply();
+    void OnBurstChanged();
+    void OnFifoChanged();
+    // OK: the choice, or nothing after "Invalid Buffer settings, discarding the changes".
+    std::optional<BufferChoice> Apply();
 
- private:
-  std::array<QComboBox*, 4> burst_{};
-  std::array<QComboBox*, 4> fifo_{};
-  QLineEdit* burst_total_box_;
-  QLineEdit* fifo_total_box_;
-  int burst_total_ = 16384;
-  int fifo_total_ = 16384;
+private:
+    std::array<QComboBox *, 4> burst_{};
+    std::array<QComboBox *, 4> fifo_{};
+    QLineEdit *burst_total_box_;
+    QLineEdit *fifo_total_box_;
+    int burst_total_ = 16384;
+    int fifo_total_ = 16384;
 };
 
 // Opens the modal "Buffer Settings" sheet for `channels` channels over the main window; the

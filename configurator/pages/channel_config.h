@@ -13,40 +13,40 @@ class GenControls;
 class VidSettings;
 
 class ChannelConfig : public CChildPropertyPage {
-  Q_OBJECT
- public:
-  // channel: 0 to 3; the caption is "FIFO Channel <channel + 1>".
-  explicit ChannelConfig(int channel, QWidget* parent = nullptr);
+    Q_OBJECT
+public:
+    // channel: 0 to 3; the caption is "FIFO Channel <channel + 1>".
+    explicit ChannelConfig(int channel, QWidget *parent = nullptr);
 
-  // Channel Settings first; the advanced pages follow while they exist.
-  std::optional<PageProblem> Store(zq::record::ConfigRecord& record) override;
-  void Load(const zq::record::ConfigRecord& record) override;
+    // Channel Settings first; the advanced pages follow while they exist.
+    std::optional<PageProblem> Store(zq::record::ConfigRecord &record) override;
+    void Load(const zq::record::ConfigRecord &record) override;
 
-  ChannelSettings* settings() const { return settings_; }
-  // The advanced pages exist only in advanced mode.
-  GenControls* controls() const { return controls_; }
-  CamSettings* cam_settings() const { return cam_settings_; }
-  VidSettings* vid_settings() const { return vid_settings_; }
-  // Adds the advanced pages and shows the active record on them; the other pages keep what
-  // they show, edits included.
-  void EnterAdvancedMode();
-  // Drops the advanced pages; their bytes go back to the chip as they were read.
-  void LeaveAdvancedMode();
+    ChannelSettings *settings() const { return settings_; }
+    // The advanced pages exist only in advanced mode.
+    GenControls *controls() const { return controls_; }
+    CamSettings *cam_settings() const { return cam_settings_; }
+    VidSettings *vid_settings() const { return vid_settings_; }
+    // Adds the advanced pages and shows the active record on them; the other pages keep what
+    // they show, edits included.
+    void EnterAdvancedMode();
+    // Drops the advanced pages; their bytes go back to the chip as they were read.
+    void LeaveAdvancedMode();
 
-  void OnReadConfiguration();
-  void OnWriteConfiguration();
+    void OnReadConfiguration();
+    void OnWriteConfiguration();
 
- signals:
-  // The Channel Settings page asks for new buffer sizes.
-  void bufferChangeRequested();
+signals:
+    // The Channel Settings page asks for new buffer sizes.
+    void bufferChangeRequested();
 
- private:
-  void OnModeSwitch();
-  // Whether the advanced pages show anything other than the active record.
-  bool AdvancedPagesEdited() const;
+private:
+    void OnModeSwitch();
+    // Whether the advanced pages show anything other than the active record.
+    bool AdvancedPagesEdited() const;
 
-  ChannelSettings* settings_;
-  GenControls* controls_ = nullptr;
-  CamSettings* cam_settings_ = nullptr;
-  VidSettings* vid_settings_ = nullptr;
+    ChannelSettings *settings_;
+    GenControls *controls_ = nullptr;
+    CamSettings *cam_settings_ = nullptr;
+    VidSettings *vid_settings_ = nullptr;
 };

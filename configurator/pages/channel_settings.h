@@ -14,34 +14,34 @@ class QLineEdit;
 class QPushButton;
 
 class ChannelSettings : public CChildPropertyPage {
-  Q_OBJECT
- public:
-  explicit ChannelSettings(int channel, QWidget* parent = nullptr);
+    Q_OBJECT
+public:
+    explicit ChannelSettings(int channel, QWidget *parent = nullptr);
 
-  std::optional<PageProblem> Store(zq::record::ConfigRecord& record) override;
-  void Load(const zq::record::ConfigRecord& record) override;
+    std::optional<PageProblem> Store(zq::record::ConfigRecord &record) override;
+    void Load(const zq::record::ConfigRecord &record) override;
 
-  // Sets both list indices (from the Buffer Settings dialog) and shows them.
-  void SetBufferIndices(int burst_index, int fifo_index);
-  // Labels the mode button for the mode the channel page is now in.
-  void ShowMode(bool advanced);
-  bool advanced() const { return advanced_; }
+    // Sets both list indices (from the Buffer Settings dialog) and shows them.
+    void SetBufferIndices(int burst_index, int fifo_index);
+    // Labels the mode button for the mode the channel page is now in.
+    void ShowMode(bool advanced);
+    bool advanced() const { return advanced_; }
 
- signals:
-  void bufferChangeRequested();
-  void modeSwitchRequested();
+signals:
+    void bufferChangeRequested();
+    void modeSwitchRequested();
 
- private:
-  void OnBufferPicked();
-  void ShowIndices();
+private:
+    void OnBufferPicked();
+    void ShowIndices();
 
-  int channel_;
-  // The list entries shown; -1 for a code the list has no entry for.
-  int burst_index_ = 2;
-  int fifo_index_ = 2;
-  QLineEdit* description_;
-  QComboBox* burst_;
-  QComboBox* fifo_;
-  QPushButton* mode_button_;
-  bool advanced_ = false;
+    int channel_;
+    // The list entries shown; -1 for a code the list has no entry for.
+    int burst_index_ = 2;
+    int fifo_index_ = 2;
+    QLineEdit *description_;
+    QComboBox *burst_;
+    QComboBox *fifo_;
+    QPushButton *mode_button_;
+    bool advanced_ = false;
 };

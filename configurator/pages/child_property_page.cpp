@@ -8,43 +8,49 @@
 
 #include "configurator/pages/child_property_sheet.h"
 
-CChildPropertyPage::CChildPropertyPage(const QString& caption, int number, QWidget* parent)
+CChildPropertyPage::CChildPropertyPage(const QString &caption, int number, QWidget *parent)
     : QWidget(parent), caption_(caption), number_(number) {
-  setWindowTitle(caption);
+    setWindowTitle(caption);
 }
 
-std::optional<PageProblem> CChildPropertyPage::Store(zq::record::ConfigRecord&) { return std::nullopt; }
-void CChildPropertyPage::Load(const zq::record::ConfigRecord&) {}
+std::optional<PageProblem> CChildPropertyPage::Store(zq::record::ConfigRecord &) {
+    return std::nullopt;
+}
+void CChildPropertyPage::Load(const zq::record::ConfigRecord &) {}
 
-void CChildPropertyPage::AddChildPage(CChildPropertyPage* page) {
-  children_.push_back(page);
-  if (child_sheet_ != nullptr) child_sheet_->AddPage(page);
+void CChildPropertyPage::AddChildPage(CChildPropertyPage *page) {
+    children_.push_back(page);
+    if (child_sheet_ != nullptr)
+        child_sheet_->AddPage(page);
 }
 
-void CChildPropertyPage::RemoveChildPage(CChildPropertyPage* page) {
-  children_.erase(std::remove(children_.begin(), children_.end(), page), children_.end());
-  if (child_sheet_ != nullptr) child_sheet_->RemovePage(page);
+void CChildPropertyPage::RemoveChildPage(CChildPropertyPage *page) {
+    children_.erase(std::remove(children_.begin(), children_.end(), page), children_.end());
+    if (child_sheet_ != nullptr)
+        child_sheet_->RemovePage(page);
 }
 
-void CChildPropertyPage::PlaceChildSheet(QGroupBox* placeholder) {
-  QWidget* host = placeholder != nullptr ? static_cast<QWidget*>(placeholder) : this;
-  child_sheet_ = new CChildPropertySheet(host);
-  auto* layout = host->layout() != nullptr ? host->layout() : new QVBoxLayout(host);
-  layout->setContentsMargins(12, 12, 12, 12);
-  layout->addWidget(child_sheet_);
-  for (CChildPropertyPage* page : children_) child_sheet_->AddPage(page);
-  if (!children_.empty()) child_sheet_->setCurrentIndex(0);
+void CChildPropertyPage::PlaceChildSheet(QGroupBox *placeholder) {
+    QWidget *host = placeholder != nullptr ? static_cast<QWidget *>(placeholder) : this;
+    child_sheet_ = new CChildPropertySheet(host);
+    auto *layout = host->layout() != nullptr ? host->layout() : new QVBoxLayout(host);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->addWidget(child_sheet_);
+    for (CChildPropertyPage *page : children_)
+        child_sheet_->AddPage(page);
+    if (!children_.empty())
+        child_sheet_->setCurrentIndex(0);
 }
 
-QWidget* CChildPropertyPage::ScrollingBody() {
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* area = new QScrollArea(this);
-  area->setWidgetResizable(true);
-  area->setFrameShape(QFrame::NoFrame);
-  auto* body = new QWidget(area);
-  body->setObjectName(QStringLiteral("pageBody"));
-  area->setWidget(body);
-  outer->addWidget(area);
-  return body;
+QWidget *CChildPropertyPage::ScrollingBody() {
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *area = new QScrollArea(this);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget(area);
+    body->setObjectName(QStringLiteral("pageBody"));
+    area->setWidget(body);
+    outer->addWidget(area);
+    return body;
 }

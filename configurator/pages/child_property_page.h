@@ -17,38 +17,38 @@ class CChildPropertySheet;
 class QGroupBox;
 
 class CChildPropertyPage : public QWidget {
-  Q_OBJECT
- public:
-  // The caption is also the page's window title, which its tab shows.
-  CChildPropertyPage(const QString& caption, int number, QWidget* parent = nullptr);
+    Q_OBJECT
+public:
+    // The caption is also the page's window title, which its tab shows.
+    CChildPropertyPage(const QString &caption, int number, QWidget *parent = nullptr);
 
-  const QString& caption() const { return caption_; }
-  int number() const { return number_; }
+    const QString &caption() const { return caption_; }
+    int number() const { return number_; }
 
-  // The page's values into the record: only what differs from what the record itself shows is
-  // written. Answers the first value the page cannot store, after which the record may hold part
-  // of the page; callers store into a copy and drop it then. The base has no fields.
-  virtual std::optional<PageProblem> Store(zq::record::ConfigRecord& record);
-  // The record into the page's controls: afterwards the page shows exactly that record.
-  virtual void Load(const zq::record::ConfigRecord& record);
+    // The page's values into the record: only what differs from what the record itself shows is
+    // written. Answers the first value the page cannot store, after which the record may hold part
+    // of the page; callers store into a copy and drop it then. The base has no fields.
+    virtual std::optional<PageProblem> Store(zq::record::ConfigRecord &record);
+    // The record into the page's controls: afterwards the page shows exactly that record.
+    virtual void Load(const zq::record::ConfigRecord &record);
 
-  CChildPropertySheet* child_sheet() const { return child_sheet_; }
-  const std::vector<CChildPropertyPage*>& child_pages() const { return children_; }
+    CChildPropertySheet *child_sheet() const { return child_sheet_; }
+    const std::vector<CChildPropertyPage *> &child_pages() const { return children_; }
 
- protected:
-  // Adds a child page; pages are shown in the order they were added.
-  void AddChildPage(CChildPropertyPage* page);
-  void RemoveChildPage(CChildPropertyPage* page);
-  // Builds the nested sheet inside `placeholder` (or filling the page when null) and selects
-  // child page 0. Called by a page once its own controls exist.
-  void PlaceChildSheet(QGroupBox* placeholder);
-  // The widget a page builds its controls on: it scrolls when the window is too small for them,
-  // so that no control is ever squeezed or cut.
-  QWidget* ScrollingBody();
+protected:
+    // Adds a child page; pages are shown in the order they were added.
+    void AddChildPage(CChildPropertyPage *page);
+    void RemoveChildPage(CChildPropertyPage *page);
+    // Builds the nested sheet inside `placeholder` (or filling the page when null) and selects
+    // child page 0. Called by a page once its own controls exist.
+    void PlaceChildSheet(QGroupBox *placeholder);
+    // The widget a page builds its controls on: it scrolls when the window is too small for them,
+    // so that no control is ever squeezed or cut.
+    QWidget *ScrollingBody();
 
- private:
-  QString caption_;
-  int number_;
-  CChildPropertySheet* child_sheet_ = nullptr;
-  std::vector<CChildPropertyPage*> children_;
+private:
+    QString caption_;
+    int number_;
+    CChildPropertySheet *child_sheet_ = nullptr;
+    std::vector<CChildPropertyPage *> children_;
 };

@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "configurator/pages/child_property_sheet.h"
 
-CChildPropertySheet::CChildPropertySheet(QWidget* parent) : QTabWidget(parent) {
-  setObjectName(QStringLiteral("childSheet"));
-  // Keyboard focus may move into the pages of the nested sheet.
-  setFocusPolicy(Qt::TabFocus);
-  // Tabs that do not fit scroll rather than squeeze the sheet.
-  setUsesScrollButtons(true);
+CChildPropertySheet::CChildPropertySheet(QWidget *parent) : QTabWidget(parent) {
+    setObjectName(QStringLiteral("childSheet"));
+    // Keyboard focus may move into the pages of the nested sheet.
+    setFocusPolicy(Qt::TabFocus);
+    // Tabs that do not fit scroll rather than squeeze the sheet.
+    setUsesScrollButtons(true);
 }
 
-void CChildPropertySheet::AddPage(QWidget* page) { addTab(page, page->windowTitle()); }
+void CChildPropertySheet::AddPage(QWidget *page) {
+    addTab(page, page->windowTitle());
+}
 
-void CChildPropertySheet::RemovePage(QWidget* page) {
-  const int at = indexOf(page);
-  if (at >= 0) removeTab(at);
+void CChildPropertySheet::RemovePage(QWidget *page) {
+    const int at = indexOf(page);
+    if (at >= 0)
+        removeTab(at);
 }

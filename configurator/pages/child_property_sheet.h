@@ -5,11 +5,11 @@
 #include <QTabWidget>
 
 class CChildPropertySheet : public QTabWidget {
-  Q_OBJECT
- public:
-  explicit CChildPropertySheet(QWidget* parent = nullptr);
+    Q_OBJECT
+public:
+    explicit CChildPropertySheet(QWidget *parent = nullptr);
 
-  // A page's tab carries the page's window title.
-  void AddPage(QWidget* page);
-  void RemovePage(QWidget* page);
+    // A page's tab carries the page's window title.
+    void AddPage(QWidget *page);
+    void RemovePage(QWidget *page);
 };

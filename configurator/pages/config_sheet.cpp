@@ -10,80 +10,96 @@
 #include "configurator/pages/child_property_page.h"
 
 namespace {
-ConfigSheet* g_main = nullptr;
-}  // namespace
+ConfigSheet *g_main = nullptr;
+} // namespace
 
-ConfigSheet* ConfigSheet::Main() { return g_main; }
-void ConfigSheet::SetMain(ConfigSheet* sheet) { g_main = sheet; }
+ConfigSheet *ConfigSheet::Main() {
+    return g_main;
+}
+void ConfigSheet::SetMain(ConfigSheet *sheet) {
+    g_main = sheet;
+}
 
-ConfigSheet::ConfigSheet(const QString& caption, bool keep_ok_cancel, QWidget* parent)
+ConfigSheet::ConfigSheet(const QString &caption, bool keep_ok_cancel, QWidget *parent)
     : QDialog(parent), main_window_(!keep_ok_cancel), tabs_(new QTabWidget(this)) {
-  setObjectName(QStringLiteral("configSheet"));
-  tabs_->setObjectName(QStringLiteral("sheetTabs"));
-  tabs_->setUsesScrollButtons(true);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(tabs_);
-  if (keep_ok_cancel) {
-    setWindowTitle(caption);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
-    return;
-  }
-  // "[*]" is where the title shows its modified mark.
-  setWindowTitle(caption + QStringLiteral("[*]"));
-  setSizeGripEnabled(true);
-  status_ = new QLabel(this);
-  status_->setObjectName(QStringLiteral("statusLine"));
-  status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  layout->addWidget(status_);
-  resize(kDefaultWidth, kDefaultHeight);
+    setObjectName(QStringLiteral("configSheet"));
+    tabs_->setObjectName(QStringLiteral("sheetTabs"));
+    tabs_->setUsesScrollButtons(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(tabs_);
+    if (keep_ok_cancel) {
+        setWindowTitle(caption);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        layout->addWidget(buttons);
+        return;
+    }
+    // "[*]" is where the title shows its modified mark.
+    setWindowTitle(caption + QStringLiteral("[*]"));
+    setSizeGripEnabled(true);
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("statusLine"));
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(status_);
+    resize(kDefaultWidth, kDefaultHeight);
 }
 
 ConfigSheet::~ConfigSheet() {
-  if (g_main == this) g_main = nullptr;
+    if (g_main == this)
+        g_main = nullptr;
 }
 
-void ConfigSheet::AddPage(CChildPropertyPage* page) { tabs_->addTab(page, page->caption()); }
+void ConfigSheet::AddPage(CChildPropertyPage *page) {
+    tabs_->addTab(page, page->caption());
+}
 
 void ConfigSheet::RemoveLastPage() {
-  const int last = tabs_->count() - 1;
-  if (last < 0) return;
-  QWidget* page = tabs_->widget(last);
-  tabs_->removeTab(last);
-  page->deleteLater();
+    const int last = tabs_->count() - 1;
+    if (last < 0)
+        return;
+    QWidget *page = tabs_->widget(last);
+    tabs_->removeTab(last);
+    page->deleteLater();
 }
 
-int ConfigSheet::PageCount() const { return tabs_->count(); }
-
-CChildPropertyPage* ConfigSheet::Page(int index) const {
-  return qobject_cast<CChildPropertyPage*>(tabs_->widget(index));
+int ConfigSheet::PageCount() const {
+    return tabs_->count();
 }
 
-int ConfigSheet::ActiveIndex() const { return tabs_->currentIndex(); }
-void ConfigSheet::SetActivePage(int index) { tabs_->setCurrentIndex(index); }
+CChildPropertyPage *ConfigSheet::Page(int index) const {
+    return qobject_cast<CChildPropertyPage *>(tabs_->widget(index));
+}
 
-void ConfigSheet::ShowStatus(const QString& text) {
-  if (status_ != nullptr) status_->setText(text);
+int ConfigSheet::ActiveIndex() const {
+    return tabs_->currentIndex();
+}
+void ConfigSheet::SetActivePage(int index) {
+    tabs_->setCurrentIndex(index);
+}
+
+void ConfigSheet::ShowStatus(const QString &text) {
+    if (status_ != nullptr)
+        status_->setText(text);
 }
 
 void ConfigSheet::reject() {
-  if (main_window_ && close_guard_ && !close_guard_()) return;
-  QDialog::reject();
+    if (main_window_ && close_guard_ && !close_guard_())
+        return;
+    QDialog::reject();
 }
 
-void ConfigSheet::keyPressEvent(QKeyEvent* event) {
-  if (main_window_) {
-    switch (event->key()) {
-      case Qt::Key_Enter:
-      case Qt::Key_Return:
-      case Qt::Key_Escape:
-        event->accept();   // neither presses a button nor closes the main window
-        return;
-      default:
-        break;
+void ConfigSheet::keyPressEvent(QKeyEvent *event) {
+    if (main_window_) {
+        switch (event->key()) {
+        case Qt::Key_Enter:
+        case Qt::Key_Return:
+        case Qt::Key_Escape:
+            event->accept(); // neither presses a button nor closes the main window
+            return;
+        default:
+            break;
+        }
     }
-  }
-  QDialog::keyPressEvent(event);
+    QDialog::keyPressEvent(event);
 }

@@ -17,45 +17,45 @@ class QLabel;
 class QTabWidget;
 
 class ConfigSheet : public QDialog {
-  Q_OBJECT
- public:
-  // The main window opens at this size; below its minimum the pages scroll.
-  static constexpr int kDefaultWidth = 860;
-  static constexpr int kDefaultHeight = 700;
+    Q_OBJECT
+public:
+    // The main window opens at this size; below its minimum the pages scroll.
+    static constexpr int kDefaultWidth = 860;
+    static constexpr int kDefaultHeight = 700;
 
-  ConfigSheet(const QString& caption, bool keep_ok_cancel, QWidget* parent = nullptr);
-  ~ConfigSheet() override;
+    ConfigSheet(const QString &caption, bool keep_ok_cancel, QWidget *parent = nullptr);
+    ~ConfigSheet() override;
 
-  void AddPage(CChildPropertyPage* page);
-  // Removes and deletes the last page.
-  void RemoveLastPage();
-  int PageCount() const;
-  CChildPropertyPage* Page(int index) const;
-  int ActiveIndex() const;
-  void SetActivePage(int index);
+    void AddPage(CChildPropertyPage *page);
+    // Removes and deletes the last page.
+    void RemoveLastPage();
+    int PageCount() const;
+    CChildPropertyPage *Page(int index) const;
+    int ActiveIndex() const;
+    void SetActivePage(int index);
 
-  // The main window's status line: the outcome of the last operation.
-  void ShowStatus(const QString& text);
-  // Asked before the window closes; false keeps it open.
-  void SetCloseGuard(std::function<bool()> guard) { close_guard_ = std::move(guard); }
+    // The main window's status line: the outcome of the last operation.
+    void ShowStatus(const QString &text);
+    // Asked before the window closes; false keeps it open.
+    void SetCloseGuard(std::function<bool()> guard) { close_guard_ = std::move(guard); }
 
-  // Set when an input or output file was named on the command line.
-  bool command_line_flag = false;
-  std::optional<std::string> input_file;
-  std::optional<std::string> output_file;
+    // Set when an input or output file was named on the command line.
+    bool command_line_flag = false;
+    std::optional<std::string> input_file;
+    std::optional<std::string> output_file;
 
-  // The program's main sheet, or null when there is none.
-  static ConfigSheet* Main();
-  static void SetMain(ConfigSheet* sheet);
+    // The program's main sheet, or null when there is none.
+    static ConfigSheet *Main();
+    static void SetMain(ConfigSheet *sheet);
 
-  void reject() override;
+    void reject() override;
 
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
- private:
-  bool main_window_;
-  QTabWidget* tabs_;
-  QLabel* status_ = nullptr;
-  std::function<bool()> close_guard_;
+private:
+    bool main_window_;
+    QTabWidget *tabs_;
+    QLabel *status_ = nullptr;
+    std::function<bool()> close_guard_;
 };

@@ -8,14 +8,14 @@
 class QWidget;
 
 class EditSignals : public QObject {
-  Q_OBJECT
- public:
-  static EditSignals& Instance();
+    Q_OBJECT
+public:
+    static EditSignals &Instance();
 
- signals:
-  void edited();
+signals:
+    void edited();
 };
 
 // Connects every line edit, list, check box, radio button and table below `root` to
 // EditSignals::edited. Call it once a page's controls exist.
-void WatchEdits(QWidget* root);
+void WatchEdits(QWidget *root);

@@ -18,32 +18,32 @@ class QLineEdit;
 class QTableWidget;
 
 class FrameInfo : public CChildPropertyPage {
-  Q_OBJECT
- public:
-  static constexpr int kColumns = 5;
+    Q_OBJECT
+public:
+    static constexpr int kColumns = 5;
 
-  FrameInfo(const QString& caption, zq::record::Speed speed, QWidget* parent = nullptr);
+    FrameInfo(const QString &caption, zq::record::Speed speed, QWidget *parent = nullptr);
 
-  zq::record::Speed speed() const { return speed_; }
-  QTableWidget* table() const { return table_; }
+    zq::record::Speed speed() const { return speed_; }
+    QTableWidget *table() const { return table_; }
 
-  // The page's section of `channel` into the record and back. A load rebuilds the table when the
-  // record's layout has another number of rows than the table, and sets every cell.
-  std::optional<PageProblem> StoreSection(zq::record::ConfigRecord& record, int channel);
-  void LoadSection(const zq::record::ConfigRecord& record, int channel);
+    // The page's section of `channel` into the record and back. A load rebuilds the table when the
+    // record's layout has another number of rows than the table, and sets every cell.
+    std::optional<PageProblem> StoreSection(zq::record::ConfigRecord &record, int channel);
+    void LoadSection(const zq::record::ConfigRecord &record, int channel);
 
-  void OnFormatChanged();
-  void SetBitsPerPixel(std::uint32_t bits);
+    void OnFormatChanged();
+    void SetBitsPerPixel(std::uint32_t bits);
 
- private:
-  void BuildRows(int rows);
-  zq::record::FrameSectionView ShownView() const;
+private:
+    void BuildRows(int rows);
+    zq::record::FrameSectionView ShownView() const;
 
-  zq::record::Speed speed_;
-  QTableWidget* table_;
-  QComboBox* format_;
-  QLineEdit* bits_box_;
-  QComboBox* primaries_;
-  QComboBox* transfer_;
-  QComboBox* matrix_;
+    zq::record::Speed speed_;
+    QTableWidget *table_;
+    QComboBox *format_;
+    QLineEdit *bits_box_;
+    QComboBox *primaries_;
+    QComboBox *transfer_;
+    QComboBox *matrix_;
 };

@@ -13,24 +13,24 @@ class ProcControl;
 class VideoStd;
 
 class GenControls : public CChildPropertyPage {
-  Q_OBJECT
- public:
-  explicit GenControls(int channel, QWidget* parent = nullptr);
+    Q_OBJECT
+public:
+    explicit GenControls(int channel, QWidget *parent = nullptr);
 
-  std::optional<PageProblem> Store(zq::record::ConfigRecord& record) override;
-  void Load(const zq::record::ConfigRecord& record) override;
+    std::optional<PageProblem> Store(zq::record::ConfigRecord &record) override;
+    void Load(const zq::record::ConfigRecord &record) override;
 
-  CamControl* cam() const { return cam_; }
-  ProcControl* proc() const { return proc_; }
-  VideoStd* video_std() const { return video_std_; }
-  FrameInfo* frames(int speed) const;   // zq::record::Speed as int
+    CamControl *cam() const { return cam_; }
+    ProcControl *proc() const { return proc_; }
+    VideoStd *video_std() const { return video_std_; }
+    FrameInfo *frames(int speed) const; // zq::record::Speed as int
 
- private:
-  int channel_;
-  CamControl* cam_;
-  ProcControl* proc_;
-  VideoStd* video_std_;
-  FrameInfo* super_;
-  FrameInfo* high_;
-  FrameInfo* full_;
+private:
+    int channel_;
+    CamControl *cam_;
+    ProcControl *proc_;
+    VideoStd *video_std_;
+    FrameInfo *super_;
+    FrameInfo *high_;
+    FrameInfo *full_;
 };

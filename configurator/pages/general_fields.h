@@ -22,59 +22,59 @@ class QLineEdit;
 class QRadioButton;
 
 class GeneralFields : public QWidget {
-  Q_OBJECT
- public:
-  explicit GeneralFields(QWidget* parent = nullptr);
+    Q_OBJECT
+public:
+    explicit GeneralFields(QWidget *parent = nullptr);
 
-  void Show(const zq::record::GeneralView& view);
-  zq::record::GeneralView Shown() const;
-  // The control and label of a field the record module refused.
-  PageProblem ProblemOf(const zq::record::FieldError& error) const;
-  // What the record tells but nobody edits: revision, layout, and the current of the power values.
-  void ShowFacts(const zq::record::ConfigRecord& record);
-  // Before any record: the mA labels, the revision and the layout are hidden, so are the GPIO
-  // groups and the three check boxes the chip does not offer.
-  void HideUntilLoaded();
+    void Show(const zq::record::GeneralView &view);
+    zq::record::GeneralView Shown() const;
+    // The control and label of a field the record module refused.
+    PageProblem ProblemOf(const zq::record::FieldError &error) const;
+    // What the record tells but nobody edits: revision, layout, and the current of the power values.
+    void ShowFacts(const zq::record::ConfigRecord &record);
+    // Before any record: the mA labels, the revision and the layout are hidden, so are the GPIO
+    // groups and the three check boxes the chip does not offer.
+    void HideUntilLoaded();
 
-  QLineEdit* product_id() const { return product_id_; }
-  QComboBox* fifo_mode() const { return fifo_mode_; }
-  QComboBox* channel_config() const { return channel_config_; }
-  QComboBox* i2c_speed() const { return i2c_speed_; }
-  QLineEdit* i2c_address() const { return i2c_address_; }
-  QCheckBox* interrupt_enabled() const { return interrupt_enabled_; }
-  QLineEdit* interval_box() const { return interval_box_; }
-  QCheckBox* aux_interface() const { return aux_interface_; }
+    QLineEdit *product_id() const { return product_id_; }
+    QComboBox *fifo_mode() const { return fifo_mode_; }
+    QComboBox *channel_config() const { return channel_config_; }
+    QComboBox *i2c_speed() const { return i2c_speed_; }
+    QLineEdit *i2c_address() const { return i2c_address_; }
+    QCheckBox *interrupt_enabled() const { return interrupt_enabled_; }
+    QLineEdit *interval_box() const { return interval_box_; }
+    QCheckBox *aux_interface() const { return aux_interface_; }
 
- private:
-  void UpdatePowerLabel(QLineEdit* box, QLabel* label, int unit_ma);
+private:
+    void UpdatePowerLabel(QLineEdit *box, QLabel *label, int unit_ma);
 
-  QLineEdit* vendor_id_;
-  QLineEdit* product_id_;
-  QLineEdit* manufacturer_;
-  QLineEdit* description_;
-  QLineEdit* serial_;
-  QRadioButton* bus_powered_;
-  QRadioButton* self_powered_;
-  QCheckBox* remote_wakeup_;
-  QLineEdit* power_ss_box_;
-  QLineEdit* power_hs_box_;
-  QLabel* power_ss_label_;
-  QLabel* power_hs_label_;
-  QComboBox* fifo_clock_;
-  QComboBox* fifo_mode_;
-  QComboBox* channel_config_;
-  QCheckBox* keep_clock_;
-  QCheckBox* disable_powerdown_;
-  QComboBox* i2c_speed_;
-  QLineEdit* i2c_address_;
-  QCheckBox* interrupt_enabled_;
-  QLineEdit* interval_box_;
-  QCheckBox* aux_interface_;
-  std::array<QGroupBox*, 3> gpio_groups_{};
-  std::array<QRadioButton*, 3> gpio_input_{};
-  std::array<QRadioButton*, 3> gpio_output_{};
-  std::array<QCheckBox*, 3> gpio_schmitt_{};
-  std::array<QComboBox*, 3> gpio_pull_{};
-  QLabel* revision_;
-  QLabel* layout_;
+    QLineEdit *vendor_id_;
+    QLineEdit *product_id_;
+    QLineEdit *manufacturer_;
+    QLineEdit *description_;
+    QLineEdit *serial_;
+    QRadioButton *bus_powered_;
+    QRadioButton *self_powered_;
+    QCheckBox *remote_wakeup_;
+    QLineEdit *power_ss_box_;
+    QLineEdit *power_hs_box_;
+    QLabel *power_ss_label_;
+    QLabel *power_hs_label_;
+    QComboBox *fifo_clock_;
+    QComboBox *fifo_mode_;
+    QComboBox *channel_config_;
+    QCheckBox *keep_clock_;
+    QCheckBox *disable_powerdown_;
+    QComboBox *i2c_speed_;
+    QLineEdit *i2c_address_;
+    QCheckBox *interrupt_enabled_;
+    QLineEdit *interval_box_;
+    QCheckBox *aux_interface_;
+    std::array<QGroupBox *, 3> gpio_groups_{};
+    std::array<QRadioButton *, 3> gpio_input_{};
+    std::array<QRadioButton *, 3> gpio_output_{};
+    std::array<QCheckBox *, 3> gpio_schmitt_{};
+    std::array<QComboBox *, 3> gpio_pull_{};
+    QLabel *revision_;
+    QLabel *layout_;
 };

@@ -13,35 +13,40 @@
 namespace {
 
 // The tab widget that shows `page` as one of its tabs, if any.
-QTabWidget* TabsShowing(const QWidget* page) {
-  const QWidget* stack = page->parentWidget();
-  if (qobject_cast<const QStackedWidget*>(stack) == nullptr) return nullptr;
-  return qobject_cast<QTabWidget*>(stack->parentWidget());
+QTabWidget *TabsShowing(const QWidget *page) {
+    const QWidget *stack = page->parentWidget();
+    if (qobject_cast<const QStackedWidget *>(stack) == nullptr)
+        return nullptr;
+    return qobject_cast<QTabWidget *>(stack->parentWidget());
 }
 
-}  // namespace
+} // namespace
 
-QString PagePathOf(const QWidget* widget) {
-  QStringList path;
-  for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
-    if (QTabWidget* tabs = TabsShowing(w)) path.prepend(tabs->tabText(tabs->indexOf(const_cast<QWidget*>(w))));
-  }
-  return path.join(QStringLiteral(" \u203A "));
+QString PagePathOf(const QWidget *widget) {
+    QStringList path;
+    for (const QWidget *w = widget; w != nullptr; w = w->parentWidget()) {
+        if (QTabWidget *tabs = TabsShowing(w))
+            path.prepend(tabs->tabText(tabs->indexOf(const_cast<QWidget *>(w))));
+    }
+    return path.join(QStringLiteral(" \u203A "));
 }
 
-void ShowProblem(const PageProblem& problem) {
-  QWidget* field = problem.field;
-  if (field == nullptr) return;
-  for (QWidget* w = field; w != nullptr; w = w->parentWidget()) {
-    if (QTabWidget* tabs = TabsShowing(w)) tabs->setCurrentWidget(w);
-  }
-  for (QWidget* w = field->parentWidget(); w != nullptr; w = w->parentWidget()) {
-    if (auto* area = qobject_cast<QScrollArea*>(w)) area->ensureWidgetVisible(field);
-  }
-  if (auto* table = qobject_cast<QTableWidget*>(field); table != nullptr && problem.row >= 0) {
-    table->setCurrentCell(problem.row, problem.column);
-  }
-  field->setFocus(Qt::OtherFocusReason);
-  const QString detail = QStringLiteral("Page: %1\nField: %2").arg(PagePathOf(field), problem.field_label);
-  Prompts().Message(field, problem.text, problem.caption, PromptIcon::kWarning, detail);
+void ShowProblem(const PageProblem &problem) {
+    QWidget *field = problem.field;
+    if (field == nullptr)
+        return;
+    for (QWidget *w = field; w != nullptr; w = w->parentWidget()) {
+        if (QTabWidget *tabs = TabsShowing(w))
+            tabs->setCurrentWidget(w);
+    }
+    for (QWidget *w = field->parentWidget(); w != nullptr; w = w->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(w))
+            area->ensureWidgetVisible(field);
+    }
+    if (auto *table = qobject_cast<QTableWidget *>(field); table != nullptr && problem.row >= 0) {
+        table->setCurrentCell(problem.row, problem.column);
+    }
+    field->setFocus(Qt::OtherFocusReason);
+    const QString detail = QStringLiteral("Page: %1\nField: %2").arg(PagePathOf(field), problem.field_label);
+    Prompts().Message(field, problem.text, problem.caption, PromptIcon::kWarning, detail);
 }

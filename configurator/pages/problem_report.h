@@ -9,7 +9,7 @@
 struct PageProblem;
 class QWidget;
 
-void ShowProblem(const PageProblem& problem);
+void ShowProblem(const PageProblem &problem);
 
 // "FIFO Channel 1 › Controls › SS Frame Info": the tabs on the way to a control.
-QString PagePathOf(const QWidget* widget);
+QString PagePathOf(const QWidget *widget);

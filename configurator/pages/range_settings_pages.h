@@ -19,47 +19,47 @@ class QLineEdit;
 class QVBoxLayout;
 
 struct RangeRow {
-  const char* label;
-  std::array<int, 4> ids;          // Default, Steps, Min, Max
-  const zq::record::RangeField* field;
-  int lane;
-  std::array<long long, 4> start;  // shown before any record
+    const char *label;
+    std::array<int, 4> ids; // Default, Steps, Min, Max
+    const zq::record::RangeField *field;
+    int lane;
+    std::array<long long, 4> start; // shown before any record
 };
 
 class RangeGridPage : public CChildPropertyPage {
-  Q_OBJECT
- public:
-  RangeGridPage(const QString& caption, int channel, std::vector<RangeRow> rows, QWidget* parent = nullptr);
+    Q_OBJECT
+public:
+    RangeGridPage(const QString &caption, int channel, std::vector<RangeRow> rows, QWidget *parent = nullptr);
 
-  void Load(const zq::record::ConfigRecord& record) override;
+    void Load(const zq::record::ConfigRecord &record) override;
 
- protected:
-  std::vector<zq::record::RangeRowView> ShownRows() const;
-  PageProblem ProblemOf(const zq::record::FieldError& error) const;
-  QVBoxLayout* page_layout() const { return page_layout_; }
-  QWidget* body() const { return body_; }
+protected:
+    std::vector<zq::record::RangeRowView> ShownRows() const;
+    PageProblem ProblemOf(const zq::record::FieldError &error) const;
+    QVBoxLayout *page_layout() const { return page_layout_; }
+    QWidget *body() const { return body_; }
 
- private:
-  std::vector<RangeRow> rows_;
-  std::vector<std::array<QLineEdit*, 4>> boxes_;
-  QVBoxLayout* page_layout_;
-  QWidget* body_;
+private:
+    std::vector<RangeRow> rows_;
+    std::vector<std::array<QLineEdit *, 4>> boxes_;
+    QVBoxLayout *page_layout_;
+    QWidget *body_;
 };
 
 class CamSettings : public RangeGridPage {
-  Q_OBJECT
- public:
-  explicit CamSettings(int channel, QWidget* parent = nullptr);
-  std::optional<PageProblem> Store(zq::record::ConfigRecord& record) override;
+    Q_OBJECT
+public:
+    explicit CamSettings(int channel, QWidget *parent = nullptr);
+    std::optional<PageProblem> Store(zq::record::ConfigRecord &record) override;
 };
 
 class VidSettings : public RangeGridPage {
-  Q_OBJECT
- public:
-  explicit VidSettings(int channel, QWidget* parent = nullptr);
-  std::optional<PageProblem> Store(zq::record::ConfigRecord& record) override;
-  void Load(const zq::record::ConfigRecord& record) override;
+    Q_OBJECT
+public:
+    explicit VidSettings(int channel, QWidget *parent = nullptr);
+    std::optional<PageProblem> Store(zq::record::ConfigRecord &record) override;
+    void Load(const zq::record::ConfigRecord &record) override;
 
- private:
-  QComboBox* power_line_;
+private:
+    QComboBox *power_line_;
 };

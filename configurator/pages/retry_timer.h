@@ -12,27 +12,27 @@
 enum class RetryOutcome { kSucceeded, kGaveUp, kCancelled };
 
 class RetryTimer : public QObject {
-  Q_OBJECT
- public:
-  explicit RetryTimer(QObject* parent = nullptr);
+    Q_OBJECT
+public:
+    explicit RetryTimer(QObject *parent = nullptr);
 
-  // The first attempt comes one interval after the start.
-  void Start(int attempts, std::chrono::milliseconds interval, std::function<bool()> attempt);
-  // Ends the retries before the next attempt; reported as kCancelled.
-  void Cancel();
-  bool running() const { return attempts_ > 0; }
+    // The first attempt comes one interval after the start.
+    void Start(int attempts, std::chrono::milliseconds interval, std::function<bool()> attempt);
+    // Ends the retries before the next attempt; reported as kCancelled.
+    void Cancel();
+    bool running() const { return attempts_ > 0; }
 
- signals:
-  // Before each attempt, numbered from 1.
-  void attempting(int attempt, int attempts);
-  void finished(RetryOutcome outcome);
+signals:
+    // Before each attempt, numbered from 1.
+    void attempting(int attempt, int attempts);
+    void finished(RetryOutcome outcome);
 
- private:
-  void Attempt();
-  void Finish(RetryOutcome outcome);
+private:
+    void Attempt();
+    void Finish(RetryOutcome outcome);
 
-  QTimer timer_;
-  std::function<bool()> attempt_;
-  int attempts_ = 0;
-  int done_ = 0;
+    QTimer timer_;
+    std::function<bool()> attempt_;
+    int attempts_ = 0;
+    int done_ = 0;
 };

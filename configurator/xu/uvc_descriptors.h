@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-using Guid = std::array<std::uint8_t, 16>;   // as it stands in a descriptor (first three fields little-endian)
+using Guid = std::array<std::uint8_t, 16>; // as it stands in a descriptor (first three fields little-endian)
 
 struct ExtensionUnit {
-  std::uint8_t unit_id;
-  Guid guid;
+    std::uint8_t unit_id;
+    Guid guid;
 };
 
 // The ZQ312's extension unit, {53F4FEC3-3A98-E3A9-D0E0-2F8686D51A4B}.
@@ -24,4 +24,4 @@ extern const Guid kPropsetIdZq312Xu;
 std::vector<ExtensionUnit> FindExtensionUnits(std::span<const std::uint8_t> descriptors);
 
 // Registry form: "{53F4FEC3-3A98-E3A9-D0E0-2F8686D51A4B}".
-std::string GuidText(const Guid& guid);
+std::string GuidText(const Guid &guid);

@@ -15,25 +15,25 @@ class XuTrace;
 
 // An opened extension unit: property set and unit (node) number.
 struct XuControl {
-  Guid set;
-  std::uint8_t node;
+    Guid set;
+    std::uint8_t node;
 };
 
 inline constexpr std::uint8_t kAuxInterfaceRequest = 131;
-inline constexpr int kStatusNoDevice = 1;   // the class of video devices is empty
+inline constexpr int kStatusNoDevice = 1; // the class of video devices is empty
 
 // 0 when a device carrying the unit was found (and, with set, the value written); otherwise the
 // failure of the last attempt.
-int enum_set_xu(VideoDevices& devices, XuTrace& trace, std::uint8_t value, bool set);
+int enum_set_xu(VideoDevices &devices, XuTrace &trace, std::uint8_t value, bool set);
 // The unit number of the first extension unit with `set` that answers the probe.
-int find_xu_node(VideoDevices& devices, XuTrace& trace, const VideoDevice& device, const Guid& set,
-                 std::uint8_t* node);
-int open_xu_control(VideoDevices& devices, XuTrace& trace, const VideoDevice& device, const Guid& set,
-                    XuControl* control);
-int set_xu_control(VideoDevices& devices, XuTrace& trace, const VideoDevice& device, std::uint8_t value);
+int find_xu_node(VideoDevices &devices, XuTrace &trace, const VideoDevice &device, const Guid &set,
+                 std::uint8_t *node);
+int open_xu_control(VideoDevices &devices, XuTrace &trace, const VideoDevice &device, const Guid &set,
+                    XuControl *control);
+int set_xu_control(VideoDevices &devices, XuTrace &trace, const VideoDevice &device, std::uint8_t value);
 
 // With the system's video devices, or those given.
 bool probe_xu();
-bool probe_xu(VideoDevices& devices);
+bool probe_xu(VideoDevices &devices);
 int request_aux_interface();
-int request_aux_interface(VideoDevices& devices);
+int request_aux_interface(VideoDevices &devices);

@@ -8,20 +8,20 @@
 #include <filesystem>
 
 class XuTrace {
- public:
-  XuTrace();
-  ~XuTrace();
-  XuTrace(const XuTrace&) = delete;
-  XuTrace& operator=(const XuTrace&) = delete;
+public:
+    XuTrace();
+    ~XuTrace();
+    XuTrace(const XuTrace &) = delete;
+    XuTrace &operator=(const XuTrace &) = delete;
 
-  void Write(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  // "------------- [YYYY-MM-DD hh:mm:ss:mmm] ------------------------ "
-  void WriteHeader();
+    void Write(const char *format, ...) __attribute__((format(printf, 2, 3)));
+    // "------------- [YYYY-MM-DD hh:mm:ss:mmm] ------------------------ "
+    void WriteHeader();
 
-  static constexpr const char* kFileName = "uvc_xu.txt";
-  // Where the trace goes: the state directory's uvc_xu.txt.
-  static std::filesystem::path Path();
+    static constexpr const char *kFileName = "uvc_xu.txt";
+    // Where the trace goes: the state directory's uvc_xu.txt.
+    static std::filesystem::path Path();
 
- private:
-  std::FILE* file_;
+private:
+    std::FILE *file_;
 };

@@ -22,7 +22,9 @@ namespace {
 class SilentPrompts : public UserPrompts {
 public:
     void Message(QWidget *, const QString &, const QString &, PromptIcon, const QString &) override {}
-    UnsavedChoice AskUnsaved(QWidget *, const QString &, const QString &) override { return UnsavedChoice::kCancel; }
+    UnsavedChoice AskUnsaved(QWidget *, const QString &, const QString &) override {
+        return UnsavedChoice::kCancel;
+    }
     bool Confirm(QWidget *, const QString &, const QString &) override { return false; }
     std::optional<QString> SaveFileName(QWidget *) override { return std::nullopt; }
     std::optional<QString> OpenFileName(QWidget *) override { return std::nullopt; }

@@ -15,9 +15,14 @@ constexpr uint8_t endpoint_type = 0x05;
 
 using rng = std::minstd_rand;
 
-template <class T, size_t N> T pick(rng &r, const T (&values)[N]) { return values[r() % N]; }
+template <class T, size_t N>
+T pick(rng &r, const T (&values)[N]) {
+    return values[r() % N];
+}
 
-uint8_t any_byte(rng &r) { return static_cast<uint8_t>(r()); }
+uint8_t any_byte(rng &r) {
+    return static_cast<uint8_t>(r());
+}
 
 // Values recognition and real devices care about, with a random byte now and then.
 uint8_t interface_class(rng &r) {
@@ -47,15 +52,21 @@ std::vector<uint8_t> endpoint_descriptor(rng &r) {
     static const uint8_t attributes[] = {0x02, 0x03, 0x05, 0x01};
     static const uint16_t sizes[] = {1024, 512, 64, 8, 3072};
     const uint16_t size = pick(r, sizes);
-    return {7, endpoint_type, pick(r, addresses), pick(r, attributes), static_cast<uint8_t>(size & 0xFF),
-            static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(r() % 5)};
+    return {7,
+            endpoint_type,
+            pick(r, addresses),
+            pick(r, attributes),
+            static_cast<uint8_t>(size & 0xFF),
+            static_cast<uint8_t>(size >> 8),
+            static_cast<uint8_t>(r() % 5)};
 }
 
 // Descriptors that sit between interfaces and endpoints on real devices.
 std::vector<uint8_t> other_descriptor(rng &r) {
     switch (r() % 6) {
     case 0: // interface association (video function)
-        return {8, 0x0B, static_cast<uint8_t>(r() % 4), static_cast<uint8_t>(1 + r() % 3), 0x0E, 0x03, 0x00, 0};
+        return {8,    0x0B, static_cast<uint8_t>(r() % 4), static_cast<uint8_t>(1 + r() % 3), 0x0E, 0x03,
+                0x00, 0};
     case 1: // SuperSpeed endpoint companion
         return {6, 0x30, static_cast<uint8_t>(r() % 16), 0, 0, 0};
     case 2: // video control header
@@ -91,9 +102,8 @@ std::vector<std::vector<uint8_t>> interface_block(rng &r, const descriptor_chain
     const uint8_t number = r() % 4 == 0 ? static_cast<uint8_t>(r() % 4) : next_interface_number(chain);
     const uint8_t alternate = r() % 4 == 0 ? static_cast<uint8_t>(1 + r() % 2) : 0;
     const uint8_t endpoints = endpoint_count(r);
-    std::vector<std::vector<uint8_t>> block{
-        interface_descriptor(number, alternate, endpoints, interface_class(r), interface_subclass(r),
-                             interface_protocol(r))};
+    std::vector<std::vector<uint8_t>> block{interface_descriptor(
+        number, alternate, endpoints, interface_class(r), interface_subclass(r), interface_protocol(r))};
     if (r() % 3 == 0)
         block.push_back(other_descriptor(r));
     const unsigned real = r() % 8 == 0 ? r() % 5 : std::min<unsigned>(endpoints, 6);
@@ -127,12 +137,24 @@ void change_interface_field(rng &r, descriptor_chain &chain) {
         return;
     std::vector<uint8_t> &d = chain.descriptors[interfaces[r() % interfaces.size()]];
     switch (r() % 6) {
-    case 0: d[2] = static_cast<uint8_t>(r() % 5); break; // bInterfaceNumber
-    case 1: d[3] = static_cast<uint8_t>(r() % 3); break; // bAlternateSetting
-    case 2: d[4] = endpoint_count(r); break;
-    case 3: d[5] = interface_class(r); break;
-    case 4: d[6] = interface_subclass(r); break;
-    default: d[7] = interface_protocol(r); break;
+    case 0:
+        d[2] = static_cast<uint8_t>(r() % 5);
+        break; // bInterfaceNumber
+    case 1:
+        d[3] = static_cast<uint8_t>(r() % 3);
+        break; // bAlternateSetting
+    case 2:
+        d[4] = endpoint_count(r);
+        break;
+    case 3:
+        d[5] = interface_class(r);
+        break;
+    case 4:
+        d[6] = interface_subclass(r);
+        break;
+    default:
+        d[7] = interface_protocol(r);
+        break;
     }
 }
 
@@ -190,11 +212,13 @@ size_t mutate(uint8_t *data, size_t size, size_t max_size, unsigned seed,
     case 1: { // a new interface with its endpoints
         auto block = interface_block(r, chain);
         const size_t at = insert_position(r, chain);
-        chain.descriptors.insert(chain.descriptors.begin() + static_cast<std::ptrdiff_t>(at), block.begin(), block.end());
+        chain.descriptors.insert(chain.descriptors.begin() + static_cast<std::ptrdiff_t>(at), block.begin(),
+                                 block.end());
         break;
     }
     case 2: // one descriptor of another kind
-        chain.descriptors.insert(chain.descriptors.begin() + static_cast<std::ptrdiff_t>(insert_position(r, chain)),
+        chain.descriptors.insert(chain.descriptors.begin() +
+                                     static_cast<std::ptrdiff_t>(insert_position(r, chain)),
                                  r() % 2 == 0 ? endpoint_descriptor(r) : other_descriptor(r));
         break;
     case 3: // drop one

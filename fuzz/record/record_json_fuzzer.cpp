@@ -11,13 +11,16 @@
 
 using namespace zq::record;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string error;
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto rec = RecordFromJson(text, &error);
-  if (!rec) return 0;
-  if (rec->Image().size() != rec->record_length()) std::abort();
-  auto again = RecordFromJson(RecordToJson(*rec), &error);
-  if (!again || !(*again == *rec)) std::abort();
-  return 0;
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    std::string error;
+    const std::string_view text(reinterpret_cast<const char *>(data), size);
+    auto rec = RecordFromJson(text, &error);
+    if (!rec)
+        return 0;
+    if (rec->Image().size() != rec->record_length())
+        std::abort();
+    auto again = RecordFromJson(RecordToJson(*rec), &error);
+    if (!again || !(*again == *rec))
+        std::abort();
+    return 0;
 }

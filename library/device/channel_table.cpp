@@ -10,9 +10,13 @@
 namespace zq {
 namespace {
 
-void destroy_pipe(pipe *p) { delete p; }
+void destroy_pipe(pipe *p) {
+    delete p;
+}
 
-owned_pipe make_pipe() { return owned_pipe(new pipe(), &destroy_pipe); }
+owned_pipe make_pipe() {
+    return owned_pipe(new pipe(), &destroy_pipe);
+}
 
 } // namespace
 

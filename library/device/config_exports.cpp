@@ -47,7 +47,8 @@ ZQ_API ZQ_STATUS ZQ_GetFirmwareVersion(ZQ_HANDLE handle, uint32_t *version) {
     return h->get_firmware_version(version) ? ZQ_SUCCESS : ZQ_IO_FAILED;
 }
 
-ZQ_API ZQ_STATUS ZQ_SetNotificationCallback(ZQ_HANDLE handle, ZQ_NOTIFICATION_CALLBACK callback, void *context) {
+ZQ_API ZQ_STATUS ZQ_SetNotificationCallback(ZQ_HANDLE handle, ZQ_NOTIFICATION_CALLBACK callback,
+                                            void *context) {
     zq::session *s = obtain_session();
     dev_handle *h = open_handle(s, handle);
     if (h == nullptr)

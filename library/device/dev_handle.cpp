@@ -60,7 +60,9 @@ bool dev_handle::set_gpio_level(uint8_t mask, uint8_t levels) {
     return send_pin_word(usb_, gpio_word::level, mask, levels);
 }
 
-bool dev_handle::set_gpio_pull(uint8_t mask, uint8_t pulls) { return send_pin_word(usb_, gpio_word::pull, mask, pulls); }
+bool dev_handle::set_gpio_pull(uint8_t mask, uint8_t pulls) {
+    return send_pin_word(usb_, gpio_word::pull, mask, pulls);
+}
 
 bool dev_handle::read_gpio(uint8_t selector, uint8_t *out) {
     return control_request(vendor_in, request_gpio, 0, selector, out, 1);

@@ -13,8 +13,8 @@ using zq::open_handle;
 
 extern "C" {
 
-ZQ_API ZQ_STATUS ZQ_ControlTransfer(ZQ_HANDLE handle, ZQ_CONTROL_SETUP setup, void *buffer, uint32_t buffer_length,
-                                    uint32_t *transferred) {
+ZQ_API ZQ_STATUS ZQ_ControlTransfer(ZQ_HANDLE handle, ZQ_CONTROL_SETUP setup, void *buffer,
+                                    uint32_t buffer_length, uint32_t *transferred) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
         return ZQ_BAD_HANDLE;
@@ -29,8 +29,8 @@ ZQ_API ZQ_STATUS ZQ_ControlTransfer(ZQ_HANDLE handle, ZQ_CONTROL_SETUP setup, vo
     return ZQ_SUCCESS;
 }
 
-ZQ_API ZQ_STATUS ZQ_GetDescriptor(ZQ_HANDLE handle, uint32_t type, uint32_t index, void *buffer, uint32_t length,
-                                  uint32_t *transferred) {
+ZQ_API ZQ_STATUS ZQ_GetDescriptor(ZQ_HANDLE handle, uint32_t type, uint32_t index, void *buffer,
+                                  uint32_t length, uint32_t *transferred) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
         return ZQ_BAD_HANDLE;
@@ -81,7 +81,8 @@ ZQ_API ZQ_STATUS ZQ_GetInterfaceDescriptor(ZQ_HANDLE handle, uint32_t interface_
     return n < static_cast<int>(sizeof *descriptor) ? ZQ_IO_FAILED : ZQ_SUCCESS;
 }
 
-ZQ_API ZQ_STATUS ZQ_GetStringDescriptor(ZQ_HANDLE handle, uint32_t string_index, ZQ_STRING_DESCRIPTOR *descriptor) {
+ZQ_API ZQ_STATUS ZQ_GetStringDescriptor(ZQ_HANDLE handle, uint32_t string_index,
+                                        ZQ_STRING_DESCRIPTOR *descriptor) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
         return ZQ_BAD_HANDLE;
@@ -125,22 +126,25 @@ ZQ_API ZQ_STATUS ZQ_EnableGPIO(ZQ_HANDLE handle, uint32_t mask, uint32_t directi
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
         return ZQ_BAD_HANDLE;
-    return h->set_gpio_direction(static_cast<uint8_t>(mask), static_cast<uint8_t>(directions)) ? ZQ_SUCCESS
-                                                                                               : ZQ_UNSUPPORTED;
+    return h->set_gpio_direction(static_cast<uint8_t>(mask), static_cast<uint8_t>(directions))
+               ? ZQ_SUCCESS
+               : ZQ_UNSUPPORTED;
 }
 
 ZQ_API ZQ_STATUS ZQ_WriteGPIO(ZQ_HANDLE handle, uint32_t mask, uint32_t levels) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
         return ZQ_BAD_HANDLE;
-    return h->set_gpio_level(static_cast<uint8_t>(mask), static_cast<uint8_t>(levels)) ? ZQ_SUCCESS : ZQ_UNSUPPORTED;
+    return h->set_gpio_level(static_cast<uint8_t>(mask), static_cast<uint8_t>(levels)) ? ZQ_SUCCESS
+                                                                                       : ZQ_UNSUPPORTED;
 }
 
 ZQ_API ZQ_STATUS ZQ_SetGPIOPull(ZQ_HANDLE handle, uint32_t mask, uint32_t pulls) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
         return ZQ_BAD_HANDLE;
-    return h->set_gpio_pull(static_cast<uint8_t>(mask), static_cast<uint8_t>(pulls)) ? ZQ_SUCCESS : ZQ_UNSUPPORTED;
+    return h->set_gpio_pull(static_cast<uint8_t>(mask), static_cast<uint8_t>(pulls)) ? ZQ_SUCCESS
+                                                                                     : ZQ_UNSUPPORTED;
 }
 
 ZQ_API ZQ_STATUS ZQ_ReadGPIO(ZQ_HANDLE handle, uint32_t *levels) {

@@ -9,11 +9,12 @@
 
 namespace zq {
 
-interrupt_transfer::interrupt_transfer(libusb_device_handle *device, libusb_context *context, uint8_t endpoint,
-                                       completion done, void *user_data)
+interrupt_transfer::interrupt_transfer(libusb_device_handle *device, libusb_context *context,
+                                       uint8_t endpoint, completion done, void *user_data)
     : context_(context), buffer_(new uint8_t[length]()) {
     if (transfer_ != nullptr)
-        libusb_fill_interrupt_transfer(transfer_, device, endpoint, buffer_.get(), length, done, user_data, 0);
+        libusb_fill_interrupt_transfer(transfer_, device, endpoint, buffer_.get(), length, done, user_data,
+                                       0);
 }
 
 interrupt_transfer::~interrupt_transfer() {

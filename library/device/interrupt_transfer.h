@@ -20,8 +20,8 @@ public:
     using completion = void (*)(libusb_transfer *);
 
     // `context` is the device's libusb context, whose event handling delivers the completion.
-    interrupt_transfer(libusb_device_handle *device, libusb_context *context, uint8_t endpoint, completion done,
-                       void *user_data);
+    interrupt_transfer(libusb_device_handle *device, libusb_context *context, uint8_t endpoint,
+                       completion done, void *user_data);
     ~interrupt_transfer() override;
 
 private:

@@ -21,8 +21,9 @@ constexpr uint8_t semaphore_release = 1;
 bool dev_handle::access_memory(bool write, uint32_t address, uint8_t *buffer, uint16_t length) {
     while (length != 0) {
         const uint16_t chunk = std::min(length, chunk_size);
-        if (!control_request(write ? vendor_out : vendor_in, request_memory, static_cast<uint16_t>(address >> 16),
-                             static_cast<uint16_t>(address & 0xFFFF), buffer, chunk))
+        if (!control_request(write ? vendor_out : vendor_in, request_memory,
+                             static_cast<uint16_t>(address >> 16), static_cast<uint16_t>(address & 0xFFFF),
+                             buffer, chunk))
             return false;
         address += chunk; // wraps modulo 2^32; wValue follows a 64 KiB boundary
         buffer += chunk;

@@ -9,7 +9,8 @@ using zq::open_handle;
 
 extern "C" {
 
-ZQ_API ZQ_STATUS ZQ_AccessMemory(ZQ_HANDLE handle, uint32_t write, uint32_t address, void *buffer, uint32_t length) {
+ZQ_API ZQ_STATUS ZQ_AccessMemory(ZQ_HANDLE handle, uint32_t write, uint32_t address, void *buffer,
+                                 uint32_t length) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
         return ZQ_BAD_HANDLE;
@@ -17,7 +18,8 @@ ZQ_API ZQ_STATUS ZQ_AccessMemory(ZQ_HANDLE handle, uint32_t write, uint32_t addr
     if (length > 0xFFFF || (buffer == nullptr && length != 0))
         return ZQ_BAD_ARGUMENT;
     const uint16_t used = static_cast<uint16_t>(length);
-    return h->access_memory(write != 0, address, static_cast<uint8_t *>(buffer), used) ? ZQ_SUCCESS : ZQ_IO_FAILED;
+    return h->access_memory(write != 0, address, static_cast<uint8_t *>(buffer), used) ? ZQ_SUCCESS
+                                                                                       : ZQ_IO_FAILED;
 }
 
 ZQ_API ZQ_STATUS ZQ_GetChipCRC(ZQ_HANDLE handle, uint16_t *crc) {

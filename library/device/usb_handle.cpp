@@ -64,16 +64,15 @@ void usb_handle::release_interfaces() {
     claimed_.clear();
 }
 
-bool usb_handle::control_request(uint8_t request_type, uint8_t request, uint16_t value, uint16_t index, uint8_t *data,
-                                 uint16_t length) {
-    const int r = handle_ != nullptr
-                      ? libusb_control_transfer(handle_, request_type, request, value, index, data, length,
-                                                control_timeout_ms)
-                      : LIBUSB_ERROR_NO_DEVICE;
+bool usb_handle::control_request(uint8_t request_type, uint8_t request, uint16_t value, uint16_t index,
+                                 uint8_t *data, uint16_t length) {
+    const int r = handle_ != nullptr ? libusb_control_transfer(handle_, request_type, request, value, index,
+                                                               data, length, control_timeout_ms)
+                                     : LIBUSB_ERROR_NO_DEVICE;
     if (r == length)
         return true;
-    log_message(1, "Ctrl transfer req_type:%02X req:%02X value:%04X index:%04X len:%d error:%s\r\n", request_type,
-                request, value, index, length, libusb_error_name(r));
+    log_message(1, "Ctrl transfer req_type:%02X req:%02X value:%04X index:%04X len:%d error:%s\r\n",
+                request_type, request, value, index, length, libusb_error_name(r));
     return false;
 }
 
@@ -81,7 +80,8 @@ int usb_handle::get_descriptor(uint8_t type, uint8_t index, uint8_t *buffer, uin
     if (handle_ == nullptr)
         return LIBUSB_ERROR_NO_DEVICE;
     return libusb_control_transfer(handle_, LIBUSB_ENDPOINT_IN, LIBUSB_REQUEST_GET_DESCRIPTOR,
-                                   static_cast<uint16_t>(type << 8 | index), 0, buffer, length, control_timeout_ms);
+                                   static_cast<uint16_t>(type << 8 | index), 0, buffer, length,
+                                   control_timeout_ms);
 }
 
 bool usb_handle::get_string(uint8_t index, uint8_t *buffer, int length) {

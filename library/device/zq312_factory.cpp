@@ -19,6 +19,8 @@ const bool factory_installed = [] {
 } // namespace
 
 // Called by ZQ_Create so that a static link of the library keeps this initialiser.
-bool zq312_factory_linked() { return factory_installed; }
+bool zq312_factory_linked() {
+    return factory_installed;
+}
 
 } // namespace zq

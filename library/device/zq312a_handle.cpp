@@ -8,7 +8,9 @@ namespace zq {
 
 namespace {
 
-uint16_t length_word(const uint8_t *record) { return static_cast<uint16_t>(record[0] | record[1] << 8); }
+uint16_t length_word(const uint8_t *record) {
+    return static_cast<uint16_t>(record[0] | record[1] << 8);
+}
 } // namespace
 
 bool zq312a_handle::get_chip_config(uint8_t *destination) {
@@ -25,7 +27,8 @@ bool zq312a_handle::get_chip_config(uint8_t *destination) {
 }
 
 bool zq312a_handle::set_chip_config(const uint8_t *record) {
-    return control_request(vendor_out, request_config, 0, 0, const_cast<uint8_t *>(record), length_word(record));
+    return control_request(vendor_out, request_config, 0, 0, const_cast<uint8_t *>(record),
+                           length_word(record));
 }
 
 } // namespace zq

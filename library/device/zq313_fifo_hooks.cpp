@@ -24,7 +24,8 @@ bool zq313_handle::init_fifo_mode(const ZQ_TRANSFER_PARAMS *table) {
         return false;
     }
     // The chip's answer to the FIFO set-up command does not stop the start.
-    (void)control_request(vendor_out, request_device_command, static_cast<uint16_t>(table[0].fifo_mode & 0xFFFF), 0, nullptr, 0);
+    (void)control_request(vendor_out, request_device_command,
+                          static_cast<uint16_t>(table[0].fifo_mode & 0xFFFF), 0, nullptr, 0);
     if (!create_channels(fifo_channel_count)) {
         log_message(1, "Failed to init ZQ313 FIFO interface!\r\n");
         return false;

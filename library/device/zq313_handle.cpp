@@ -13,7 +13,9 @@ constexpr size_t revision_offset = 28;
 constexpr size_t revision_length = 16;
 } // namespace
 
-uint8_t zq313_handle::endpoint_to_channel(uint8_t endpoint) { return static_cast<uint8_t>((endpoint & 0x7F) - 1); }
+uint8_t zq313_handle::endpoint_to_channel(uint8_t endpoint) {
+    return static_cast<uint8_t>((endpoint & 0x7F) - 1);
+}
 
 bool parse_firmware_version(const uint8_t *revision, uint32_t *version) {
     const void *dash = std::memchr(revision, '-', revision_length);
@@ -42,6 +44,8 @@ bool zq313_handle::set_chip_config(const uint8_t *record) {
     return control_request(vendor_out, request_config, 0, 0, const_cast<uint8_t *>(record), config_length());
 }
 
-bool zq313_handle::accept_pipe_params(uint8_t, const ZQ_TRANSFER_PARAMS &, const ZQ_PIPE_PARAMS &) { return true; }
+bool zq313_handle::accept_pipe_params(uint8_t, const ZQ_TRANSFER_PARAMS &, const ZQ_PIPE_PARAMS &) {
+    return true;
+}
 
 } // namespace zq

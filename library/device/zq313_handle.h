@@ -15,7 +15,8 @@ public:
     bool get_firmware_version(uint32_t *version) override;
     bool get_chip_config(uint8_t *destination) override;
     bool set_chip_config(const uint8_t *record) override;
-    bool accept_pipe_params(uint8_t endpoint, const ZQ_TRANSFER_PARAMS &record, const ZQ_PIPE_PARAMS &block) override;
+    bool accept_pipe_params(uint8_t endpoint, const ZQ_TRANSFER_PARAMS &record,
+                            const ZQ_PIPE_PARAMS &block) override;
     ZQ_STATUS read_pipe(pipe *in_pipe, uint8_t *destination, uint32_t length, uint32_t *transferred,
                         uint32_t timeout_ms, uint8_t end_on_short) override;
     virtual uint16_t config_length() { return 428; }

@@ -8,7 +8,8 @@
 
 namespace zq {
 
-template <class Ready, class Limit> void pipe::wait_for_application(Ready ready, const Limit &limit) {
+template <class Ready, class Limit>
+void pipe::wait_for_application(Ready ready, const Limit &limit) {
     // A stream that keeps a reader or writer busy refills the queue within microseconds: a
     // short spin then saves the two system calls of sleeping and waking.  A slow stream does
     // not: after a long wait the next one sleeps at once.

@@ -14,9 +14,13 @@ namespace zq {
 class byte_tally {
 public:
     // Application side: the reader or writer, or an exclusive user while they are kept out.
-    void add_app(int64_t n) { app_.store(app_.load(std::memory_order_relaxed) + n, std::memory_order_release); }
+    void add_app(int64_t n) {
+        app_.store(app_.load(std::memory_order_relaxed) + n, std::memory_order_release);
+    }
     // Transfer side: under the pipe's engine lock.
-    void add_usb(int64_t n) { usb_.store(usb_.load(std::memory_order_relaxed) + n, std::memory_order_release); }
+    void add_usb(int64_t n) {
+        usb_.store(usb_.load(std::memory_order_relaxed) + n, std::memory_order_release);
+    }
 
     // IN: received and not yet read.  The read total never passes the received one, so it is
     // read first.

@@ -17,7 +17,8 @@ bool call_gate::enter(ticket *entered) {
     state_.fetch_sub(1, std::memory_order_acq_rel);
     cv_.notify_all();
     ++held_;
-    cv_.wait(lock, [this] { return (state_.load(std::memory_order_acquire) & exclusive_bit) == 0 || closed(); });
+    cv_.wait(lock,
+             [this] { return (state_.load(std::memory_order_acquire) & exclusive_bit) == 0 || closed(); });
     --held_;
     if (closed()) {
         cv_.notify_all();
@@ -38,7 +39,8 @@ void call_gate::leave() {
             cv_.notify_all();
             return;
         }
-        if (state_.compare_exchange_weak(state, state - 1, std::memory_order_acq_rel, std::memory_order_acquire))
+        if (state_.compare_exchange_weak(state, state - 1, std::memory_order_acq_rel,
+                                         std::memory_order_acquire))
             return;
     }
 }
@@ -52,7 +54,8 @@ void call_gate::take(std::unique_lock<std::mutex> &lock, uint64_t bits) {
     cv_.notify_all(); // calls held at the gate learn of a close
     const bool closing_for_good = (bits & closed_bit) != 0;
     cv_.wait(lock, [this, closing_for_good] {
-        return (state_.load(std::memory_order_acquire) & count_mask) == 0 && (!closing_for_good || held_ == 0);
+        return (state_.load(std::memory_order_acquire) & count_mask) == 0 &&
+               (!closing_for_good || held_ == 0);
     });
 }
 

@@ -30,7 +30,9 @@ public:
     // A call enters; false when the pipe is closed.  Waits while an exclusive user holds it.
     bool enter(ticket *entered);
     void leave();
-    bool aborted(ticket entered) const { return generation(state_.load(std::memory_order_acquire)) != entered; }
+    bool aborted(ticket entered) const {
+        return generation(state_.load(std::memory_order_acquire)) != entered;
+    }
 
     // An exclusive user enters: aborts the calls inside and waits for them to leave; false when
     // the pipe is closed (then nothing was taken).

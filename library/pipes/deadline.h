@@ -13,12 +13,13 @@ public:
     static constexpr uint32_t longest_ms = 0x7FFFFFFFu;
 
     explicit deadline(uint32_t timeout_ms)
-        : end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms > longest_ms ? longest_ms
-                                                                                                    : timeout_ms)) {}
+        : end_(std::chrono::steady_clock::now() +
+               std::chrono::milliseconds(timeout_ms > longest_ms ? longest_ms : timeout_ms)) {}
 
     // Whole milliseconds left, never negative.
     std::chrono::milliseconds left() const {
-        const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
+        const auto rest =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
         return rest.count() < 0 ? std::chrono::milliseconds(0) : rest;
     }
     // The time left, exactly, for waits that should end on the deadline itself.

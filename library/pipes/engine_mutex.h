@@ -20,8 +20,12 @@ public:
         }
         mutex_.lock();
     }
-    bool try_lock() { return mutex_.try_lock(); }
-    void unlock() { mutex_.unlock(); }
+    bool try_lock() {
+        return mutex_.try_lock();
+    }
+    void unlock() {
+        mutex_.unlock();
+    }
 
 private:
     std::mutex mutex_;

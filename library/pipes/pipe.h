@@ -152,7 +152,8 @@ private:
     uint64_t batch_for(uint32_t remaining) const;
     // The application side waits for `ready`: it spins a little first when its last wait was
     // short (a fast stream), then sleeps on app_event until `ready`, a wake-up or `limit`.
-    template <class Ready, class Limit> void wait_for_application(Ready ready, const Limit &limit);
+    template <class Ready, class Limit>
+    void wait_for_application(Ready ready, const Limit &limit);
     bool call_aborted() const { return gate.aborted(call_generation.load(std::memory_order_relaxed)); }
 
     // Set up by init.
@@ -169,12 +170,12 @@ private:
     std::vector<user_buffer *> scratch_; // room for every buffer: ordering unsent data
 
     engine_mutex engine_lock;
-    std::atomic<bool> running{false};    // transfers are submitted; changed under engine_lock
-    std::atomic<int> in_flight{0};       // submitted and not yet completed; changed under engine_lock
+    std::atomic<bool> running{false};     // transfers are submitted; changed under engine_lock
+    std::atomic<int> in_flight{0};        // submitted and not yet completed; changed under engine_lock
     std::atomic<uint64_t> completions{0}; // transfers that came back, ever; changed under engine_lock
-    std::atomic<uint8_t> status{0};      // 0, or the libusb transfer status of the first failure
+    std::atomic<uint8_t> status{0};       // 0, or the libusb transfer status of the first failure
     byte_tally bytes;
-    wake_event app_event;      // a reader or writer waits: data, free buffers, failure, abort
+    wake_event app_event; // a reader or writer waits: data, free buffers, failure, abort
     // What a waiting reader or writer waits for: IN, bytes received and unread; OUT, free
     // buffers.  Completions wake it once that much is there (or a failure or short transfer
     // comes), so a stream wakes it once per batch instead of once per transfer.

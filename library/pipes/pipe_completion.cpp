@@ -37,7 +37,8 @@ void pipe::complete_in(libusb_transfer *transfer, user_buffer *ub) {
         in_flight.fetch_sub(1, std::memory_order_acq_rel);
         completions.store(completions.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         // A cancellation the pipe asked for (it stopped first) is no failure.
-        const bool own_cancel = outcome == LIBUSB_TRANSFER_CANCELLED && !running.load(std::memory_order_relaxed);
+        const bool own_cancel =
+            outcome == LIBUSB_TRANSFER_CANCELLED && !running.load(std::memory_order_relaxed);
         if (outcome != LIBUSB_TRANSFER_COMPLETED && !own_cancel)
             fail_locked(static_cast<uint8_t>(outcome));
         recycle_locked(transfer);
@@ -45,7 +46,8 @@ void pipe::complete_in(libusb_transfer *transfer, user_buffer *ub) {
         // the lock once, no completion touches it any more.
         app_event.signal_if([&] {
             return short_transfer || outcome != LIBUSB_TRANSFER_COMPLETED ||
-                   static_cast<uint64_t>(bytes.received_unread()) >= app_wants.load(std::memory_order_relaxed);
+                   static_cast<uint64_t>(bytes.received_unread()) >=
+                       app_wants.load(std::memory_order_relaxed);
         });
         transfer_event.signal();
     }
@@ -80,9 +82,8 @@ void pipe::complete_out(libusb_transfer *transfer, user_buffer *ub) {
         recycle_locked(transfer);
         // Still under the lock: once a stopping pipe has seen in_flight reach zero and taken
         // the lock once, no completion touches it any more.
-        app_event.signal_if([&] {
-            return !whole || q_app->sizeEstimate() >= app_wants.load(std::memory_order_relaxed);
-        });
+        app_event.signal_if(
+            [&] { return !whole || q_app->sizeEstimate() >= app_wants.load(std::memory_order_relaxed); });
         transfer_event.signal();
     }
 }

@@ -74,7 +74,8 @@ pipe::~pipe() {
     }
 }
 
-bool pipe::init(libusb_device_handle *device, uint8_t endpoint, const ZQ_PIPE_PARAMS &block, transfer_port &port) {
+bool pipe::init(libusb_device_handle *device, uint8_t endpoint, const ZQ_PIPE_PARAMS &block,
+                transfer_port &port) {
     if (q_urb) {
         log_message(1, "Failed to create Q\r\n");
         return false; // a pipe is set up once
@@ -134,8 +135,8 @@ bool pipe::create_pools(libusb_device_handle *device, uint8_t endpoint, const ZQ
             log_message(1, "Failed to create idle URB queue\r\n");
             return false;
         }
-        libusb_fill_bulk_transfer(t, device, endpoint, nullptr, static_cast<int>(buf_size), &pipe::on_complete,
-                                  nullptr, 0);
+        libusb_fill_bulk_transfer(t, device, endpoint, nullptr, static_cast<int>(buf_size),
+                                  &pipe::on_complete, nullptr, 0);
         if (!q_urb->push(t)) {
             log_message(1, "Failed to create idle URB queue\r\n");
             return false; // the holder frees the transfer

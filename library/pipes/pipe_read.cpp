@@ -94,7 +94,8 @@ ZQ_STATUS pipe::read(void *destination, uint32_t length, uint32_t *transferred, 
             app_wants.store(batch_for(remaining), std::memory_order_relaxed);
             wait_for_application(
                 [this] {
-                    return !q_app->isEmpty() || call_aborted() || status.load(std::memory_order_acquire) != 0 ||
+                    return !q_app->isEmpty() || call_aborted() ||
+                           status.load(std::memory_order_acquire) != 0 ||
                            !running.load(std::memory_order_acquire);
                 },
                 limit);

@@ -50,12 +50,15 @@ void pipe::submit_locked(libusb_transfer *urb, user_buffer *ub) {
     q_err->push(ub);
     park_locked(urb);
     uint8_t none = 0;
-    if (status.compare_exchange_strong(none, transfer_status_of_submit_error(result), std::memory_order_acq_rel))
+    if (status.compare_exchange_strong(none, transfer_status_of_submit_error(result),
+                                       std::memory_order_acq_rel))
         log_message(1, "Failed to submit URB transfer: %s\r\n", libusb_error_name(result));
     app_event.signal(); // a waiting reader or writer reports the loss now
 }
 
-void pipe::park_locked(libusb_transfer *urb) { q_urb->push(urb); }
+void pipe::park_locked(libusb_transfer *urb) {
+    q_urb->push(urb);
+}
 
 // A URB that came back goes out again at once when a buffer is ready for it, and so do idle
 // URBs for every other buffer the application has handed over since.

@@ -36,8 +36,8 @@ ZQ_STATUS pipe::write(const void *source, uint32_t length, uint32_t *transferred
             app_wants.store(batch_for(remaining), std::memory_order_relaxed);
             wait_for_application(
                 [this] {
-                    return !q_app->isEmpty() || status.load(std::memory_order_acquire) != 0 || call_aborted() ||
-                           !running.load(std::memory_order_acquire);
+                    return !q_app->isEmpty() || status.load(std::memory_order_acquire) != 0 ||
+                           call_aborted() || !running.load(std::memory_order_acquire);
                 },
                 limit);
             continue;

@@ -12,7 +12,8 @@ bool pool_memory::reserve(uint32_t count, uint32_t size) {
     const size_t bytes = stride * count;
     if (bytes == 0)
         return true;
-    void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void *p =
+        mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED)
         return false;
     base_ = static_cast<uint8_t *>(p);

@@ -20,7 +20,8 @@
 
 namespace zq {
 
-template <class T> class alignas(64) record_queue {
+template <class T>
+class alignas(64) record_queue {
     static_assert(std::is_trivially_copyable<T>::value, "records are copied as raw values");
 
 public:

@@ -21,7 +21,8 @@ uint64_t pool_bytes(ZQ_PIPE_PARAMS block) {
 
 bool within_pipe_ceilings(ZQ_PIPE_PARAMS block) {
     apply_pipe_defaults(block);
-    return block.disabled != 0 || (block.buf_size <= ZQ_MAX_BUF_SIZE && pool_bytes(block) <= ZQ_MAX_PIPE_BYTES);
+    return block.disabled != 0 ||
+           (block.buf_size <= ZQ_MAX_BUF_SIZE && pool_bytes(block) <= ZQ_MAX_PIPE_BYTES);
 }
 
 // True when `table` with `record` as entry `channel` stays within every ceiling.

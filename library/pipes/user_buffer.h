@@ -10,10 +10,10 @@ namespace zq {
 class pipe;
 
 struct alignas(64) user_buffer { // a line of its own: the two sides write neighbouring buffers at once
-    uint8_t *data = nullptr; // buf_size bytes
-    pipe *pp = nullptr;      // the pipe the buffer belongs to
-    int32_t length = 0;      // IN: bytes delivered; OUT: bytes still to send
-    uint64_t sequence = 0;   // OUT: order of the write that filled it
+    uint8_t *data = nullptr;     // buf_size bytes
+    pipe *pp = nullptr;          // the pipe the buffer belongs to
+    int32_t length = 0;          // IN: bytes delivered; OUT: bytes still to send
+    uint64_t sequence = 0;       // OUT: order of the write that filled it
 };
 
 } // namespace zq

@@ -37,7 +37,8 @@ public:
     }
     // The same, but armed waiters are only woken when `due()` says their wait is over (a
     // waiter that wants more than one change sets what it wants before it arms).
-    template <class Due> void signal_if(Due due) {
+    template <class Due>
+    void signal_if(Due due) {
         signals_.fetch_add(1, std::memory_order_seq_cst);
         if (waiters_.load(std::memory_order_seq_cst) != 0 && due())
             futex(FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
@@ -52,7 +53,8 @@ public:
     // Sleeps until a signal after arm() or until `limit` passes; true when signalled.  A
     // signal whose due() said no can end the sleep too, when it meets another wake-up: the
     // waiter then looks again and arms again.
-    template <class Rep, class Period> bool wait(ticket armed, std::chrono::duration<Rep, Period> limit) {
+    template <class Rep, class Period>
+    bool wait(ticket armed, std::chrono::duration<Rep, Period> limit) {
         using clock = std::chrono::steady_clock;
         const auto end = clock::now() + std::chrono::duration_cast<clock::duration>(limit);
         while (signals_.load(std::memory_order_acquire) == armed) {
@@ -72,7 +74,8 @@ private:
         return syscall(SYS_futex, reinterpret_cast<uint32_t *>(&signals_), op, value, timeout, nullptr, 0);
     }
 
-    static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free,
+    static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) &&
+                      std::atomic<uint32_t>::is_always_lock_free,
                   "the futex word is the atomic itself");
     std::atomic<uint32_t> signals_{0};
     std::atomic<uint32_t> waiters_{0};

@@ -25,7 +25,8 @@ public:
     }
 
     // True when signalled before the time ran out.
-    template <class Rep, class Period> bool wait_for(std::chrono::duration<Rep, Period> limit) {
+    template <class Rep, class Period>
+    bool wait_for(std::chrono::duration<Rep, Period> limit) {
         std::unique_lock<std::mutex> lock(mutex_);
         if (!cv_.wait_for(lock, limit, [this] { return signalled_; }))
             return false;

@@ -7,12 +7,15 @@
 
 namespace zq {
 
-device_cache::device_cache(std::function<void(device_key)> on_arrival, std::function<void(device_key)> on_departure)
+device_cache::device_cache(std::function<void(device_key)> on_arrival,
+                           std::function<void(device_key)> on_departure)
     : on_arrival_(std::move(on_arrival)), on_departure_(std::move(on_departure)) {
     worker_ = std::thread([this] { settle_loop(); });
 }
 
-device_cache::~device_cache() { stop(); }
+device_cache::~device_cache() {
+    stop();
+}
 
 void device_cache::stop() {
     stopping_.store(true, std::memory_order_release);
@@ -78,7 +81,8 @@ void device_cache::settle_loop() {
         bool settled = false;
         {
             std::lock_guard<std::mutex> guard(pending_lock_);
-            if (!pending_.empty() && pending_.front().key == first->key && pending_.front().due == first->due) {
+            if (!pending_.empty() && pending_.front().key == first->key &&
+                pending_.front().due == first->due) {
                 pending_.pop_front();
                 --pending_count_;
                 settled = true;

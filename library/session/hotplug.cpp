@@ -19,8 +19,8 @@ void hotplug::clear_clients() {
 
 // The thread starts under the clients' lock, and only for a client still registered: once a
 // removal has taken the client out, no announcement of it starts any more.
-void hotplug::announce(ZQ_HOTPLUG_CALLBACK callback, void *context, device_key key, const device_record &record,
-                       bool arrived) {
+void hotplug::announce(ZQ_HOTPLUG_CALLBACK callback, void *context, device_key key,
+                       const device_record &record, bool arrived) {
     auto copy = std::make_shared<device_record>(record);
     std::lock_guard<std::mutex> guard(clients_lock_);
     const auto it = clients_.find(callback);
@@ -36,8 +36,8 @@ void hotplug::wait_for_client(ZQ_HOTPLUG_CALLBACK callback) {
 }
 
 void hotplug::notify_clients(device_key key, const device_record &record, bool arrived) {
-    log_message(3, "[HPS]BUS:%d PORT:%d ADDRESS:%d ID:0x%08X %s %s.\r\n", record.bus_number, record.port_number,
-                record.device_address, record.info.vid_pid, record.info.product_text,
+    log_message(3, "[HPS]BUS:%d PORT:%d ADDRESS:%d ID:0x%08X %s %s.\r\n", record.bus_number,
+                record.port_number, record.device_address, record.info.vid_pid, record.info.product_text,
                 arrived ? "inserted" : "removed");
     std::map<ZQ_HOTPLUG_CALLBACK, void *> clients;
     {

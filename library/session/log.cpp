@@ -19,8 +19,12 @@ std::mutex g_print_lock;
 
 } // namespace
 
-uint8_t log_level() { return g_level.load(std::memory_order_relaxed); }
-FILE *log_stream() { return g_stream.load(std::memory_order_relaxed); }
+uint8_t log_level() {
+    return g_level.load(std::memory_order_relaxed);
+}
+FILE *log_stream() {
+    return g_stream.load(std::memory_order_relaxed);
+}
 
 void log_message(uint8_t level, const char *format, ...) {
     if (level > log_level())
@@ -47,4 +51,6 @@ FILE *set_log_output(FILE *stream, uint32_t level) {
 
 } // namespace zq
 
-extern "C" ZQ_API FILE *ZQ_SetDebug(FILE *stream, uint32_t level) { return zq::set_log_output(stream, level); }
+extern "C" ZQ_API FILE *ZQ_SetDebug(FILE *stream, uint32_t level) {
+    return zq::set_log_output(stream, level);
+}

@@ -9,7 +9,8 @@ namespace {
 constexpr uint8_t video_class = 0x0E;
 
 bool has_chip_class_codes(const libusb_device_descriptor &d) {
-    return d.bDeviceClass == 0xEF && d.bDeviceSubClass == 0x02 && d.bDeviceProtocol == 0x01 && d.bcdDevice == 0x0001;
+    return d.bDeviceClass == 0xEF && d.bDeviceSubClass == 0x02 && d.bDeviceProtocol == 0x01 &&
+           d.bcdDevice == 0x0001;
 }
 
 bool is_vendor_interface(const libusb_interface_descriptor &alt) {
@@ -19,7 +20,8 @@ bool is_vendor_interface(const libusb_interface_descriptor &alt) {
 
 } // namespace
 
-uint8_t find_vendor_interface(const libusb_device_descriptor &device, const libusb_config_descriptor *config) {
+uint8_t find_vendor_interface(const libusb_device_descriptor &device,
+                              const libusb_config_descriptor *config) {
     if (config == nullptr || !has_chip_class_codes(device) || config->bNumInterfaces == 0)
         return no_vendor_interface;
     for (uint8_t i = 0; i < config->bNumInterfaces; ++i) {

@@ -25,7 +25,9 @@ ZQ_HANDLE handle_value(uint64_t serial) {
 
 } // namespace
 
-bool session::is_open_handle(ZQ_HANDLE value) { return find_open(value) != nullptr; }
+bool session::is_open_handle(ZQ_HANDLE value) {
+    return find_open(value) != nullptr;
+}
 
 dev_handle *session::find_open(ZQ_HANDLE value) {
     if (value == nullptr)
@@ -115,7 +117,8 @@ bool session::close_handle(ZQ_HANDLE value) {
     std::unique_ptr<dev_handle> closing;
     {
         std::lock_guard<std::mutex> guard(lists_lock_);
-        auto it = std::find_if(opened_.begin(), opened_.end(), [value](const auto &h) { return h.value == value; });
+        auto it =
+            std::find_if(opened_.begin(), opened_.end(), [value](const auto &h) { return h.value == value; });
         if (it == opened_.end() || value == nullptr) {
             log_message(1, "Cannot find handle %p in opened devices\r\n", value);
             return false;

@@ -34,13 +34,14 @@ int32_t hotplug::set_client(ZQ_HOTPLUG_CALLBACK callback, void *context, bool re
     if (!registered_) {
         libusb_context *ctx = session_->usb_context();
         int handle = 0;
-        const bool ok =
-            ctx != nullptr && libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) != 0 &&
-            libusb_hotplug_register_callback(
-                ctx,
-                static_cast<libusb_hotplug_event>(LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT),
-                static_cast<libusb_hotplug_flag>(0), LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
-                LIBUSB_HOTPLUG_MATCH_ANY, &session::hotplug_event_trampoline, session_, &handle) == LIBUSB_SUCCESS;
+        const bool ok = ctx != nullptr && libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) != 0 &&
+                        libusb_hotplug_register_callback(
+                            ctx,
+                            static_cast<libusb_hotplug_event>(LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED |
+                                                              LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT),
+                            static_cast<libusb_hotplug_flag>(0), LIBUSB_HOTPLUG_MATCH_ANY,
+                            LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
+                            &session::hotplug_event_trampoline, session_, &handle) == LIBUSB_SUCCESS;
         // A client that will never be called is not kept: it would only stop the polling refresh.
         if (!ok)
             return 0;

@@ -20,7 +20,9 @@ session_lib::session_lib() {
     event_thread_ = std::thread([this] { run_events(); });
 }
 
-session_lib::~session_lib() { stop(); }
+session_lib::~session_lib() {
+    stop();
+}
 
 void session_lib::run_events() {
     pthread_setname_np(pthread_self(), "zq312-events");

@@ -50,16 +50,17 @@ static void hotplug(uint64_t key, ZQ_DEVICE_INFO *info, int32_t arrived, void *c
     push(&event);
 }
 
-#define ZQPY_SLOT(n)                                                                          \
-    static void hotplug_##n(uint64_t key, ZQ_DEVICE_INFO *info, int32_t arrived, void *context) { \
-        hotplug(key, info, arrived, context);                                                \
+#define ZQPY_SLOT(n)                                                                                         \
+    static void hotplug_##n(uint64_t key, ZQ_DEVICE_INFO *info, int32_t arrived, void *context) {            \
+        hotplug(key, info, arrived, context);                                                                \
     }
-ZQPY_SLOT(0) ZQPY_SLOT(1) ZQPY_SLOT(2) ZQPY_SLOT(3) ZQPY_SLOT(4) ZQPY_SLOT(5) ZQPY_SLOT(6) ZQPY_SLOT(7)
-ZQPY_SLOT(8) ZQPY_SLOT(9) ZQPY_SLOT(10) ZQPY_SLOT(11) ZQPY_SLOT(12) ZQPY_SLOT(13) ZQPY_SLOT(14) ZQPY_SLOT(15)
+ZQPY_SLOT(0)
+ZQPY_SLOT(1) ZQPY_SLOT(2) ZQPY_SLOT(3) ZQPY_SLOT(4) ZQPY_SLOT(5) ZQPY_SLOT(6) ZQPY_SLOT(7) ZQPY_SLOT(8)
+    ZQPY_SLOT(9) ZQPY_SLOT(10) ZQPY_SLOT(11) ZQPY_SLOT(12) ZQPY_SLOT(13) ZQPY_SLOT(14) ZQPY_SLOT(15)
 
-static const ZQ_HOTPLUG_CALLBACK slots[ZQPY_HOTPLUG_SLOTS] = {
-    hotplug_0, hotplug_1, hotplug_2,  hotplug_3,  hotplug_4,  hotplug_5,  hotplug_6,  hotplug_7,
-    hotplug_8, hotplug_9, hotplug_10, hotplug_11, hotplug_12, hotplug_13, hotplug_14, hotplug_15,
+        static const ZQ_HOTPLUG_CALLBACK slots[ZQPY_HOTPLUG_SLOTS] = {
+            hotplug_0, hotplug_1, hotplug_2,  hotplug_3,  hotplug_4,  hotplug_5,  hotplug_6,  hotplug_7,
+            hotplug_8, hotplug_9, hotplug_10, hotplug_11, hotplug_12, hotplug_13, hotplug_14, hotplug_15,
 };
 
 ZQ_HOTPLUG_CALLBACK zqpy_hotplug_callback(int slot) {
@@ -134,4 +135,6 @@ uint64_t zqpy_dropped(void) {
     return n;
 }
 
-uint32_t zqpy_event_size(void) { return (uint32_t)sizeof(zqpy_event); }
+uint32_t zqpy_event_size(void) {
+    return (uint32_t)sizeof(zqpy_event);
+}

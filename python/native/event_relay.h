@@ -33,13 +33,13 @@ extern "C" {
 #define ZQPY_QUEUE_CAPACITY 4096
 
 typedef struct zqpy_event {
-    uint32_t type;          /* ZQPY_EVENT_HOTPLUG or ZQPY_EVENT_NOTIFICATION */
-    int32_t arrived;        /* hotplug: 1 arrived, 0 left */
-    uint64_t token;         /* the context the callback was registered with */
-    uint64_t key;           /* hotplug: the device key */
-    uint32_t kind;          /* notification: the kind the library reported */
+    uint32_t type;   /* ZQPY_EVENT_HOTPLUG or ZQPY_EVENT_NOTIFICATION */
+    int32_t arrived; /* hotplug: 1 arrived, 0 left */
+    uint64_t token;  /* the context the callback was registered with */
+    uint64_t key;    /* hotplug: the device key */
+    uint32_t kind;   /* notification: the kind the library reported */
     uint32_t reserved;
-    ZQ_DEVICE_INFO info;    /* hotplug: a copy of the device record */
+    ZQ_DEVICE_INFO info; /* hotplug: a copy of the device record */
 } zqpy_event;
 
 /* The hotplug callback of a slot (0 to ZQPY_HOTPLUG_SLOTS - 1), or NULL past the last slot.

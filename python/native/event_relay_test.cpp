@@ -35,7 +35,8 @@ TEST(EventRelay, EventsFromManyThreadsArriveOnceAndInOrderPerThread) {
                 if (i % 2 == 0) {
                     ZQ_DEVICE_INFO info{};
                     std::snprintf(info.serial_text, sizeof info.serial_text, "P%d", p);
-                    hotplug(static_cast<uint64_t>(i), &info, 1, reinterpret_cast<void *>(static_cast<uintptr_t>(p + 1)));
+                    hotplug(static_cast<uint64_t>(i), &info, 1,
+                            reinterpret_cast<void *>(static_cast<uintptr_t>(p + 1)));
                 } else {
                     zqpy_notification_callback(reinterpret_cast<void *>(static_cast<uintptr_t>(p + 1)),
                                                static_cast<uint32_t>(i), nullptr);
@@ -48,7 +49,8 @@ TEST(EventRelay, EventsFromManyThreadsArriveOnceAndInOrderPerThread) {
     zqpy_event event;
     while (received < producers * each) {
         ASSERT_EQ(zqpy_wait(&event, 10000), 1) << "after " << received << " events";
-        const int i = event.type == ZQPY_EVENT_HOTPLUG ? static_cast<int>(event.key) : static_cast<int>(event.kind);
+        const int i =
+            event.type == ZQPY_EVENT_HOTPLUG ? static_cast<int>(event.key) : static_cast<int>(event.kind);
         EXPECT_EQ(i, next[event.token]) << "token " << event.token;
         EXPECT_EQ(event.type, i % 2 == 0 ? ZQPY_EVENT_HOTPLUG : ZQPY_EVENT_NOTIFICATION);
         if (event.type == ZQPY_EVENT_HOTPLUG) {
@@ -106,6 +108,8 @@ TEST(EventRelay, AFullQueueDropsAndCountsInsteadOfBlockingTheProducer) {
     EXPECT_EQ(zqpy_wait(&event, 0), 0);
 }
 
-TEST(EventRelay, EventSizeMatchesTheLayout) { EXPECT_EQ(zqpy_event_size(), sizeof(zqpy_event)); }
+TEST(EventRelay, EventSizeMatchesTheLayout) {
+    EXPECT_EQ(zqpy_event_size(), sizeof(zqpy_event));
+}
 
 } // namespace

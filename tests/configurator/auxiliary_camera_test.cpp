@@ -22,75 +22,77 @@ namespace {
 
 const QString kCommError =
     QStringLiteral("device communication error. Please check if the device is properly plugged in");
-const QString kNotPresent = QStringLiteral("Auxiliary Interface is not present...enable the option and try again...");
+const QString kNotPresent =
+    QStringLiteral("Auxiliary Interface is not present...enable the option and try again...");
 
 class AuxiliaryCameraTest : public GeneralConfigFixture {
- protected:
-  void PlugCamera() {
-    camera = std::make_unique<vchip::virtual_camera>(*bus, ImageOf(SampleRecord(4064, 1)));
-  }
-  void TearDown() override {
-    camera.reset();
-    GeneralConfigFixture::TearDown();
-  }
-  bool CameraGot(std::uint8_t query, std::vector<std::uint8_t> data) const {
-    const auto queries = camera->queries();
-    return std::any_of(queries.begin(), queries.end(), [&](const vchip::xu_query& q) {
-      return q.unit == 4 && q.selector == 1 && q.query == query && q.error == 0 && q.data == data;
-    });
-  }
-  std::unique_ptr<vchip::virtual_camera> camera;
+protected:
+    void PlugCamera() {
+        camera = std::make_unique<vchip::virtual_camera>(*bus, ImageOf(SampleRecord(4064, 1)));
+    }
+    void TearDown() override {
+        camera.reset();
+        GeneralConfigFixture::TearDown();
+    }
+    bool CameraGot(std::uint8_t query, std::vector<std::uint8_t> data) const {
+        const auto queries = camera->queries();
+        return std::any_of(queries.begin(), queries.end(), [&](const vchip::xu_query &q) {
+            return q.unit == 4 && q.selector == 1 && q.query == query && q.error == 0 && q.data == data;
+        });
+    }
+    std::unique_ptr<vchip::virtual_camera> camera;
 };
 
 TEST_F(AuxiliaryCameraTest, ReadWithoutAnyVideoDeviceIsACommunicationError) {
-  ctl<QPushButton>(1283)->click();
-  EXPECT_TRUE(Shown(kCommError, QStringLiteral("Read Configuration")));
-  EXPECT_FALSE(Shown(kNotPresent, QStringLiteral("Read Configuration")));
-  EXPECT_FALSE(ctl<QCheckBox>(1330)->isEnabled());
-  EXPECT_NE(ReadText(TracePath()).find("ERROR: Unable to create class enumerator 1.\n"), std::string::npos);
+    ctl<QPushButton>(1283)->click();
+    EXPECT_TRUE(Shown(kCommError, QStringLiteral("Read Configuration")));
+    EXPECT_FALSE(Shown(kNotPresent, QStringLiteral("Read Configuration")));
+    EXPECT_FALSE(ctl<QCheckBox>(1330)->isEnabled());
+    EXPECT_NE(ReadText(TracePath()).find("ERROR: Unable to create class enumerator 1.\n"), std::string::npos);
 }
 
 TEST_F(AuxiliaryCameraTest, ReadWithTheCameraOffersTheAuxiliaryInterface) {
-  PlugCamera();
-  ctl<QPushButton>(1283)->click();
-  EXPECT_TRUE(Shown(kNotPresent, QStringLiteral("Read Configuration")));
-  EXPECT_FALSE(Shown(kCommError, QStringLiteral("Read Configuration")));
-  EXPECT_TRUE(ctl<QCheckBox>(1330)->isEnabled());
-  EXPECT_TRUE(CameraGot(UVC_GET_INFO, {UVC_CONTROL_CAP_GET | UVC_CONTROL_CAP_SET}));
-  EXPECT_FALSE(camera->configuration_up());   // a probe never switches
-  const std::string trace = ReadText(TracePath());
-  EXPECT_NE(trace.find("  Found device: ZQ312 Bridge [/dev/video0]\n"
-                       "dwNumNodes: 1\n"
-                       "{53F4FEC3-3A98-E3A9-D0E0-2F8686D51A4B}\n"
-                       "GUID match\n"
-                       "KsProperty success\n"),
-            std::string::npos)
-      << trace;
+    PlugCamera();
+    ctl<QPushButton>(1283)->click();
+    EXPECT_TRUE(Shown(kNotPresent, QStringLiteral("Read Configuration")));
+    EXPECT_FALSE(Shown(kCommError, QStringLiteral("Read Configuration")));
+    EXPECT_TRUE(ctl<QCheckBox>(1330)->isEnabled());
+    EXPECT_TRUE(CameraGot(UVC_GET_INFO, {UVC_CONTROL_CAP_GET | UVC_CONTROL_CAP_SET}));
+    EXPECT_FALSE(camera->configuration_up()); // a probe never switches
+    const std::string trace = ReadText(TracePath());
+    EXPECT_NE(trace.find("  Found device: ZQ312 Bridge [/dev/video0]\n"
+                         "dwNumNodes: 1\n"
+                         "{53F4FEC3-3A98-E3A9-D0E0-2F8686D51A4B}\n"
+                         "GUID match\n"
+                         "KsProperty success\n"),
+              std::string::npos)
+        << trace;
 }
 
 // The chip comes back 1.5 s after the request; the click returns at once, the page shows that it
 // waits, and its retries (at most ten, one second apart) bound the wait.
 TEST_F(AuxiliaryCameraTest, SwitchingOnBringsTheChipUpAndReadsIt) {
-  PlugCamera();
-  ctl<QPushButton>(1283)->click();
-  ASSERT_TRUE(ctl<QCheckBox>(1330)->isEnabled());
-  EXPECT_FALSE(general->controls_enabled());
-  ctl<QCheckBox>(1330)->click();
-  EXPECT_TRUE(CameraGot(UVC_SET_CUR, {131}));
-  auto* panel = general->findChild<QWidget*>(QStringLiteral("auxWait"));
-  ASSERT_NE(panel, nullptr);
-  EXPECT_TRUE(panel->isVisibleTo(general));
-  QTRY_VERIFY_WITH_TIMEOUT(general->controls_enabled(), 60000);
-  EXPECT_FALSE(panel->isVisibleTo(general));
-  EXPECT_TRUE(StatusText().contains(QStringLiteral("configuration interface is up"))) << StatusText().toStdString();
-  EXPECT_TRUE(camera->configuration_up());
-  EXPECT_TRUE(Records().has_active());
-  EXPECT_TRUE(general->controls_enabled());
-  EXPECT_EQ(ctl<QLineEdit>(1249)->text(), QStringLiteral("0x0D"));
-  EXPECT_EQ(ctl<QLineEdit>(1103)->text(), QStringLiteral("9"));
-  EXPECT_EQ(ctl<QComboBox>(1074)->currentText(), QStringLiteral("1MHZ"));
-  EXPECT_NE(ReadText(TracePath()).find("KsProperty success\nset xu.\n"), std::string::npos);
+    PlugCamera();
+    ctl<QPushButton>(1283)->click();
+    ASSERT_TRUE(ctl<QCheckBox>(1330)->isEnabled());
+    EXPECT_FALSE(general->controls_enabled());
+    ctl<QCheckBox>(1330)->click();
+    EXPECT_TRUE(CameraGot(UVC_SET_CUR, {131}));
+    auto *panel = general->findChild<QWidget *>(QStringLiteral("auxWait"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisibleTo(general));
+    QTRY_VERIFY_WITH_TIMEOUT(general->controls_enabled(), 60000);
+    EXPECT_FALSE(panel->isVisibleTo(general));
+    EXPECT_TRUE(StatusText().contains(QStringLiteral("configuration interface is up")))
+        << StatusText().toStdString();
+    EXPECT_TRUE(camera->configuration_up());
+    EXPECT_TRUE(Records().has_active());
+    EXPECT_TRUE(general->controls_enabled());
+    EXPECT_EQ(ctl<QLineEdit>(1249)->text(), QStringLiteral("0x0D"));
+    EXPECT_EQ(ctl<QLineEdit>(1103)->text(), QStringLiteral("9"));
+    EXPECT_EQ(ctl<QComboBox>(1074)->currentText(), QStringLiteral("1MHZ"));
+    EXPECT_NE(ReadText(TracePath()).find("KsProperty success\nset xu.\n"), std::string::npos);
 }
 
-}  // namespace
-}  // namespace orvanetest
+} // namespace
+} // namespace orvanetest

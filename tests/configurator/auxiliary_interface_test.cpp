@@ -14,100 +14,102 @@ namespace orvanetest {
 namespace {
 
 class AuxiliaryInterfaceTest : public GeneralConfigFixture {
- protected:
-  void Click(bool checked) {
-    ctl<QCheckBox>(1330)->setChecked(checked);
-    general->OnAuxiliaryInterfaceClicked();
-  }
-  // The switch as a person uses it once the probe has offered it.
-  void SwitchOnByClick() {
-    ctl<QCheckBox>(1330)->setEnabled(true);
-    ctl<QCheckBox>(1330)->click();
-  }
-  bool Waiting() {
-    auto* panel = general->findChild<QWidget*>(QStringLiteral("auxWait"));
-    return panel != nullptr && panel->isVisibleTo(general);
-  }
-  QString WaitText() {
-    auto* text = general->findChild<QLabel*>(QStringLiteral("auxWaitText"));
-    return text != nullptr ? text->text() : QString();
-  }
+protected:
+    void Click(bool checked) {
+        ctl<QCheckBox>(1330)->setChecked(checked);
+        general->OnAuxiliaryInterfaceClicked();
+    }
+    // The switch as a person uses it once the probe has offered it.
+    void SwitchOnByClick() {
+        ctl<QCheckBox>(1330)->setEnabled(true);
+        ctl<QCheckBox>(1330)->click();
+    }
+    bool Waiting() {
+        auto *panel = general->findChild<QWidget *>(QStringLiteral("auxWait"));
+        return panel != nullptr && panel->isVisibleTo(general);
+    }
+    QString WaitText() {
+        auto *text = general->findChild<QLabel *>(QStringLiteral("auxWaitText"));
+        return text != nullptr ? text->text() : QString();
+    }
 };
 
 TEST_F(AuxiliaryInterfaceTest, OnWithReachableChipEnablesThePageWithIntervalNine) {
-  PlugWithRecord(SampleRecord(4064, 1));
-  Click(true);
-  EXPECT_TRUE(general->controls_enabled());
-  EXPECT_EQ(ctl<QLineEdit>(1103)->text(), QStringLiteral("9"));
-  EXPECT_TRUE(ctl<QWidget>(1282)->isEnabled());
-  EXPECT_TRUE(prompts.messages.empty());
+    PlugWithRecord(SampleRecord(4064, 1));
+    Click(true);
+    EXPECT_TRUE(general->controls_enabled());
+    EXPECT_EQ(ctl<QLineEdit>(1103)->text(), QStringLiteral("9"));
+    EXPECT_TRUE(ctl<QWidget>(1282)->isEnabled());
+    EXPECT_TRUE(prompts.messages.empty());
 }
 
 TEST_F(AuxiliaryInterfaceTest, OffDisablesInterruptAndI2cControls) {
-  PlugWithRecord(SampleRecord(4064, 1));
-  ctl<QPushButton>(1283)->click();
-  ASSERT_TRUE(general->controls_enabled());
-  Click(false);
-  EXPECT_FALSE(general->controls_enabled());
-  EXPECT_EQ(ctl<QLineEdit>(1103)->text(), QStringLiteral("0"));
-  for (int id : {1103, 1074, 1249, 1251}) EXPECT_FALSE(ctl<QWidget>(id)->isEnabled()) << id;
-  EXPECT_TRUE(ctl<QWidget>(1014)->isEnabled());
+    PlugWithRecord(SampleRecord(4064, 1));
+    ctl<QPushButton>(1283)->click();
+    ASSERT_TRUE(general->controls_enabled());
+    Click(false);
+    EXPECT_FALSE(general->controls_enabled());
+    EXPECT_EQ(ctl<QLineEdit>(1103)->text(), QStringLiteral("0"));
+    for (int id : {1103, 1074, 1249, 1251})
+        EXPECT_FALSE(ctl<QWidget>(id)->isEnabled()) << id;
+    EXPECT_TRUE(ctl<QWidget>(1014)->isEnabled());
 }
 
 TEST_F(AuxiliaryInterfaceTest, OffWithoutChipChangesNothing) {
-  Click(false);
-  EXPECT_EQ(ctl<QLineEdit>(1103)->text(), QStringLiteral("9"));
-  EXPECT_TRUE(prompts.messages.empty());
+    Click(false);
+    EXPECT_EQ(ctl<QLineEdit>(1103)->text(), QStringLiteral("9"));
+    EXPECT_TRUE(prompts.messages.empty());
 }
 
 // Switching on while no chip answers: the click returns at once and the page shows that it
 // waits; the chip that turns up then is read, and the page shows the values the switch sets.
 TEST_F(AuxiliaryInterfaceTest, OnWaitsWithoutBlockingUntilTheChipAppears) {
-  SwitchOnByClick();
-  ASSERT_TRUE(Waiting()) << "the click returned only after the wait";
-  EXPECT_TRUE(WaitText().contains(QStringLiteral("Waiting"))) << WaitText().toStdString();
-  EXPECT_FALSE(Records().has_active());
-  EXPECT_FALSE(ctl<QWidget>(1283)->isEnabled());   // the page is disabled while it waits
-  PlugWithRecord(SampleRecord(4064, 1));
-  QTRY_VERIFY_WITH_TIMEOUT(general->controls_enabled(), 60000);
-  EXPECT_FALSE(Waiting());
-  EXPECT_EQ(ctl<QLineEdit>(1249)->text(), QStringLiteral("0x0D"));
-  EXPECT_EQ(ctl<QLineEdit>(1103)->text(), QStringLiteral("9"));
-  EXPECT_EQ(ctl<QComboBox>(1074)->currentText(), QStringLiteral("1MHZ"));
-  EXPECT_TRUE(Records().has_active());
-  EXPECT_TRUE(StatusText().contains(QStringLiteral("configuration interface is up"))) << StatusText().toStdString();
-  EXPECT_TRUE(prompts.messages.empty());
-  // The request found no camera and said so in its trace.
-  EXPECT_NE(ReadText(TracePath()).find("ERROR: Unable to set xu.\n"), std::string::npos);
+    SwitchOnByClick();
+    ASSERT_TRUE(Waiting()) << "the click returned only after the wait";
+    EXPECT_TRUE(WaitText().contains(QStringLiteral("Waiting"))) << WaitText().toStdString();
+    EXPECT_FALSE(Records().has_active());
+    EXPECT_FALSE(ctl<QWidget>(1283)->isEnabled()); // the page is disabled while it waits
+    PlugWithRecord(SampleRecord(4064, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(general->controls_enabled(), 60000);
+    EXPECT_FALSE(Waiting());
+    EXPECT_EQ(ctl<QLineEdit>(1249)->text(), QStringLiteral("0x0D"));
+    EXPECT_EQ(ctl<QLineEdit>(1103)->text(), QStringLiteral("9"));
+    EXPECT_EQ(ctl<QComboBox>(1074)->currentText(), QStringLiteral("1MHZ"));
+    EXPECT_TRUE(Records().has_active());
+    EXPECT_TRUE(StatusText().contains(QStringLiteral("configuration interface is up")))
+        << StatusText().toStdString();
+    EXPECT_TRUE(prompts.messages.empty());
+    // The request found no camera and said so in its trace.
+    EXPECT_NE(ReadText(TracePath()).find("ERROR: Unable to set xu.\n"), std::string::npos);
 }
 
 TEST_F(AuxiliaryInterfaceTest, WaitCanBeCancelled) {
-  SwitchOnByClick();
-  ASSERT_TRUE(Waiting());
-  Child<QPushButton>(general, QStringLiteral("auxWaitCancel"))->click();
-  EXPECT_FALSE(Waiting());
-  EXPECT_FALSE(ctl<QCheckBox>(1330)->isChecked());
-  EXPECT_TRUE(ctl<QWidget>(1283)->isEnabled());   // back to where it started
-  EXPECT_TRUE(ctl<QWidget>(1291)->isEnabled());
-  EXPECT_FALSE(ctl<QWidget>(1282)->isEnabled());
-  EXPECT_TRUE(StatusText().contains(QStringLiteral("cancelled"))) << StatusText().toStdString();
-  // A chip that turns up later is not read behind the user's back.
-  PlugWithRecord(SampleRecord(4064, 1));
-  QTest::qWait(2500);
-  EXPECT_FALSE(Records().has_active());
+    SwitchOnByClick();
+    ASSERT_TRUE(Waiting());
+    Child<QPushButton>(general, QStringLiteral("auxWaitCancel"))->click();
+    EXPECT_FALSE(Waiting());
+    EXPECT_FALSE(ctl<QCheckBox>(1330)->isChecked());
+    EXPECT_TRUE(ctl<QWidget>(1283)->isEnabled()); // back to where it started
+    EXPECT_TRUE(ctl<QWidget>(1291)->isEnabled());
+    EXPECT_FALSE(ctl<QWidget>(1282)->isEnabled());
+    EXPECT_TRUE(StatusText().contains(QStringLiteral("cancelled"))) << StatusText().toStdString();
+    // A chip that turns up later is not read behind the user's back.
+    PlugWithRecord(SampleRecord(4064, 1));
+    QTest::qWait(2500);
+    EXPECT_FALSE(Records().has_active());
 }
 
 TEST_F(AuxiliaryInterfaceTest, GivingUpIsReported) {
-  SwitchOnByClick();
-  ASSERT_TRUE(Waiting());
-  QTRY_VERIFY_WITH_TIMEOUT(!Waiting(), 90000);
-  ASSERT_EQ(prompts.messages.size(), 1u);
-  EXPECT_EQ(prompts.messages[0].text,
-            QStringLiteral("The chip's configuration interface did not come up after 10 attempts."));
-  EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Auxiliary Interface"));
-  EXPECT_FALSE(ctl<QCheckBox>(1330)->isChecked());
-  EXPECT_TRUE(ctl<QWidget>(1283)->isEnabled());
+    SwitchOnByClick();
+    ASSERT_TRUE(Waiting());
+    QTRY_VERIFY_WITH_TIMEOUT(!Waiting(), 90000);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text,
+              QStringLiteral("The chip's configuration interface did not come up after 10 attempts."));
+    EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Auxiliary Interface"));
+    EXPECT_FALSE(ctl<QCheckBox>(1330)->isChecked());
+    EXPECT_TRUE(ctl<QWidget>(1283)->isEnabled());
 }
 
-}  // namespace
-}  // namespace orvanetest
+} // namespace
+} // namespace orvanetest

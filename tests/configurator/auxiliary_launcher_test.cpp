@@ -18,54 +18,56 @@
 namespace orvanetest {
 namespace {
 
-const QString kNotPresent = QStringLiteral("Auxiliary Interface is not present...enable the option and try again...");
+const QString kNotPresent =
+    QStringLiteral("Auxiliary Interface is not present...enable the option and try again...");
 
 class AuxiliaryLauncherCamera : public zqtest::ControlledChips, public GeneralConfigPage {
- protected:
-  void SetUp() override {
-    ControlledChips::SetUp();
-    OpenPage();
-  }
-  void TearDown() override { ClosePage(); }
+protected:
+    void SetUp() override {
+        ControlledChips::SetUp();
+        OpenPage();
+    }
+    void TearDown() override { ClosePage(); }
 
-  // The chip's record as the library reads it.
-  static std::vector<std::uint8_t> ChipImage() {
-    std::vector<std::uint8_t> image(ZQ_CONFIG_RECORD_SIZE);
-    ZQ_HANDLE handle = nullptr;
-    EXPECT_EQ(ZQ_Create(nullptr, ZQ_MATCH_INDEX, &handle), ZQ_SUCCESS);
-    EXPECT_EQ(ZQ_GetChipConfiguration(handle, image.data()), ZQ_SUCCESS);
-    EXPECT_EQ(ZQ_Close(handle), ZQ_SUCCESS);
-    return image;
-  }
+    // The chip's record as the library reads it.
+    static std::vector<std::uint8_t> ChipImage() {
+        std::vector<std::uint8_t> image(ZQ_CONFIG_RECORD_SIZE);
+        ZQ_HANDLE handle = nullptr;
+        EXPECT_EQ(ZQ_Create(nullptr, ZQ_MATCH_INDEX, &handle), ZQ_SUCCESS);
+        EXPECT_EQ(ZQ_GetChipConfiguration(handle, image.data()), ZQ_SUCCESS);
+        EXPECT_EQ(ZQ_Close(handle), ZQ_SUCCESS);
+        return image;
+    }
 };
 
 TEST_F(AuxiliaryLauncherCamera, SwitchingOnShowsTheChipsRecord) {
-  ASSERT_EQ(listed(), 0u) << "the configuration interface starts switched off";
-  ClickRead();
-  ASSERT_TRUE(Shown(kNotPresent, QStringLiteral("Read Configuration")));
-  EXPECT_FALSE(general->controls_enabled());
-  EXPECT_NE(ctl<QLineEdit>(1023)->text(), QStringLiteral("ZQ0001"));
-  QCheckBox* aux = ctl<QCheckBox>(1330);
-  ASSERT_TRUE(aux->isEnabled());
+    ASSERT_EQ(listed(), 0u) << "the configuration interface starts switched off";
+    ClickRead();
+    ASSERT_TRUE(Shown(kNotPresent, QStringLiteral("Read Configuration")));
+    EXPECT_FALSE(general->controls_enabled());
+    EXPECT_NE(ctl<QLineEdit>(1023)->text(), QStringLiteral("ZQ0001"));
+    QCheckBox *aux = ctl<QCheckBox>(1330);
+    ASSERT_TRUE(aux->isEnabled());
 
-  aux->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return general->controls_enabled(); }, 60000))
-      << "the page never read the re-enumerated chip; status: " << StatusText().toStdString();
-  EXPECT_NE(control("list").find("camera /dev/video0 configuration-up"), std::string::npos);
+    aux->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return general->controls_enabled(); }, 60000))
+        << "the page never read the re-enumerated chip; status: " << StatusText().toStdString();
+    EXPECT_NE(control("list").find("camera /dev/video0 configuration-up"), std::string::npos);
 
-  const std::vector<std::uint8_t> image = ChipImage();
-  const auto record = zq::record::ConfigRecord::FromImage(image, nullptr);
-  ASSERT_TRUE(record.has_value());
-  using zq::record::StringSlot;
-  EXPECT_EQ(ctl<QLineEdit>(1014)->text(), QString::asprintf("0x%04X", zq::record::VendorId(*record)));
-  EXPECT_EQ(ctl<QLineEdit>(1015)->text(), QString::asprintf("0x%04X", zq::record::ProductId(*record)));
-  EXPECT_EQ(ctl<QLineEdit>(1021)->text().toStdString(),
-            zq::record::GetStringDescriptorUtf8(*record, StringSlot::kManufacturer));
-  EXPECT_EQ(ctl<QLineEdit>(1022)->text().toStdString(), zq::record::GetStringDescriptorUtf8(*record, StringSlot::kProduct));
-  // The launcher's first chip.
-  EXPECT_EQ(ctl<QLineEdit>(1023)->text(), QStringLiteral("ZQ0001"));
-  EXPECT_EQ(zq::record::GetStringDescriptorUtf8(*record, StringSlot::kSerialNumber), "ZQ0001");
+    const std::vector<std::uint8_t> image = ChipImage();
+    const auto record = zq::record::ConfigRecord::FromImage(image, nullptr);
+    ASSERT_TRUE(record.has_value());
+    using zq::record::StringSlot;
+    EXPECT_EQ(ctl<QLineEdit>(1014)->text(), QString::asprintf("0x%04X", zq::record::VendorId(*record)));
+    EXPECT_EQ(ctl<QLineEdit>(1015)->text(), QString::asprintf("0x%04X", zq::record::ProductId(*record)));
+    EXPECT_EQ(ctl<QLineEdit>(1021)->text().toStdString(),
+              zq::record::GetStringDescriptorUtf8(*record, StringSlot::kManufacturer));
+    EXPECT_EQ(ctl<QLineEdit>(1022)->text().toStdString(),
+              zq::record::GetStringDescriptorUtf8(*record, StringSlot::kProduct));
+    // The launcher's first chip.
+    EXPECT_EQ(ctl<QLineEdit>(1023)->text(), QStringLiteral("ZQ0001"));
+    EXPECT_EQ(zq::record::GetStringDescriptorUtf8(*record, StringSlot::kSerialNumber), "ZQ0001");
 }
 
-}  // namespace
-}  // namespace orvanetest
+} // namespace
+} // namespace orvanetest

@@ -16,93 +16,104 @@
 namespace {
 
 struct Case {
-  const char* name;
-  std::vector<std::string> args;
-  bool named;
-  std::optional<std::string> input;
-  std::optional<std::string> output;
-  std::optional<std::string> error;
+    const char *name;
+    std::vector<std::string> args;
+    bool named;
+    std::optional<std::string> input;
+    std::optional<std::string> output;
+    std::optional<std::string> error;
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Case &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class CommandLineTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CommandLineTest, Parses) {
-  const Case& c = GetParam();
-  const CommandLine line = ParseCommandLine(c.args);
-  EXPECT_EQ(line.error, c.error);
-  if (c.error) return;
-  EXPECT_EQ(line.named, c.named);
-  EXPECT_EQ(line.input, c.input);
-  EXPECT_EQ(line.output, c.output);
+    const Case &c = GetParam();
+    const CommandLine line = ParseCommandLine(c.args);
+    EXPECT_EQ(line.error, c.error);
+    if (c.error)
+        return;
+    EXPECT_EQ(line.named, c.named);
+    EXPECT_EQ(line.input, c.input);
+    EXPECT_EQ(line.output, c.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineTest,
-    ::testing::Values(Case{"none", {}, false, std::nullopt, std::nullopt, std::nullopt},
-                      Case{"both", {"-i", "cfg.bin", "-o", "out.bin"}, true, "cfg.bin", "out.bin", std::nullopt},
-                      Case{"slash_word", {"/input", "a.bin"}, true, "a.bin", std::nullopt, std::nullopt},
-                      Case{"upper_case_is_unknown", {"-I", "a.bin"}, false, std::nullopt, std::nullopt,
-                           "unknown option '-I'"},
-                      Case{"output_without_name", {"-o"}, true, std::nullopt, std::nullopt,
-                           "option '-o' needs a file name"},
-                      Case{"stray_argument", {"x", "/o", "o.bin"}, false, std::nullopt, std::nullopt,
-                           "unexpected argument 'x'"},
-                      Case{"lone_dash", {"-", "i"}, false, std::nullopt, std::nullopt, "unknown option '-'"},
-                      Case{"long_unknown", {"--verbose"}, false, std::nullopt, std::nullopt,
-                           "unknown option '--verbose'"}),
-    [](const auto& test_case) { return std::string(test_case.param.name); });
+    ::testing::Values(
+        Case{"none", {}, false, std::nullopt, std::nullopt, std::nullopt},
+        Case{"both", {"-i", "cfg.bin", "-o", "out.bin"}, true, "cfg.bin", "out.bin", std::nullopt},
+        Case{"slash_word", {"/input", "a.bin"}, true, "a.bin", std::nullopt, std::nullopt},
+        Case{"upper_case_is_unknown",
+             {"-I", "a.bin"},
+             false,
+             std::nullopt,
+             std::nullopt,
+             "unknown option '-I'"},
+        Case{
+            "output_without_name", {"-o"}, true, std::nullopt, std::nullopt, "option '-o' needs a file name"},
+        Case{"stray_argument",
+             {"x", "/o", "o.bin"},
+             false,
+             std::nullopt,
+             std::nullopt,
+             "unexpected argument 'x'"},
+        Case{"lone_dash", {"-", "i"}, false, std::nullopt, std::nullopt, "unknown option '-'"},
+        Case{"long_unknown", {"--verbose"}, false, std::nullopt, std::nullopt, "unknown option '--verbose'"}),
+    [](const auto &test_case) { return std::string(test_case.param.name); });
 
 TEST(CommandLineFlags, HelpAndVersion) {
-  EXPECT_TRUE(ParseCommandLine({"--help"}).help);
-  EXPECT_TRUE(ParseCommandLine({"--version"}).version);
-  EXPECT_FALSE(ParseCommandLine({"--help"}).named);
+    EXPECT_TRUE(ParseCommandLine({"--help"}).help);
+    EXPECT_TRUE(ParseCommandLine({"--version"}).version);
+    EXPECT_FALSE(ParseCommandLine({"--help"}).named);
 }
 
 struct ProgramRun {
-  int status;
-  std::string out;
-  std::string err;
+    int status;
+    std::string out;
+    std::string err;
 };
 
-ProgramRun RunProgram(const std::string& arguments) {
-  char pattern[] = "/tmp/orvane-cli-XXXXXX";
-  const std::filesystem::path dir = mkdtemp(pattern);
-  const std::string command = "timeout 30 '" ORVANE_PROGRAM "' " + arguments + " > '" + (dir / "out").string() +
-                              "' 2> '" + (dir / "err").string() + "'";
-  const int status = std::system(command.c_str());
-  auto read = [&](const char* name) {
-    std::ifstream file(dir / name);
-    return std::string{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  };
-  ProgramRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read("out"), read("err")};
-  std::filesystem::remove_all(dir);
-  return run;
+ProgramRun RunProgram(const std::string &arguments) {
+    char pattern[] = "/tmp/orvane-cli-XXXXXX";
+    const std::filesystem::path dir = mkdtemp(pattern);
+    const std::string command = "timeout 30 '" ORVANE_PROGRAM "' " + arguments + " > '" +
+                                (dir / "out").string() + "' 2> '" + (dir / "err").string() + "'";
+    const int status = std::system(command.c_str());
+    auto read = [&](const char *name) {
+        std::ifstream file(dir / name);
+        return std::string{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    };
+    ProgramRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read("out"), read("err")};
+    std::filesystem::remove_all(dir);
+    return run;
 }
 
 // An unknown option is an error: the program says which and shows the usage, and does not start.
 TEST(CommandLineProgram, UnknownOptionIsAnErrorWithTheUsage) {
-  const ProgramRun run = RunProgram("--frobnicate");
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.out, "");
-  EXPECT_NE(run.err.find("orvane: unknown option '--frobnicate'\n"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("Usage: orvane [OPTION]..."), std::string::npos) << run.err;
+    const ProgramRun run = RunProgram("--frobnicate");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("orvane: unknown option '--frobnicate'\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Usage: orvane [OPTION]..."), std::string::npos) << run.err;
 }
 
 // The forms help2man reads: "Usage:" and option lines from --help, "<name> <version>" from
 // --version.
 TEST(CommandLineProgram, HelpAndVersionForAManualPage) {
-  const ProgramRun help = RunProgram("--help");
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: orvane [OPTION]...\n", 0), 0u) << help.out;
-  for (const char* option : {"\n  -i FILE ", "\n  -o FILE ", "\n      --help ", "\n      --version "}) {
-    EXPECT_NE(help.out.find(option), std::string::npos) << option;
-  }
-  const ProgramRun version = RunProgram("--version");
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.rfind("orvane ", 0), 0u) << version.out;
-  EXPECT_EQ(version.out.back(), '\n');
+    const ProgramRun help = RunProgram("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: orvane [OPTION]...\n", 0), 0u) << help.out;
+    for (const char *option : {"\n  -i FILE ", "\n  -o FILE ", "\n      --help ", "\n      --version "}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+    const ProgramRun version = RunProgram("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("orvane ", 0), 0u) << version.out;
+    EXPECT_EQ(version.out.back(), '\n');
 }
 
-}  // namespace
+} // namespace

@@ -8,20 +8,23 @@
 namespace zqtest {
 namespace {
 
-vchip::virtual_bus* the_bus = nullptr;
+vchip::virtual_bus *the_bus = nullptr;
 
 void destroy_bus() {
-  delete the_bus;
-  the_bus = nullptr;
+    delete the_bus;
+    the_bus = nullptr;
 }
 
-__attribute__((constructor(101))) void register_bus_cleanup() { std::atexit(destroy_bus); }
-
-}  // namespace
-
-vchip::virtual_bus& process_bus() {
-  if (the_bus == nullptr) the_bus = new vchip::virtual_bus();
-  return *the_bus;
+__attribute__((constructor(101))) void register_bus_cleanup() {
+    std::atexit(destroy_bus);
 }
 
-}  // namespace zqtest
+} // namespace
+
+vchip::virtual_bus &process_bus() {
+    if (the_bus == nullptr)
+        the_bus = new vchip::virtual_bus();
+    return *the_bus;
+}
+
+} // namespace zqtest

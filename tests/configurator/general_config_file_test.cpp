@@ -14,81 +14,84 @@ namespace {
 using zq::record::ConfigRecord;
 
 class GeneralConfigFileTest : public GeneralConfigFixture {
- protected:
-  QString Path(const char* name) const { return QString::fromStdString((dir / name).string()); }
-  void LoadThroughDialog(const char* name) {
-    prompts.file_answers.push_back(Path(name));
-    ctl<QPushButton>(1291)->click();
-  }
-  void SaveThroughDialog(const char* name) {
-    prompts.file_answers.push_back(Path(name));
-    ctl<QPushButton>(1290)->click();
-  }
+protected:
+    QString Path(const char *name) const { return QString::fromStdString((dir / name).string()); }
+    void LoadThroughDialog(const char *name) {
+        prompts.file_answers.push_back(Path(name));
+        ctl<QPushButton>(1291)->click();
+    }
+    void SaveThroughDialog(const char *name) {
+        prompts.file_answers.push_back(Path(name));
+        ctl<QPushButton>(1290)->click();
+    }
 };
 
 TEST_F(GeneralConfigFileTest, LegacyRecordSavesAs2768BytesAndLoadsBackAsLegacy) {
-  PlugWithRecord(SampleRecord(2768, 2));
-  ctl<QPushButton>(1283)->click();
-  ASSERT_FALSE(Records().is_current_layout());
-  SaveThroughDialog("legacy.bin");
-  EXPECT_EQ(ReadBytes(dir / "legacy.bin"), ImageOf(SampleRecord(2768, 2)));
+    PlugWithRecord(SampleRecord(2768, 2));
+    ctl<QPushButton>(1283)->click();
+    ASSERT_FALSE(Records().is_current_layout());
+    SaveThroughDialog("legacy.bin");
+    EXPECT_EQ(ReadBytes(dir / "legacy.bin"), ImageOf(SampleRecord(2768, 2)));
 
-  WriteBytes(dir / "current.bin", ImageOf(SampleRecord(4064, 1)));
-  LoadThroughDialog("current.bin");
-  ASSERT_TRUE(Records().is_current_layout());
-  LoadThroughDialog("legacy.bin");
-  EXPECT_FALSE(Records().is_current_layout());
-  EXPECT_EQ(Records().active().record_length(), 2768);
-  EXPECT_EQ(sheet->PageCount(), 3);
-  EXPECT_NE(LogText().find("App struct size: 2768, size in file: 2768"), std::string::npos);
+    WriteBytes(dir / "current.bin", ImageOf(SampleRecord(4064, 1)));
+    LoadThroughDialog("current.bin");
+    ASSERT_TRUE(Records().is_current_layout());
+    LoadThroughDialog("legacy.bin");
+    EXPECT_FALSE(Records().is_current_layout());
+    EXPECT_EQ(Records().active().record_length(), 2768);
+    EXPECT_EQ(sheet->PageCount(), 3);
+    EXPECT_NE(LogText().find("App struct size: 2768, size in file: 2768"), std::string::npos);
 }
 
 TEST_F(GeneralConfigFileTest, CurrentFileComesBackByteForByte) {
-  const std::vector<std::uint8_t> image = ImageOf(SampleRecord(4064, 4));
-  WriteBytes(dir / "in.bin", image);
-  LoadThroughDialog("in.bin");
-  EXPECT_EQ(ctl<QLineEdit>(1021)->text(), QStringLiteral("Acme"));
-  EXPECT_TRUE(ctl<QWidget>(1282)->isEnabled());
-  SaveThroughDialog("out.bin");
-  EXPECT_EQ(ReadBytes(dir / "out.bin"), image);
-  EXPECT_NE(LogText().find("App struct size: 4064, size in file: 4064"), std::string::npos);
+    const std::vector<std::uint8_t> image = ImageOf(SampleRecord(4064, 4));
+    WriteBytes(dir / "in.bin", image);
+    LoadThroughDialog("in.bin");
+    EXPECT_EQ(ctl<QLineEdit>(1021)->text(), QStringLiteral("Acme"));
+    EXPECT_TRUE(ctl<QWidget>(1282)->isEnabled());
+    SaveThroughDialog("out.bin");
+    EXPECT_EQ(ReadBytes(dir / "out.bin"), image);
+    EXPECT_NE(LogText().find("App struct size: 4064, size in file: 4064"), std::string::npos);
 }
 
 struct RefusedCase {
-  const char* name;
-  std::vector<std::uint8_t> bytes;
+    const char *name;
+    std::vector<std::uint8_t> bytes;
 };
 
-void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const RefusedCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 std::vector<std::uint8_t> WithLength(std::vector<std::uint8_t> bytes, std::uint16_t length) {
-  bytes[0] = static_cast<std::uint8_t>(length & 0xFF);
-  bytes[1] = static_cast<std::uint8_t>(length >> 8);
-  return bytes;
+    bytes[0] = static_cast<std::uint8_t>(length & 0xFF);
+    bytes[1] = static_cast<std::uint8_t>(length >> 8);
+    return bytes;
 }
 
 std::vector<std::uint8_t> Prefix(std::vector<std::uint8_t> bytes, std::size_t count) {
-  bytes.resize(count);
-  return bytes;
+    bytes.resize(count);
+    return bytes;
 }
 
 class GeneralConfigRefusedFileTest : public GeneralConfigFileTest,
                                      public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(GeneralConfigRefusedFileTest, LeavesEverythingAsItWas) {
-  WriteBytes(dir / "good.bin", ImageOf(SampleRecord(2768, 2)));
-  LoadThroughDialog("good.bin");
-  const std::vector<std::uint8_t> active = ImageOf(Records().active());
-  WriteBytes(dir / "bad.bin", GetParam().bytes);
-  prompts.messages.clear();
-  LoadThroughDialog("bad.bin");
-  ASSERT_EQ(prompts.messages.size(), 1u);
-  EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Read From File"));
-  EXPECT_EQ(prompts.messages[0].text, QStringLiteral("The file is not a ZQ312 configuration record and was not loaded."));
-  EXPECT_EQ(ImageOf(Records().active()), active);
-  EXPECT_FALSE(Records().is_current_layout());
-  EXPECT_EQ(ctl<QLineEdit>(1021)->text(), QStringLiteral("Acme"));
-  EXPECT_EQ(sheet->PageCount(), 3);
+    WriteBytes(dir / "good.bin", ImageOf(SampleRecord(2768, 2)));
+    LoadThroughDialog("good.bin");
+    const std::vector<std::uint8_t> active = ImageOf(Records().active());
+    WriteBytes(dir / "bad.bin", GetParam().bytes);
+    prompts.messages.clear();
+    LoadThroughDialog("bad.bin");
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Read From File"));
+    EXPECT_EQ(prompts.messages[0].text,
+              QStringLiteral("The file is not a ZQ312 configuration record and was not loaded."));
+    EXPECT_EQ(ImageOf(Records().active()), active);
+    EXPECT_FALSE(Records().is_current_layout());
+    EXPECT_EQ(ctl<QLineEdit>(1021)->text(), QStringLiteral("Acme"));
+    EXPECT_EQ(sheet->PageCount(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -99,38 +102,39 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"length_word_below_4", WithLength(std::vector<std::uint8_t>(4064, 0x11), 3)},
         RefusedCase{"one_byte", std::vector<std::uint8_t>{0x10}},
         RefusedCase{"empty", std::vector<std::uint8_t>{}}),
-    [](const auto& test_case) { return std::string(test_case.param.name); });
+    [](const auto &test_case) { return std::string(test_case.param.name); });
 
 // A cancelled "Read From File" gives the page no record and leaves saving closed; saving without
 // a record writes nothing.
 TEST_F(GeneralConfigFileTest, SaveWithoutRecordWritesNothing) {
-  ctl<QPushButton>(1291)->click();
-  ASSERT_EQ(prompts.file_dialogs, 1);
-  EXPECT_FALSE(ctl<QWidget>(1290)->isEnabled());
-  SaveToFile(general, Path("none.bin"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "none.bin"));
-  EXPECT_TRUE(Shown(QStringLiteral("No configuration has been read or loaded yet."), QStringLiteral("Save To File")));
+    ctl<QPushButton>(1291)->click();
+    ASSERT_EQ(prompts.file_dialogs, 1);
+    EXPECT_FALSE(ctl<QWidget>(1290)->isEnabled());
+    SaveToFile(general, Path("none.bin"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.bin"));
+    EXPECT_TRUE(Shown(QStringLiteral("No configuration has been read or loaded yet."),
+                      QStringLiteral("Save To File")));
 }
 
 TEST_F(GeneralConfigFileTest, CommandLineNamesFilesWithoutDialogs) {
-  WriteBytes(dir / "cfg.bin", ImageOf(SampleRecord(4064, 1)));
-  sheet->command_line_flag = true;
-  sheet->input_file = (dir / "cfg.bin").string();
-  sheet->output_file = (dir / "out.bin").string();
-  ctl<QPushButton>(1291)->click();
-  ctl<QPushButton>(1290)->click();
-  EXPECT_EQ(prompts.file_dialogs, 0);
-  EXPECT_EQ(ReadBytes(dir / "out.bin"), ImageOf(SampleRecord(4064, 1)));
+    WriteBytes(dir / "cfg.bin", ImageOf(SampleRecord(4064, 1)));
+    sheet->command_line_flag = true;
+    sheet->input_file = (dir / "cfg.bin").string();
+    sheet->output_file = (dir / "out.bin").string();
+    ctl<QPushButton>(1291)->click();
+    ctl<QPushButton>(1290)->click();
+    EXPECT_EQ(prompts.file_dialogs, 0);
+    EXPECT_EQ(ReadBytes(dir / "out.bin"), ImageOf(SampleRecord(4064, 1)));
 }
 
 TEST_F(GeneralConfigFileTest, CommandLineWithoutNamesFailsQuietly) {
-  sheet->command_line_flag = true;
-  ctl<QPushButton>(1291)->click();
-  ctl<QPushButton>(1290)->click();
-  EXPECT_EQ(prompts.file_dialogs, 0);
-  EXPECT_FALSE(Records().has_active());
-  EXPECT_FALSE(ctl<QWidget>(1282)->isEnabled());   // nothing was loaded
+    sheet->command_line_flag = true;
+    ctl<QPushButton>(1291)->click();
+    ctl<QPushButton>(1290)->click();
+    EXPECT_EQ(prompts.file_dialogs, 0);
+    EXPECT_FALSE(Records().has_active());
+    EXPECT_FALSE(ctl<QWidget>(1282)->isEnabled()); // nothing was loaded
 }
 
-}  // namespace
-}  // namespace orvanetest
+} // namespace
+} // namespace orvanetest

@@ -20,204 +20,227 @@ namespace orvanetest {
 using zq::record::ConfigRecord;
 
 void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "orvane-test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = nullptr;
-  // Tests never need a display.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (QApplication::instance() == nullptr) app = new QApplication(argc, argv);
-  (void)app;
+    static int argc = 1;
+    static char name[] = "orvane-test";
+    static char *argv[] = {name, nullptr};
+    static QApplication *app = nullptr;
+    // Tests never need a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (QApplication::instance() == nullptr)
+        app = new QApplication(argc, argv);
+    (void)app;
 }
 
 ConfigRecord SampleRecord(std::uint16_t length, int channels) {
-  std::vector<std::uint8_t> bytes(length, 0);
-  bytes[0] = static_cast<std::uint8_t>(length & 0xFF);
-  bytes[1] = static_cast<std::uint8_t>(length >> 8);
-  // Bytes nobody edits, so that "left as read" can be seen.
-  for (std::size_t i = 44; i < 108; ++i) bytes[i] = static_cast<std::uint8_t>(0xA0 + (i & 0x0F));
-  for (std::size_t i = 940; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
-  ConfigRecord record = *ConfigRecord::FromImage(bytes, nullptr);
-  zq::record::SetVendorId(record, 0x4030);
-  zq::record::SetProductId(record, 0x1230 + static_cast<std::uint16_t>(channels));
-  zq::record::SetMaxPowerHs(record, 100);
-  zq::record::SetMaxPowerSs(record, 112);
-  zq::record::GeneralFlags flags;
-  flags.fifo_clock = zq::record::FifoClock::k66MHz;
-  flags.power_source = zq::record::PowerSource::kBusPowered;
-  flags.i2c_speed = zq::record::I2cSpeed::k400KHz;
-  flags.interrupt_enabled = true;
-  flags.interrupt_interval = 7;
-  zq::record::StoreGeneralFlags(record, flags);
-  // Bits the page leaves as read, and bit 5 of gpio2_config, which a store clears.
-  zq::record::SetBits(record, zq::record::bits::kDeviceFlagsBit7, 1);
-  zq::record::SetBits(record, zq::record::bits::kGpio2Bits6To7, 2);
-  zq::record::SetBits(record, zq::record::bits::kGpio2Bit5, 1);
-  zq::record::SetBits(record, zq::record::bits::kAuxBit2, 1);
-  zq::record::SetI2cAddress(record, 0x42);
-  std::string error;
-  zq::record::PutStringDescriptorUtf8(record, zq::record::StringSlot::kManufacturer, "Acme", &error);
-  zq::record::PutStringDescriptorUtf8(record, zq::record::StringSlot::kProduct, "Acme Bridge", &error);
-  zq::record::PutStringDescriptorUtf8(record, zq::record::StringSlot::kSerialNumber, "SN0042", &error);
-  std::array<std::uint8_t, 16> revision{};
-  const char rev[] = "ZQ-1.7.3";
-  std::copy(rev, rev + sizeof rev - 1, revision.begin());
-  zq::record::SetRevisionBytes(record, revision);
-  for (int c = 0; c < 4; ++c) {
-    const bool used = c < channels;
-    zq::record::SetFifoAlloc(record, c, used ? static_cast<std::uint8_t>(8 / channels) : 0);
-    zq::record::SetBurstAlloc(record, c, used && c == 0 ? 8 : 0);
-  }
-  return record;
+    std::vector<std::uint8_t> bytes(length, 0);
+    bytes[0] = static_cast<std::uint8_t>(length & 0xFF);
+    bytes[1] = static_cast<std::uint8_t>(length >> 8);
+    // Bytes nobody edits, so that "left as read" can be seen.
+    for (std::size_t i = 44; i < 108; ++i)
+        bytes[i] = static_cast<std::uint8_t>(0xA0 + (i & 0x0F));
+    for (std::size_t i = 940; i < length; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7);
+    ConfigRecord record = *ConfigRecord::FromImage(bytes, nullptr);
+    zq::record::SetVendorId(record, 0x4030);
+    zq::record::SetProductId(record, 0x1230 + static_cast<std::uint16_t>(channels));
+    zq::record::SetMaxPowerHs(record, 100);
+    zq::record::SetMaxPowerSs(record, 112);
+    zq::record::GeneralFlags flags;
+    flags.fifo_clock = zq::record::FifoClock::k66MHz;
+    flags.power_source = zq::record::PowerSource::kBusPowered;
+    flags.i2c_speed = zq::record::I2cSpeed::k400KHz;
+    flags.interrupt_enabled = true;
+    flags.interrupt_interval = 7;
+    zq::record::StoreGeneralFlags(record, flags);
+    // Bits the page leaves as read, and bit 5 of gpio2_config, which a store clears.
+    zq::record::SetBits(record, zq::record::bits::kDeviceFlagsBit7, 1);
+    zq::record::SetBits(record, zq::record::bits::kGpio2Bits6To7, 2);
+    zq::record::SetBits(record, zq::record::bits::kGpio2Bit5, 1);
+    zq::record::SetBits(record, zq::record::bits::kAuxBit2, 1);
+    zq::record::SetI2cAddress(record, 0x42);
+    std::string error;
+    zq::record::PutStringDescriptorUtf8(record, zq::record::StringSlot::kManufacturer, "Acme", &error);
+    zq::record::PutStringDescriptorUtf8(record, zq::record::StringSlot::kProduct, "Acme Bridge", &error);
+    zq::record::PutStringDescriptorUtf8(record, zq::record::StringSlot::kSerialNumber, "SN0042", &error);
+    std::array<std::uint8_t, 16> revision{};
+    const char rev[] = "ZQ-1.7.3";
+    std::copy(rev, rev + sizeof rev - 1, revision.begin());
+    zq::record::SetRevisionBytes(record, revision);
+    for (int c = 0; c < 4; ++c) {
+        const bool used = c < channels;
+        zq::record::SetFifoAlloc(record, c, used ? static_cast<std::uint8_t>(8 / channels) : 0);
+        zq::record::SetBurstAlloc(record, c, used && c == 0 ? 8 : 0);
+    }
+    return record;
 }
 
 ConfigRecord VideoRecord(std::uint16_t length) {
-  using zq::record::Speed;
-  ConfigRecord record = SampleRecord(length, 1);
-  const int rows = static_cast<int>(zq::record::RowsPerFrameTable(record.layout()));
-  for (int s = 0; s < 3; ++s) {
-    const Speed speed = static_cast<Speed>(s);
-    for (int r = 0; r < rows; ++r) {
-      zq::record::SetFrameRow(record, 0, speed, r,
-                              {static_cast<std::uint16_t>(640 + r), 480, 24000000, r % 2 ? 333333u : 166666u});
+    using zq::record::Speed;
+    ConfigRecord record = SampleRecord(length, 1);
+    const int rows = static_cast<int>(zq::record::RowsPerFrameTable(record.layout()));
+    for (int s = 0; s < 3; ++s) {
+        const Speed speed = static_cast<Speed>(s);
+        for (int r = 0; r < rows; ++r) {
+            zq::record::SetFrameRow(
+                record, 0, speed, r,
+                {static_cast<std::uint16_t>(640 + r), 480, 24000000, r % 2 ? 333333u : 166666u});
+        }
+        zq::record::SetFormatHeader(record, 0, speed,
+                                    {zq::record::MakeFourcc('Y', 'U', 'Y', '2'), 16, 1, 1, 4});
     }
-    zq::record::SetFormatHeader(record, 0, speed, {zq::record::MakeFourcc('Y', 'U', 'Y', '2'), 16, 1, 1, 4});
-  }
-  zq::record::SetReadMap(record, 0, 1u << 0);
-  zq::record::SetWriteMap(record, 0, 0);
-  zq::record::SetCameraControls(record, 0, 1u << 1);
-  zq::record::SetProcessingControls(record, 0, 0);
-  zq::record::SetVideoStandards(record, 0, 0xC0);
-  zq::record::SetControlReservedByte15(record, 0, 0);
-  return record;
+    zq::record::SetReadMap(record, 0, 1u << 0);
+    zq::record::SetWriteMap(record, 0, 0);
+    zq::record::SetCameraControls(record, 0, 1u << 1);
+    zq::record::SetProcessingControls(record, 0, 0);
+    zq::record::SetVideoStandards(record, 0, 0xC0);
+    zq::record::SetControlReservedByte15(record, 0, 0);
+    return record;
 }
 
 std::vector<NamedRecord> FixtureRecords() {
-  std::vector<NamedRecord> records;
-  for (std::uint16_t length : {std::uint16_t{4064}, std::uint16_t{2768}}) {
-    const std::string layout = std::to_string(length);
-    // Three channels of SampleRecord do not fill the FIFO pool: such a record cannot be written.
-    for (int channels : {1, 2, 4}) {
-      records.push_back({"sample_" + layout + "_" + std::to_string(channels), ImageOf(SampleRecord(length, channels))});
+    std::vector<NamedRecord> records;
+    for (std::uint16_t length : {std::uint16_t{4064}, std::uint16_t{2768}}) {
+        const std::string layout = std::to_string(length);
+        // Three channels of SampleRecord do not fill the FIFO pool: such a record cannot be written.
+        for (int channels : {1, 2, 4}) {
+            records.push_back({"sample_" + layout + "_" + std::to_string(channels),
+                               ImageOf(SampleRecord(length, channels))});
+        }
+        records.push_back({"video_" + layout, ImageOf(VideoRecord(length))});
+        records.push_back({"demo_" + layout, vchip::demo_record(vchip::zq312_spec(), length)});
+        records.push_back(
+            {"corpus_" + layout,
+             ReadBytes(std::filesystem::path(ORVANE_SOURCE_DIR) / "fuzz/corpus/configurator_file" /
+                       (length == 4064 ? "current_4064.bin" : "legacy_2768.bin"))});
     }
-    records.push_back({"video_" + layout, ImageOf(VideoRecord(length))});
-    records.push_back({"demo_" + layout, vchip::demo_record(vchip::zq312_spec(), length)});
-    records.push_back({"corpus_" + layout, ReadBytes(std::filesystem::path(ORVANE_SOURCE_DIR) / "fuzz/corpus/configurator_file" /
-                                                     (length == 4064 ? "current_4064.bin" : "legacy_2768.bin"))});
-  }
-  return records;
+    return records;
 }
 
-std::vector<std::uint8_t> ImageOf(const ConfigRecord& record) {
-  return std::vector<std::uint8_t>(record.Image().begin(), record.Image().end());
+std::vector<std::uint8_t> ImageOf(const ConfigRecord &record) {
+    return std::vector<std::uint8_t>(record.Image().begin(), record.Image().end());
 }
 
-std::vector<std::size_t> ChangedOffsets(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-  std::vector<std::size_t> changed;
-  for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-    if (i >= a.size() || i >= b.size() || a[i] != b[i]) changed.push_back(i);
-  }
-  return changed;
+std::vector<std::size_t> ChangedOffsets(const std::vector<std::uint8_t> &a,
+                                        const std::vector<std::uint8_t> &b) {
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        if (i >= a.size() || i >= b.size() || a[i] != b[i])
+            changed.push_back(i);
+    }
+    return changed;
 }
 
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+std::string ReadText(const std::filesystem::path &path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
-  const std::string text = ReadText(path);
-  return {text.begin(), text.end()};
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path &path) {
+    const std::string text = ReadText(path);
+    return {text.begin(), text.end()};
 }
 
-void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+void WriteBytes(const std::filesystem::path &path, const std::vector<std::uint8_t> &bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 void GeneralConfigPage::OpenPage() {
-  EnsureApplication();
-  char pattern[] = "/tmp/orvane-test-XXXXXX";
-  dir = mkdtemp(pattern);
-  previous_dir = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
-  setenv("XDG_STATE_HOME", dir.c_str(), 1);
-  logger = std::make_unique<CLogger>(dir, std::filesystem::path());
-  SetAppLogger(logger.get());
-  ResetRecords();
-  SetPrompts(&prompts);
-  sheet = new ConfigSheet(QStringLiteral("Orvane"), false);
-  ConfigSheet::SetMain(sheet);
-  general = new CommonConfig();
-  sheet->AddPage(general);
-  InstallEditGuards(*sheet);
+    EnsureApplication();
+    char pattern[] = "/tmp/orvane-test-XXXXXX";
+    dir = mkdtemp(pattern);
+    previous_dir = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    setenv("XDG_STATE_HOME", dir.c_str(), 1);
+    logger = std::make_unique<CLogger>(dir, std::filesystem::path());
+    SetAppLogger(logger.get());
+    ResetRecords();
+    SetPrompts(&prompts);
+    sheet = new ConfigSheet(QStringLiteral("Orvane"), false);
+    ConfigSheet::SetMain(sheet);
+    general = new CommonConfig();
+    sheet->AddPage(general);
+    InstallEditGuards(*sheet);
 }
 
 void GeneralConfigPage::ClosePage() {
-  delete sheet;
-  SetPrompts(nullptr);
-  SetAppLogger(nullptr);
-  logger.reset();
-  std::filesystem::current_path(previous_dir);
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
+    delete sheet;
+    SetPrompts(nullptr);
+    SetAppLogger(nullptr);
+    logger.reset();
+    std::filesystem::current_path(previous_dir);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
 }
 
-bool GeneralConfigPage::Shown(const QString& text, const QString& caption) const {
-  for (const ShownMessage& m : prompts.messages) {
-    if (m.text == text && m.caption == caption) return true;
-  }
-  return false;
+bool GeneralConfigPage::Shown(const QString &text, const QString &caption) const {
+    for (const ShownMessage &m : prompts.messages) {
+        if (m.text == text && m.caption == caption)
+            return true;
+    }
+    return false;
 }
 
-std::shared_ptr<vchip::virtual_chip> GeneralConfigFixture::PlugWithRecord(const ConfigRecord& record) {
-  auto chip = plug_chip(1);
-  chip->set_record(ImageOf(record));
-  return chip;
+std::shared_ptr<vchip::virtual_chip> GeneralConfigFixture::PlugWithRecord(const ConfigRecord &record) {
+    auto chip = plug_chip(1);
+    chip->set_record(ImageOf(record));
+    return chip;
 }
 
-std::shared_ptr<vchip::virtual_chip> GeneralConfigFixture::PlugWithImage(const std::vector<std::uint8_t>& image) {
-  auto chip = plug_chip(1);
-  chip->set_record(image);
-  return chip;
+std::shared_ptr<vchip::virtual_chip>
+GeneralConfigFixture::PlugWithImage(const std::vector<std::uint8_t> &image) {
+    auto chip = plug_chip(1);
+    chip->set_record(image);
+    return chip;
 }
 
-void GeneralConfigPage::SetText(int id, const QString& text) { ctl<QLineEdit>(id)->setText(text); }
-
-void GeneralConfigPage::Type(QLineEdit* box, const QString& text) {
-  ASSERT_NE(box, nullptr);
-  box->setFocus();
-  box->selectAll();
-  if (text.isEmpty()) {
-    QTest::keyClick(box, Qt::Key_Delete);
-  } else {
-    QTest::keyClicks(box, text);
-  }
+void GeneralConfigPage::SetText(int id, const QString &text) {
+    ctl<QLineEdit>(id)->setText(text);
 }
 
-void GeneralConfigPage::ClickRead() { ctl<QPushButton>(1283)->click(); }
-void GeneralConfigPage::ClickWrite() { ctl<QPushButton>(1282)->click(); }
+void GeneralConfigPage::Type(QLineEdit *box, const QString &text) {
+    ASSERT_NE(box, nullptr);
+    box->setFocus();
+    box->selectAll();
+    if (text.isEmpty()) {
+        QTest::keyClick(box, Qt::Key_Delete);
+    } else {
+        QTest::keyClicks(box, text);
+    }
+}
+
+void GeneralConfigPage::ClickRead() {
+    ctl<QPushButton>(1283)->click();
+}
+void GeneralConfigPage::ClickWrite() {
+    ctl<QPushButton>(1282)->click();
+}
 
 QString GeneralConfigPage::StatusText() const {
-  const auto* line = sheet->findChild<QLabel*>(QStringLiteral("statusLine"));
-  return line != nullptr ? line->text() : QString();
+    const auto *line = sheet->findChild<QLabel *>(QStringLiteral("statusLine"));
+    return line != nullptr ? line->text() : QString();
 }
 
-ChannelConfig* GeneralConfigPage::Channel(int channel) const {
-  return qobject_cast<ChannelConfig*>(sheet->Page(channel + 1));
+ChannelConfig *GeneralConfigPage::Channel(int channel) const {
+    return qobject_cast<ChannelConfig *>(sheet->Page(channel + 1));
 }
 
 void GeneralConfigPage::SwitchMode(int channel) {
-  ChannelConfig* page = Channel(channel);
-  ASSERT_NE(page, nullptr) << "channel " << channel;
-  sheet->SetActivePage(channel + 1);
-  page->settings()->findChild<QPushButton*>(QStringLiteral("ctl1296"))->click();
+    ChannelConfig *page = Channel(channel);
+    ASSERT_NE(page, nullptr) << "channel " << channel;
+    sheet->SetActivePage(channel + 1);
+    page->settings()->findChild<QPushButton *>(QStringLiteral("ctl1296"))->click();
 }
 
-std::filesystem::path GeneralConfigPage::TracePath() const { return dir / "orvane" / "uvc_xu.txt"; }
+std::filesystem::path GeneralConfigPage::TracePath() const {
+    return dir / "orvane" / "uvc_xu.txt";
+}
 
-}  // namespace orvanetest
+} // namespace orvanetest
 
 // The system's font configuration library keeps caches for the life of the process; they are not
 // ours to free. (Used by leak checking in sanitizer builds; ignored elsewhere.)
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+extern "C" const char *__lsan_default_suppressions() {
+    return "leak:libfontconfig\n";
+}

@@ -29,74 +29,80 @@
 class ChannelConfig;
 
 // Readable QStrings in test failures.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString &text, std::ostream *out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace orvanetest {
 
 struct ShownMessage {
-  QString text;
-  QString caption;
-  PromptIcon icon;
-  bool owned;
-  QString detail;
+    QString text;
+    QString caption;
+    PromptIcon icon;
+    bool owned;
+    QString detail;
 };
 
 // A question the program asked: its text and caption, and how it was answered.
 struct AskedQuestion {
-  QString text;
-  QString caption;
+    QString text;
+    QString caption;
 };
 
 class RecordingPrompts : public UserPrompts {
- public:
-  void Message(QWidget* owner, const QString& text, const QString& caption, PromptIcon icon,
-               const QString& detail = QString()) override {
-    messages.push_back({text, caption, icon, owner != nullptr, detail});
-  }
-  // Answered from `unsaved_answers` (Cancel when it is empty).
-  UnsavedChoice AskUnsaved(QWidget*, const QString& text, const QString& caption) override {
-    unsaved_questions.push_back({text, caption});
-    if (unsaved_answers.empty()) return UnsavedChoice::kCancel;
-    const UnsavedChoice answer = unsaved_answers.front();
-    unsaved_answers.pop_front();
-    return answer;
-  }
-  // Answered from `confirm_answers` (No when it is empty).
-  bool Confirm(QWidget*, const QString& text, const QString& caption) override {
-    confirmations.push_back({text, caption});
-    if (confirm_answers.empty()) return false;
-    const bool answer = confirm_answers.front();
-    confirm_answers.pop_front();
-    return answer;
-  }
-  std::optional<QString> SaveFileName(QWidget*) override { return Next(); }
-  std::optional<QString> OpenFileName(QWidget*) override { return Next(); }
-  // Modal dialogs: recorded by title and handed to `dialog_handler` (rejected without one).
-  int RunDialog(QDialog& dialog) override {
-    dialogs.push_back(dialog.windowTitle());
-    return dialog_handler ? dialog_handler(dialog) : 0;
-  }
+public:
+    void Message(QWidget *owner, const QString &text, const QString &caption, PromptIcon icon,
+                 const QString &detail = QString()) override {
+        messages.push_back({text, caption, icon, owner != nullptr, detail});
+    }
+    // Answered from `unsaved_answers` (Cancel when it is empty).
+    UnsavedChoice AskUnsaved(QWidget *, const QString &text, const QString &caption) override {
+        unsaved_questions.push_back({text, caption});
+        if (unsaved_answers.empty())
+            return UnsavedChoice::kCancel;
+        const UnsavedChoice answer = unsaved_answers.front();
+        unsaved_answers.pop_front();
+        return answer;
+    }
+    // Answered from `confirm_answers` (No when it is empty).
+    bool Confirm(QWidget *, const QString &text, const QString &caption) override {
+        confirmations.push_back({text, caption});
+        if (confirm_answers.empty())
+            return false;
+        const bool answer = confirm_answers.front();
+        confirm_answers.pop_front();
+        return answer;
+    }
+    std::optional<QString> SaveFileName(QWidget *) override { return Next(); }
+    std::optional<QString> OpenFileName(QWidget *) override { return Next(); }
+    // Modal dialogs: recorded by title and handed to `dialog_handler` (rejected without one).
+    int RunDialog(QDialog &dialog) override {
+        dialogs.push_back(dialog.windowTitle());
+        return dialog_handler ? dialog_handler(dialog) : 0;
+    }
 
-  std::vector<ShownMessage> messages;
-  std::vector<AskedQuestion> unsaved_questions;
-  std::deque<UnsavedChoice> unsaved_answers;
-  std::vector<AskedQuestion> confirmations;
-  std::deque<bool> confirm_answers;
-  std::deque<std::optional<QString>> file_answers;   // answers of the next file dialogs
-  int file_dialogs = 0;
-  std::vector<QString> dialogs;
-  std::function<int(QDialog&)> dialog_handler;
+    std::vector<ShownMessage> messages;
+    std::vector<AskedQuestion> unsaved_questions;
+    std::deque<UnsavedChoice> unsaved_answers;
+    std::vector<AskedQuestion> confirmations;
+    std::deque<bool> confirm_answers;
+    std::deque<std::optional<QString>> file_answers; // answers of the next file dialogs
+    int file_dialogs = 0;
+    std::vector<QString> dialogs;
+    std::function<int(QDialog &)> dialog_handler;
 
- private:
-  std::optional<QString> Next() {
-    ++file_dialogs;
-    if (file_answers.empty()) return std::nullopt;
-    const bool answered = file_answers.front().has_value();
-    const QString text = answered ? *file_answers.front() : QString();
-    file_answers.pop_front();
-    if (!answered) return std::nullopt;
-    return text;
-  }
+private:
+    std::optional<QString> Next() {
+        ++file_dialogs;
+        if (file_answers.empty())
+            return std::nullopt;
+        const bool answered = file_answers.front().has_value();
+        const QString text = answered ? *file_answers.front() : QString();
+        file_answers.pop_front();
+        if (!answered)
+            return std::nullopt;
+        return text;
+    }
 };
 
 void EnsureApplication();
@@ -111,66 +117,67 @@ zq::record::ConfigRecord VideoRecord(std::uint16_t length);
 // channel counts that fill the buffer pools, the video records, the launcher's demo records (their
 // frame sections are blank: FourCC 0) and the file corpus of the fuzzer.
 struct NamedRecord {
-  std::string name;
-  std::vector<std::uint8_t> image;
+    std::string name;
+    std::vector<std::uint8_t> image;
 };
 std::vector<NamedRecord> FixtureRecords();
-std::vector<std::uint8_t> ImageOf(const zq::record::ConfigRecord& record);
-std::vector<std::size_t> ChangedOffsets(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b);
-std::string ReadText(const std::filesystem::path& path);
-std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
-void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+std::vector<std::uint8_t> ImageOf(const zq::record::ConfigRecord &record);
+std::vector<std::size_t> ChangedOffsets(const std::vector<std::uint8_t> &a,
+                                        const std::vector<std::uint8_t> &b);
+std::string ReadText(const std::filesystem::path &path);
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path &path);
+void WriteBytes(const std::filesystem::path &path, const std::vector<std::uint8_t> &bytes);
 
 // The main sheet with its General Config page in a scratch working directory, with recording
 // prompts and a log; it plugs no chip, so it also serves programs run under zq312-virtual.
 class GeneralConfigPage {
- public:
-  void OpenPage();
-  void ClosePage();
+public:
+    void OpenPage();
+    void ClosePage();
 
-  template <typename W>
-  W* ctl(int id) {
-    W* widget = general->findChild<W*>(QStringLiteral("ctl%1").arg(id));
-    EXPECT_NE(widget, nullptr) << "control " << id;
-    return widget;
-  }
-  std::string LogText() const { return ReadText(dir / "orvane.log"); }
-  bool Shown(const QString& text, const QString& caption) const;
-  void SetText(int id, const QString& text);
-  // Types into a box as a person would: focus, select what is there, keys.
-  static void Type(QLineEdit* box, const QString& text);
-  void Type(int id, const QString& text) { Type(ctl<QLineEdit>(id), text); }
-  void ClickRead();    // General Config "Read Configuration"
-  void ClickWrite();   // General Config "Write Configuration"
-  // The main window's status line; empty when it has none.
-  QString StatusText() const;
-  ChannelConfig* Channel(int channel) const;   // channel 0 to 3
-  // Switches a channel page to advanced mode through its button.
-  void SwitchMode(int channel);
-  // The widget of `name` below `root`, or a failure.
-  template <typename W>
-  static W* Child(QWidget* root, const QString& name) {
-    W* widget = root != nullptr ? root->findChild<W*>(name) : nullptr;
-    EXPECT_NE(widget, nullptr) << name.toStdString();
-    return widget;
-  }
-  std::filesystem::path TracePath() const;   // uvc_xu.txt
+    template <typename W>
+    W *ctl(int id) {
+        W *widget = general->findChild<W *>(QStringLiteral("ctl%1").arg(id));
+        EXPECT_NE(widget, nullptr) << "control " << id;
+        return widget;
+    }
+    std::string LogText() const { return ReadText(dir / "orvane.log"); }
+    bool Shown(const QString &text, const QString &caption) const;
+    void SetText(int id, const QString &text);
+    // Types into a box as a person would: focus, select what is there, keys.
+    static void Type(QLineEdit *box, const QString &text);
+    void Type(int id, const QString &text) { Type(ctl<QLineEdit>(id), text); }
+    void ClickRead();  // General Config "Read Configuration"
+    void ClickWrite(); // General Config "Write Configuration"
+    // The main window's status line; empty when it has none.
+    QString StatusText() const;
+    ChannelConfig *Channel(int channel) const; // channel 0 to 3
+    // Switches a channel page to advanced mode through its button.
+    void SwitchMode(int channel);
+    // The widget of `name` below `root`, or a failure.
+    template <typename W>
+    static W *Child(QWidget *root, const QString &name) {
+        W *widget = root != nullptr ? root->findChild<W *>(name) : nullptr;
+        EXPECT_NE(widget, nullptr) << name.toStdString();
+        return widget;
+    }
+    std::filesystem::path TracePath() const; // uvc_xu.txt
 
-  std::filesystem::path dir;
-  std::filesystem::path previous_dir;
-  std::unique_ptr<CLogger> logger;
-  RecordingPrompts prompts;
-  ConfigSheet* sheet = nullptr;
-  CommonConfig* general = nullptr;
+    std::filesystem::path dir;
+    std::filesystem::path previous_dir;
+    std::unique_ptr<CLogger> logger;
+    RecordingPrompts prompts;
+    ConfigSheet *sheet = nullptr;
+    CommonConfig *general = nullptr;
 };
 
 // The page with chips plugged into the process's own virtual bus.
 class GeneralConfigFixture : public zqtest::VirtualChipTest, public GeneralConfigPage {
- public:
-  void SetUp() override { OpenPage(); }
-  void TearDown() override { ClosePage(); }
-  std::shared_ptr<vchip::virtual_chip> PlugWithRecord(const zq::record::ConfigRecord& record);
-  std::shared_ptr<vchip::virtual_chip> PlugWithImage(const std::vector<std::uint8_t>& image);
+public:
+    void SetUp() override { OpenPage(); }
+    void TearDown() override { ClosePage(); }
+    std::shared_ptr<vchip::virtual_chip> PlugWithRecord(const zq::record::ConfigRecord &record);
+    std::shared_ptr<vchip::virtual_chip> PlugWithImage(const std::vector<std::uint8_t> &image);
 };
 
-}  // namespace orvanetest
+} // namespace orvanetest

@@ -106,4 +106,4 @@ TEST_F(VirtualCameraTest, OneThirtyOneBringsUpTheConfigurationInterface) {
     EXPECT_EQ(devices.GetInfo(device, device.units[0].unit_id, 1), 0);
 }
 
-}  // namespace
+} // namespace

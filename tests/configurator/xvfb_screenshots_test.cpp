@@ -24,98 +24,102 @@ namespace orvanetest {
 namespace {
 
 class XvfbScreenshotTest : public GeneralConfigFixture {
- public:
-  // Saves the window as it is on screen and checks what was saved.
-  void Shoot(QWidget* window, const QString& name) {
-    for (int round = 0; round < 4; ++round) QApplication::processEvents();
-    const QString path = QStringLiteral(ORVANE_ARTEFACTS "/%1.png").arg(name);
-    ASSERT_TRUE(window->grab().save(path)) << path.toStdString();
-    const QImage saved(path);
-    ASSERT_FALSE(saved.isNull()) << path.toStdString();
-    EXPECT_EQ(saved.size(), window->size() * window->devicePixelRatio()) << path.toStdString();
-    // Text, frames and buttons give many colours; an empty or black window gives one or two.
-    QSet<QRgb> colours;
-    for (int y = 0; y < saved.height(); y += 3)
-      for (int x = 0; x < saved.width(); x += 3) colours.insert(saved.pixel(x, y));
-    EXPECT_GT(colours.size(), 16) << path.toStdString();
-  }
+public:
+    // Saves the window as it is on screen and checks what was saved.
+    void Shoot(QWidget *window, const QString &name) {
+        for (int round = 0; round < 4; ++round)
+            QApplication::processEvents();
+        const QString path = QStringLiteral(ORVANE_ARTEFACTS "/%1.png").arg(name);
+        ASSERT_TRUE(window->grab().save(path)) << path.toStdString();
+        const QImage saved(path);
+        ASSERT_FALSE(saved.isNull()) << path.toStdString();
+        EXPECT_EQ(saved.size(), window->size() * window->devicePixelRatio()) << path.toStdString();
+        // Text, frames and buttons give many colours; an empty or black window gives one or two.
+        QSet<QRgb> colours;
+        for (int y = 0; y < saved.height(); y += 3)
+            for (int x = 0; x < saved.width(); x += 3)
+                colours.insert(saved.pixel(x, y));
+        EXPECT_GT(colours.size(), 16) << path.toStdString();
+    }
 };
 
 TEST_F(XvfbScreenshotTest, MainPagesAtTheDefaultSize) {
-  ASSERT_EQ(QApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
-  QDir().mkpath(QStringLiteral(ORVANE_ARTEFACTS));
-  PlugWithRecord(VideoRecord(4064));
-  sheet->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, 5000));
-  EXPECT_EQ(sheet->size(), QSize(ConfigSheet::kDefaultWidth, ConfigSheet::kDefaultHeight));
-  ClickRead();
-  ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
-  // Four channels, so that every tab of the main window shows.
-  prompts.dialog_handler = [](QDialog&) { return static_cast<int>(QDialog::Accepted); };
-  auto* channels = ctl<QComboBox>(1051);
-  channels->setCurrentIndex(3);
-  emit channels->activated(3);
-  ASSERT_EQ(sheet->PageCount(), 5);
-  sheet->SetActivePage(0);
-  Shoot(sheet, QStringLiteral("xvfb-general-config"));
+    ASSERT_EQ(QApplication::platformName(), QStringLiteral("xcb"))
+        << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    QDir().mkpath(QStringLiteral(ORVANE_ARTEFACTS));
+    PlugWithRecord(VideoRecord(4064));
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, 5000));
+    EXPECT_EQ(sheet->size(), QSize(ConfigSheet::kDefaultWidth, ConfigSheet::kDefaultHeight));
+    ClickRead();
+    ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
+    // Four channels, so that every tab of the main window shows.
+    prompts.dialog_handler = [](QDialog &) { return static_cast<int>(QDialog::Accepted); };
+    auto *channels = ctl<QComboBox>(1051);
+    channels->setCurrentIndex(3);
+    emit channels->activated(3);
+    ASSERT_EQ(sheet->PageCount(), 5);
+    sheet->SetActivePage(0);
+    Shoot(sheet, QStringLiteral("xvfb-general-config"));
 
-  sheet->SetActivePage(1);
-  ChannelConfig* channel = Channel(0);
-  Shoot(sheet, QStringLiteral("xvfb-channel-simple"));
-  SwitchMode(0);
-  GenControls* controls = channel->controls();
-  ASSERT_NE(controls, nullptr);
-  channel->child_sheet()->setCurrentWidget(controls);
-  Shoot(sheet, QStringLiteral("xvfb-controls-cam-terminal"));
-  controls->child_sheet()->setCurrentIndex(3);   // "SS Frame Info"
-  ASSERT_EQ(controls->child_sheet()->tabText(3), QStringLiteral("SS Frame Info"));
-  Shoot(sheet, QStringLiteral("xvfb-frame-info"));
-  channel->child_sheet()->setCurrentWidget(channel->cam_settings());
-  Shoot(sheet, QStringLiteral("xvfb-camera-settings"));
-  channel->child_sheet()->setCurrentWidget(channel->vid_settings());
-  Shoot(sheet, QStringLiteral("xvfb-processing-unit"));
+    sheet->SetActivePage(1);
+    ChannelConfig *channel = Channel(0);
+    Shoot(sheet, QStringLiteral("xvfb-channel-simple"));
+    SwitchMode(0);
+    GenControls *controls = channel->controls();
+    ASSERT_NE(controls, nullptr);
+    channel->child_sheet()->setCurrentWidget(controls);
+    Shoot(sheet, QStringLiteral("xvfb-controls-cam-terminal"));
+    controls->child_sheet()->setCurrentIndex(3); // "SS Frame Info"
+    ASSERT_EQ(controls->child_sheet()->tabText(3), QStringLiteral("SS Frame Info"));
+    Shoot(sheet, QStringLiteral("xvfb-frame-info"));
+    channel->child_sheet()->setCurrentWidget(channel->cam_settings());
+    Shoot(sheet, QStringLiteral("xvfb-camera-settings"));
+    channel->child_sheet()->setCurrentWidget(channel->vid_settings());
+    Shoot(sheet, QStringLiteral("xvfb-processing-unit"));
 
-  prompts.dialog_handler = [this](QDialog& dialog) {
-    dialog.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog, 5000));
-    Shoot(&dialog, QStringLiteral("xvfb-buffer-settings"));
-    return static_cast<int>(QDialog::Rejected);
-  };
-  channel->child_sheet()->setCurrentWidget(channel->settings());
-  QComboBox* fifo = channel->settings()->findChild<QComboBox*>(QStringLiteral("ctl1295"));
-  emit fifo->activated(4);
-  EXPECT_EQ(prompts.dialogs.size(), 2u);
+    prompts.dialog_handler = [this](QDialog &dialog) {
+        dialog.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog, 5000));
+        Shoot(&dialog, QStringLiteral("xvfb-buffer-settings"));
+        return static_cast<int>(QDialog::Rejected);
+    };
+    channel->child_sheet()->setCurrentWidget(channel->settings());
+    QComboBox *fifo = channel->settings()->findChild<QComboBox *>(QStringLiteral("ctl1295"));
+    emit fifo->activated(4);
+    EXPECT_EQ(prompts.dialogs.size(), 2u);
 }
 
 // The same pages at the window's minimum size: what does not fit scrolls, nothing is cut.
 TEST_F(XvfbScreenshotTest, MainPagesAtTheMinimumSize) {
-  ASSERT_EQ(QApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
-  QDir().mkpath(QStringLiteral(ORVANE_ARTEFACTS));
-  PlugWithRecord(VideoRecord(4064));
-  sheet->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, 5000));
-  ClickRead();
-  ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
-  prompts.dialog_handler = [](QDialog&) { return static_cast<int>(QDialog::Accepted); };
-  auto* channels = ctl<QComboBox>(1051);
-  channels->setCurrentIndex(3);
-  emit channels->activated(3);
-  ASSERT_EQ(sheet->PageCount(), 5);
-  sheet->resize(sheet->minimumSizeHint());
-  QTRY_COMPARE_WITH_TIMEOUT(sheet->size(), sheet->minimumSizeHint(), 5000);
-  sheet->SetActivePage(0);
-  Shoot(sheet, QStringLiteral("xvfb-minimum-general-config"));
-  sheet->SetActivePage(1);
-  SwitchMode(0);
-  ChannelConfig* channel = Channel(0);
-  GenControls* controls = channel->controls();
-  ASSERT_NE(controls, nullptr);
-  channel->child_sheet()->setCurrentWidget(controls);
-  controls->child_sheet()->setCurrentIndex(3);   // "SS Frame Info"
-  Shoot(sheet, QStringLiteral("xvfb-minimum-frame-info"));
-  channel->child_sheet()->setCurrentWidget(channel->vid_settings());
-  Shoot(sheet, QStringLiteral("xvfb-minimum-processing-unit"));
+    ASSERT_EQ(QApplication::platformName(), QStringLiteral("xcb"))
+        << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    QDir().mkpath(QStringLiteral(ORVANE_ARTEFACTS));
+    PlugWithRecord(VideoRecord(4064));
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, 5000));
+    ClickRead();
+    ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
+    prompts.dialog_handler = [](QDialog &) { return static_cast<int>(QDialog::Accepted); };
+    auto *channels = ctl<QComboBox>(1051);
+    channels->setCurrentIndex(3);
+    emit channels->activated(3);
+    ASSERT_EQ(sheet->PageCount(), 5);
+    sheet->resize(sheet->minimumSizeHint());
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->size(), sheet->minimumSizeHint(), 5000);
+    sheet->SetActivePage(0);
+    Shoot(sheet, QStringLiteral("xvfb-minimum-general-config"));
+    sheet->SetActivePage(1);
+    SwitchMode(0);
+    ChannelConfig *channel = Channel(0);
+    GenControls *controls = channel->controls();
+    ASSERT_NE(controls, nullptr);
+    channel->child_sheet()->setCurrentWidget(controls);
+    controls->child_sheet()->setCurrentIndex(3); // "SS Frame Info"
+    Shoot(sheet, QStringLiteral("xvfb-minimum-frame-info"));
+    channel->child_sheet()->setCurrentWidget(channel->vid_settings());
+    Shoot(sheet, QStringLiteral("xvfb-minimum-processing-unit"));
 }
 
-}  // namespace
-}  // namespace orvanetest
+} // namespace
+} // namespace orvanetest

@@ -15,7 +15,9 @@ void destroy_bus() {
 
 // Registered before any static object of the library is constructed, so it runs after the
 // library's session has been destroyed at exit.
-__attribute__((constructor(101))) void register_bus_cleanup() { std::atexit(destroy_bus); }
+__attribute__((constructor(101))) void register_bus_cleanup() {
+    std::atexit(destroy_bus);
+}
 
 } // namespace
 

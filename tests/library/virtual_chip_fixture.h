@@ -85,7 +85,8 @@ class VirtualChipTest : public ::testing::Test {
 protected:
     vchip::virtual_bus *bus = &process_bus();
 
-    std::shared_ptr<vchip::virtual_chip> plug(const vchip::device_spec &spec, vchip::plug_options options = {}) {
+    std::shared_ptr<vchip::virtual_chip> plug(const vchip::device_spec &spec,
+                                              vchip::plug_options options = {}) {
         return bus->plug(spec, options);
     }
     std::shared_ptr<vchip::virtual_chip> plug_chip(uint8_t port = 1) { return plug(chip_at_port(port)); }
@@ -93,7 +94,8 @@ protected:
     // Opens list position `index`; fails the test when it cannot.
     ZQ_HANDLE open_index(uint32_t index = 0) {
         ZQ_HANDLE h = nullptr;
-        EXPECT_EQ(ZQ_Create(reinterpret_cast<void *>(static_cast<uintptr_t>(index)), ZQ_MATCH_INDEX, &h), ZQ_SUCCESS);
+        EXPECT_EQ(ZQ_Create(reinterpret_cast<void *>(static_cast<uintptr_t>(index)), ZQ_MATCH_INDEX, &h),
+                  ZQ_SUCCESS);
         return h;
     }
 };

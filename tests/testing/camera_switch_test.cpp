@@ -38,7 +38,8 @@ TEST_F(CameraSwitch, ExtensionUnitSwitchBringsUpTheConfigurationInterface) {
     // The unit's id, as the configurator finds it: in the descriptors of the USB device above
     // the node.
     std::ifstream file("/sys/class/video4linux/video0/device/../descriptors", std::ios::binary);
-    const std::vector<uint8_t> descriptors{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const std::vector<uint8_t> descriptors{std::istreambuf_iterator<char>(file),
+                                           std::istreambuf_iterator<char>()};
     ASSERT_FALSE(descriptors.empty());
     const uint8_t unit = vchip::extension_unit_id(descriptors);
 
@@ -56,7 +57,8 @@ TEST_F(CameraSwitch, ExtensionUnitSwitchBringsUpTheConfigurationInterface) {
     EXPECT_EQ(ZQ_Close(handle), ZQ_SUCCESS);
     // The launcher counts the switch done once the video node hangs below the new device again.
     EXPECT_TRUE(zqtest::eventually(
-        [&] { return control("list").find("camera /dev/video0 configuration-up") != std::string::npos; }, 20s));
+        [&] { return control("list").find("camera /dev/video0 configuration-up") != std::string::npos; },
+        20s));
 }
 
 } // namespace

@@ -29,8 +29,8 @@ protected:
             ZQ_Close(handle);
     }
     ZQ_STATUS write(const std::vector<uint8_t> &bytes, uint32_t *moved) {
-        return ZQ_WritePipeEx(handle, zqtest::fifo_channel, bytes.data(), static_cast<uint32_t>(bytes.size()), moved,
-                              5000);
+        return ZQ_WritePipeEx(handle, zqtest::fifo_channel, bytes.data(), static_cast<uint32_t>(bytes.size()),
+                              moved, 5000);
     }
     ZQ_STATUS read(std::vector<uint8_t> &into, uint32_t length, uint32_t *moved) {
         into.assign(length, 0);

@@ -27,7 +27,8 @@ TEST_F(ControlHotplug, PollingListFollowsUnplugAndPlug) {
     control("unplug 1");
     EXPECT_EQ(listed(), 1u);
     char serial[32] = {};
-    ASSERT_EQ(ZQ_GetDeviceInfoDetail(0, nullptr, nullptr, nullptr, nullptr, serial, nullptr, nullptr), ZQ_SUCCESS);
+    ASSERT_EQ(ZQ_GetDeviceInfoDetail(0, nullptr, nullptr, nullptr, nullptr, serial, nullptr, nullptr),
+              ZQ_SUCCESS);
     EXPECT_STREQ(serial, "ZQ0002");
     control("plug 1");
     EXPECT_EQ(listed(), 2u);
@@ -86,7 +87,8 @@ TEST_F(ControlHotplug, ReplugEnumeratesWithTheRecordTheLibraryWrote) {
     auto record = zq::record::ConfigRecord::FromImage(image, &error);
     ASSERT_TRUE(record) << error;
     zq::record::SetVendorId(*record, 0x1d50);
-    ASSERT_TRUE(zq::record::PutStringDescriptorUtf8(*record, zq::record::StringSlot::kProduct, "Edited Bridge", &error));
+    ASSERT_TRUE(zq::record::PutStringDescriptorUtf8(*record, zq::record::StringSlot::kProduct,
+                                                    "Edited Bridge", &error));
     ASSERT_EQ(ZQ_SetChipConfiguration(handle, record->Image().data()), ZQ_SUCCESS);
     ASSERT_EQ(ZQ_Close(handle), ZQ_SUCCESS);
 
@@ -96,7 +98,8 @@ TEST_F(ControlHotplug, ReplugEnumeratesWithTheRecordTheLibraryWrote) {
     for (uint32_t i = 0; i < 2; ++i) {
         uint32_t vid_pid = 0;
         char serial[32] = {}, product[32] = {};
-        ASSERT_EQ(ZQ_GetDeviceInfoDetail(i, nullptr, nullptr, &vid_pid, nullptr, serial, product, nullptr), ZQ_SUCCESS);
+        ASSERT_EQ(ZQ_GetDeviceInfoDetail(i, nullptr, nullptr, &vid_pid, nullptr, serial, product, nullptr),
+                  ZQ_SUCCESS);
         if (std::strcmp(serial, "ZQ0001") != 0)
             continue;
         found = true;

@@ -69,7 +69,13 @@ TEST_F(DeviceRequests, StandardRequestsAnswerAsChapterNineSays) {
         {"alternate setting of the streaming interface", 0x81, 10, 0, 1, 1, {0}},
         {"alternate setting of a missing interface", 0x81, 10, 0, 5, 1, {}},
         {"language list", 0x80, 6, 0x0300, 0, 255, {4, 3, 0x09, 0x04}},
-        {"serial in English", 0x80, 6, 0x0303, 0x0409, 255, {14, 3, 'Z', 0, 'Q', 0, '0', 0, '0', 0, '0', 0, '1', 0}},
+        {"serial in English",
+         0x80,
+         6,
+         0x0303,
+         0x0409,
+         255,
+         {14, 3, 'Z', 0, 'Q', 0, '0', 0, '0', 0, '0', 0, '1', 0}},
         {"serial in a language the chip does not list", 0x80, 6, 0x0303, 0x0407, 255, {}},
         {"device qualifier at SuperSpeed", 0x80, 6, 0x0600, 0, 10, {}},
         {"unknown request", 0x80, 0x42, 0, 0, 2, {}},
@@ -90,12 +96,14 @@ TEST_F(DeviceRequests, SetInterfaceAndConfigurationAreRemembered) {
     EXPECT_EQ(libusb_set_interface_alt_setting(handle, 1, 0), 0);
     EXPECT_NE(libusb_set_interface_alt_setting(handle, 1, 1), 0) << "the streaming interface has one setting";
     libusb_release_interface(handle, 1);
-    EXPECT_EQ(libusb_control_transfer(handle, 0x00, LIBUSB_REQUEST_SET_CONFIGURATION, 0, 0, nullptr, 0, 1000), 0);
+    EXPECT_EQ(libusb_control_transfer(handle, 0x00, LIBUSB_REQUEST_SET_CONFIGURATION, 0, 0, nullptr, 0, 1000),
+              0);
     EXPECT_EQ(in(0x80, LIBUSB_REQUEST_GET_CONFIGURATION, 0, 0, 1), (std::vector<uint8_t>{0}));
     int result = 0;
     in(0x81, LIBUSB_REQUEST_GET_INTERFACE, 0, 1, 1, &result);
     EXPECT_EQ(result, LIBUSB_ERROR_PIPE) << "no interface while unconfigured";
-    EXPECT_EQ(libusb_control_transfer(handle, 0x00, LIBUSB_REQUEST_SET_CONFIGURATION, 1, 0, nullptr, 0, 1000), 0);
+    EXPECT_EQ(libusb_control_transfer(handle, 0x00, LIBUSB_REQUEST_SET_CONFIGURATION, 1, 0, nullptr, 0, 1000),
+              0);
     EXPECT_EQ(in(0x80, LIBUSB_REQUEST_GET_CONFIGURATION, 0, 0, 1), (std::vector<uint8_t>{1}));
     EXPECT_EQ(libusb_control_transfer(handle, 0x00, LIBUSB_REQUEST_SET_CONFIGURATION, 2, 0, nullptr, 0, 1000),
               LIBUSB_ERROR_PIPE);
@@ -110,17 +118,21 @@ TEST_F(DeviceRequests, EndpointHaltFollowsStallsAndFeatureRequests) {
     chip->fail_transfers(fifo_in, -EPIPE);
     uint8_t buffer[64];
     int transferred = 0;
-    EXPECT_EQ(libusb_bulk_transfer(handle, fifo_in, buffer, sizeof buffer, &transferred, 1000), LIBUSB_ERROR_PIPE);
+    EXPECT_EQ(libusb_bulk_transfer(handle, fifo_in, buffer, sizeof buffer, &transferred, 1000),
+              LIBUSB_ERROR_PIPE);
     EXPECT_EQ(endpoint_status(fifo_in), 1);
     EXPECT_EQ(libusb_clear_halt(handle, fifo_in), 0);
     EXPECT_EQ(endpoint_status(fifo_in), 0);
     EXPECT_EQ(libusb_bulk_transfer(handle, fifo_in, buffer, sizeof buffer, &transferred, 1000), 0);
     EXPECT_EQ(transferred, 16);
 
-    EXPECT_EQ(libusb_control_transfer(handle, 0x02, LIBUSB_REQUEST_SET_FEATURE, 0, fifo_in, nullptr, 0, 1000), 0);
+    EXPECT_EQ(libusb_control_transfer(handle, 0x02, LIBUSB_REQUEST_SET_FEATURE, 0, fifo_in, nullptr, 0, 1000),
+              0);
     EXPECT_EQ(endpoint_status(fifo_in), 1);
-    EXPECT_EQ(libusb_bulk_transfer(handle, fifo_in, buffer, sizeof buffer, &transferred, 1000), LIBUSB_ERROR_PIPE);
-    EXPECT_EQ(libusb_control_transfer(handle, 0x02, LIBUSB_REQUEST_CLEAR_FEATURE, 0, fifo_in, nullptr, 0, 1000), 0);
+    EXPECT_EQ(libusb_bulk_transfer(handle, fifo_in, buffer, sizeof buffer, &transferred, 1000),
+              LIBUSB_ERROR_PIPE);
+    EXPECT_EQ(
+        libusb_control_transfer(handle, 0x02, LIBUSB_REQUEST_CLEAR_FEATURE, 0, fifo_in, nullptr, 0, 1000), 0);
     EXPECT_EQ(endpoint_status(fifo_in), 0);
     libusb_release_interface(handle, 2);
 }
@@ -140,7 +152,8 @@ TEST_F(DeviceRequests, DropAfterCutsTheTransferAtTheLimitAndTakesTheChipOff) {
     EXPECT_EQ(transferred, 40);
     EXPECT_EQ(chip->received(0x05).size(), 100u);
     EXPECT_TRUE(zqtest::eventually([&] { return access("/sys/bus/usb/devices/1-1", F_OK) != 0; }));
-    EXPECT_EQ(libusb_bulk_transfer(handle, 0x05, bytes.data(), 60, &transferred, 1000), LIBUSB_ERROR_NO_DEVICE);
+    EXPECT_EQ(libusb_bulk_transfer(handle, 0x05, bytes.data(), 60, &transferred, 1000),
+              LIBUSB_ERROR_NO_DEVICE);
 }
 
 TEST_F(DeviceRequests, BinaryObjectStoreNamesTheSuperSpeedCapability) {
@@ -154,8 +167,8 @@ TEST_F(DeviceRequests, BinaryObjectStoreNamesTheSuperSpeedCapability) {
     libusb_free_usb_2_0_extension_descriptor(usb2);
     libusb_ss_usb_device_capability_descriptor *ss = nullptr;
     ASSERT_EQ(libusb_get_ss_usb_device_capability_descriptor(context, bos->dev_capability[1], &ss), 0);
-    EXPECT_EQ(ss->wSpeedSupported, LIBUSB_FULL_SPEED_OPERATION | LIBUSB_HIGH_SPEED_OPERATION |
-                                       LIBUSB_SUPER_SPEED_OPERATION);
+    EXPECT_EQ(ss->wSpeedSupported,
+              LIBUSB_FULL_SPEED_OPERATION | LIBUSB_HIGH_SPEED_OPERATION | LIBUSB_SUPER_SPEED_OPERATION);
     libusb_free_ss_usb_device_capability_descriptor(ss);
     libusb_free_bos_descriptor(bos);
 }
@@ -189,8 +202,8 @@ TEST_F(DeviceRequests, ConfigurationCarriesTheUvcFunction) {
     const char *names[] = {"ZQ312 Video Control", "ZQ312 Video Streaming", "ZQ312 Configuration"};
     for (int i = 0; i < 3; ++i) {
         unsigned char text[64] = {};
-        ASSERT_GT(libusb_get_string_descriptor_ascii(handle, config->interface[i].altsetting[0].iInterface, text,
-                                                     sizeof text),
+        ASSERT_GT(libusb_get_string_descriptor_ascii(handle, config->interface[i].altsetting[0].iInterface,
+                                                     text, sizeof text),
                   0);
         EXPECT_STREQ(reinterpret_cast<char *>(text), names[i]);
     }
@@ -214,7 +227,8 @@ TEST_F(DeviceRequests, HighSpeedAnswersWithTheHighSpeedForms) {
     EXPECT_EQ(vendor.endpoint[1].wMaxPacketSize, 512);
     EXPECT_EQ(vendor.endpoint[1].extra_length, 0) << "no SuperSpeed companion";
     libusb_free_config_descriptor(config);
-    EXPECT_EQ(in(0x80, 6, 0x0600, 0, 10), (std::vector<uint8_t>{10, 6, 0x10, 0x02, 0xEF, 0x02, 0x01, 64, 1, 0}));
+    EXPECT_EQ(in(0x80, 6, 0x0600, 0, 10),
+              (std::vector<uint8_t>{10, 6, 0x10, 0x02, 0xEF, 0x02, 0x01, 64, 1, 0}));
     const auto other = in(0x80, 6, 0x0700, 0, 9);
     ASSERT_EQ(other.size(), 9u);
     EXPECT_EQ(other[1], 7);

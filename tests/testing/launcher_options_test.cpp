@@ -49,9 +49,9 @@ TEST(LauncherOptions, RefusesWhatIsNotAValidValue) {
 TEST(LauncherOptions, ReadsEveryOptionInBothForms) {
     launcher_options o;
     std::string error;
-    ASSERT_TRUE(vchip::parse_launcher_options({"--chips=3", "--buses", "2", "--hub", "--high-speed", "--legacy",
-                                               "--pattern", "--camera", "--control-socket=/tmp/s", "--", "prog",
-                                               "--chips", "x"},
+    ASSERT_TRUE(vchip::parse_launcher_options({"--chips=3", "--buses", "2", "--hub", "--high-speed",
+                                               "--legacy", "--pattern", "--camera", "--control-socket=/tmp/s",
+                                               "--", "prog", "--chips", "x"},
                                               &o, &error))
         << error;
     EXPECT_EQ(o.what, launcher_options::mode::run);
@@ -59,12 +59,14 @@ TEST(LauncherOptions, ReadsEveryOptionInBothForms) {
     EXPECT_EQ(o.buses, 2);
     EXPECT_TRUE(o.hub && o.high_speed && o.legacy && o.pattern && o.camera);
     EXPECT_EQ(o.control_path, "/tmp/s");
-    EXPECT_EQ(o.program, (std::vector<std::string>{"prog", "--chips", "x"})) << "after -- everything is the program's";
+    EXPECT_EQ(o.program, (std::vector<std::string>{"prog", "--chips", "x"}))
+        << "after -- everything is the program's";
 
     ASSERT_TRUE(vchip::parse_launcher_options({"--chips", "0", "--", "true"}, &o, &error));
     EXPECT_EQ(o.chips, 0);
     EXPECT_EQ(o.buses, 1);
-    ASSERT_TRUE(vchip::parse_launcher_options({"--chips", "32", "--buses", "3", "--", "true"}, &o, &error)) << error;
+    ASSERT_TRUE(vchip::parse_launcher_options({"--chips", "32", "--buses", "3", "--", "true"}, &o, &error))
+        << error;
 }
 
 TEST(LauncherOptions, HelpVersionAndControlForms) {
@@ -82,7 +84,8 @@ TEST(LauncherOptions, HelpVersionAndControlForms) {
     EXPECT_EQ(o.what, launcher_options::mode::control);
     EXPECT_EQ(o.command, (std::vector<std::string>{"stall", "1", "0x85"}));
     // help2man reads the usage line and the version line.
-    EXPECT_EQ(vchip::launcher_help().rfind("Usage: zq312-virtual [OPTION]... -- PROGRAM [ARGUMENT]...\n", 0), 0u);
+    EXPECT_EQ(vchip::launcher_help().rfind("Usage: zq312-virtual [OPTION]... -- PROGRAM [ARGUMENT]...\n", 0),
+              0u);
     EXPECT_EQ(vchip::launcher_version().rfind("zq312-virtual (zq312) ", 0), 0u);
 }
 

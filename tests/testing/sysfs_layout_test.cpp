@@ -131,8 +131,8 @@ TEST_F(SysfsLayout, HubsReportTheirPortsAndWhatIsConnected) {
         EXPECT_EQ(descriptor[2], h.ports);
         for (int port = 1; port <= h.ports; ++port) {
             uint8_t status[4] = {};
-            ASSERT_EQ(libusb_control_transfer(hub, 0xA3, LIBUSB_REQUEST_GET_STATUS, 0, static_cast<uint16_t>(port),
-                                              status, 4, 1000),
+            ASSERT_EQ(libusb_control_transfer(hub, 0xA3, LIBUSB_REQUEST_GET_STATUS, 0,
+                                              static_cast<uint16_t>(port), status, 4, 1000),
                       4);
             EXPECT_EQ(status[0] & 1, port == h.connected_port ? 1 : 0) << "port " << port;
         }

@@ -23,7 +23,9 @@ protected:
                 const std::string &vendor = "1209", const std::string &product = "3124") {
         const fs::path dir = root / name;
         fs::create_directories(dir);
-        auto put = [&](const char *attr, const std::string &value) { std::ofstream(dir / attr) << value << "\n"; };
+        auto put = [&](const char *attr, const std::string &value) {
+            std::ofstream(dir / attr) << value << "\n";
+        };
         put("idVendor", vendor);
         put("idProduct", product);
         put("bDeviceClass", cls);
@@ -36,9 +38,9 @@ protected:
 };
 
 TEST_F(FakeSysfs, NamesOnlyChipsWhoseNodeCannotBeOpened) {
-    device("3-7", "ef", "0001", 3, 117);  // a chip; its node does not exist here
-    device("3-8", "ef", "0002", 3, 118);  // other revision: not a chip of ours
-    device("3-9", "00", "0001", 3, 119);  // other class
+    device("3-7", "ef", "0001", 3, 117);     // a chip; its node does not exist here
+    device("3-8", "ef", "0002", 3, 118);     // other revision: not a chip of ours
+    device("3-9", "00", "0001", 3, 119);     // other class
     device("3-7:1.0", "ef", "0001", 3, 117); // an interface directory, not a device
     const auto chips = zqtools::find_inaccessible_chips(root.string());
     ASSERT_EQ(chips.size(), 1u);
@@ -60,7 +62,8 @@ TEST_F(FakeSysfs, ChipWithOtherIdsNeedsALocalRule) {
         if (chip.device_node == "/dev/bus/usb/002/005") {
             EXPECT_NE(hint.find("04b4:00f3"), std::string::npos) << hint;
             EXPECT_NE(hint.find("local rule"), std::string::npos) << hint;
-            EXPECT_NE(hint.find("ATTR{idVendor}==\"04b4\", ATTR{idProduct}==\"00f3\""), std::string::npos) << hint;
+            EXPECT_NE(hint.find("ATTR{idVendor}==\"04b4\", ATTR{idProduct}==\"00f3\""), std::string::npos)
+                << hint;
         } else {
             EXPECT_EQ(hint.find("local rule"), std::string::npos) << hint;
             EXPECT_NE(hint.find("70-zq312.rules"), std::string::npos) << hint;

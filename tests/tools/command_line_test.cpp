@@ -33,7 +33,8 @@ struct GoodCase {
 
 TEST(CommandLine, GoodValuesOfEveryOption) {
     const GoodCase cases[] = {
-        {{"list"}, [](const invocation &r) { return r.command == "list" && !r.json && !r.records && !r.debug; }},
+        {{"list"},
+         [](const invocation &r) { return r.command == "list" && !r.json && !r.records && !r.debug; }},
         {{"list", "--json", "--records"}, [](const invocation &r) { return r.json && r.records; }},
         {{"--debug", "list"}, [](const invocation &r) { return r.debug; }},
         {{"list", "--debug"}, [](const invocation &r) { return r.debug; }},
@@ -41,7 +42,9 @@ TEST(CommandLine, GoodValuesOfEveryOption) {
         {{"info", "--index", "3"}, [](const invocation &r) { return r.chip.index == 3; }},
         {{"info", "--index=0x7F"}, [](const invocation &r) { return r.chip.index == 127; }},
         {{"info", "--serial", "ZQ0001"},
-         [](const invocation &r) { return r.chip.kind == chip_selection::by::serial && r.chip.serial == "ZQ0001"; }},
+         [](const invocation &r) {
+             return r.chip.kind == chip_selection::by::serial && r.chip.serial == "ZQ0001";
+         }},
         {{"info", "--path", "1-2.3"},
          [](const invocation &r) {
              return r.chip.kind == chip_selection::by::path && r.chip.path.bus == 1 &&
@@ -52,20 +55,24 @@ TEST(CommandLine, GoodValuesOfEveryOption) {
          [](const invocation &r) { return r.output == "x.bin" && r.format == zqtools::record_format::raw; }},
         {{"read", "--output=x", "--format=json"},
          [](const invocation &r) { return r.output == "x" && r.format == zqtools::record_format::json; }},
-        {{"write", "f.json", "--dry-run"}, [](const invocation &r) { return r.input == "f.json" && r.dry_run && r.verify; }},
+        {{"write", "f.json", "--dry-run"},
+         [](const invocation &r) { return r.input == "f.json" && r.dry_run && r.verify; }},
         {{"write", "-"}, [](const invocation &r) { return r.input == "-"; }},
         {{"write", "--no-verify", "f"}, [](const invocation &r) { return r.input == "f" && !r.verify; }},
         {{"diff", "a.json", "chip:index=2"},
          [](const invocation &r) {
-             return !r.first.is_chip && r.first.file == "a.json" && r.second.is_chip && r.second.chip.index == 2;
+             return !r.first.is_chip && r.first.file == "a.json" && r.second.is_chip &&
+                    r.second.chip.index == 2;
          }},
         {{"diff", "chip", "chip:serial=X", "--index", "1"},
          [](const invocation &r) {
-             return r.first.is_chip && r.first.chip.index == 1 && r.second.chip.kind == chip_selection::by::serial &&
-                    r.second.chip.serial == "X";
+             return r.first.is_chip && r.first.chip.index == 1 &&
+                    r.second.chip.kind == chip_selection::by::serial && r.second.chip.serial == "X";
          }},
         {{"diff", "chip:path=2-1", "./chip", "--json"},
-         [](const invocation &r) { return r.first.chip.path.bus == 2 && r.second.file == "./chip" && r.json; }},
+         [](const invocation &r) {
+             return r.first.chip.path.bus == 2 && r.second.file == "./chip" && r.json;
+         }},
         {{"gpio", "get", "--json"}, [](const invocation &r) { return r.command == "gpio get" && r.json; }},
         {{"gpio", "set", "0=1", "2=in", "1=low", "--pull", "1=up", "--pull", "0=off"},
          [](const invocation &r) {
@@ -75,11 +82,14 @@ TEST(CommandLine, GoodValuesOfEveryOption) {
                     r.pulls[0].code == 2 && r.pulls[1].code == 1;
          }},
         {{"gpio", "set", "--pull", "2=down", "2=high"},
-         [](const invocation &r) { return r.pulls.size() == 1 && r.pulls[0].code == 0 && r.gpio.size() == 1; }},
+         [](const invocation &r) {
+             return r.pulls.size() == 1 && r.pulls[0].code == 0 && r.gpio.size() == 1;
+         }},
         {{"mem", "read", "0x1000", "16", "--expect-crc", "0xBEEF"},
          [](const invocation &r) { return r.address == 0x1000 && r.length == 16 && r.expect_crc == 0xBEEF; }},
         {{"mem", "read", "0xFFFFFFFF", "1"}, [](const invocation &r) { return r.address == 0xFFFFFFFF; }},
-        {{"mem", "read", "0", "65535", "-o", "-"}, [](const invocation &r) { return r.length == 65535 && r.output == "-"; }},
+        {{"mem", "read", "0", "65535", "-o", "-"},
+         [](const invocation &r) { return r.length == 65535 && r.output == "-"; }},
         {{"mem", "write", "4096", "--hex", "de ad:BE,ef"},
          [](const invocation &r) {
              return r.address == 4096 && r.hex_data == std::vector<uint8_t>{0xDE, 0xAD, 0xBE, 0xEF};
@@ -87,7 +97,8 @@ TEST(CommandLine, GoodValuesOfEveryOption) {
         {{"mem", "write", "0", "data.bin", "--no-verify"},
          [](const invocation &r) { return r.input == "data.bin" && !r.verify; }},
         {{"mem", "crc", "--serial", "S"}, [](const invocation &r) { return r.command == "mem crc"; }},
-        {{"loopback"}, [](const invocation &r) { return r.mebibytes == 64 && r.timeout_ms == 5000 && !r.progress; }},
+        {{"loopback"},
+         [](const invocation &r) { return r.mebibytes == 64 && r.timeout_ms == 5000 && !r.progress; }},
         {{"loopback", "--mib", "1", "--timeout", "0.5", "--progress"},
          [](const invocation &r) { return r.mebibytes == 1 && r.timeout_ms == 500 && r.progress; }},
         {{"loopback", "--mib", "1048576"}, [](const invocation &r) { return r.mebibytes == 1048576; }},
@@ -98,7 +109,8 @@ TEST(CommandLine, GoodValuesOfEveryOption) {
          [](const invocation &r) {
              return r.json && r.duration_ms == 1500 && r.count == 3 && !r.notifications;
          }},
-        {{"watch"}, [](const invocation &r) { return r.duration_ms == 0 && r.count == 0 && r.notifications; }},
+        {{"watch"},
+         [](const invocation &r) { return r.duration_ms == 0 && r.count == 0 && r.notifications; }},
     };
     for (const auto &c : cases) {
         const auto result = parse(c.words);
@@ -183,7 +195,8 @@ TEST(CommandLine, BadValuesAreUsageErrorsNamingTheOption) {
         EXPECT_FALSE(result.run.has_value()) << joined(c.words);
         EXPECT_EQ(result.exit_code, zqtools::exit_usage) << joined(c.words);
         EXPECT_TRUE(result.out_text.empty()) << joined(c.words);
-        EXPECT_NE(result.err_text.find(c.named), std::string::npos) << joined(c.words) << ": " << result.err_text;
+        EXPECT_NE(result.err_text.find(c.named), std::string::npos)
+            << joined(c.words) << ": " << result.err_text;
         EXPECT_EQ(result.err_text.rfind("zq312ctl: ", 0), 0u) << result.err_text;
     }
 }
@@ -195,8 +208,8 @@ TEST(CommandLine, HelpGoesToStandardOutputWithExitCodeZero) {
     };
     const Case cases[] = {
         {{"--help"},
-         {"Usage: zq312ctl", "list", "info", "read", "write", "diff", "gpio", "mem", "loopback", "stream", "watch",
-          "Exit status:", "130", "--path BUS-PORT"}},
+         {"Usage: zq312ctl", "list", "info", "read", "write", "diff", "gpio", "mem", "loopback", "stream",
+          "watch", "Exit status:", "130", "--path BUS-PORT"}},
         {{"-h"}, {"Usage: zq312ctl"}},
         {{"help"}, {"Usage: zq312ctl", "Exit status:"}},
         {{"help", "read"}, {"Usage: zq312ctl read", "--output", "--format"}},

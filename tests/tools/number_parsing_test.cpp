@@ -60,7 +60,8 @@ TEST(NumberParsing, UnsignedRefusesEverythingElseWithTheRange) {
         std::string error;
         EXPECT_FALSE(parse_unsigned(c.text, c.min, c.max, &error).has_value()) << c.text;
         EXPECT_NE(error.find(c.in_error), std::string::npos) << c.text << ": " << error;
-        EXPECT_NE(error.find("expected " + std::to_string(c.min) + " to " + std::to_string(c.max)), std::string::npos)
+        EXPECT_NE(error.find("expected " + std::to_string(c.min) + " to " + std::to_string(c.max)),
+                  std::string::npos)
             << c.text << ": " << error;
     }
 }
@@ -71,18 +72,29 @@ TEST(NumberParsing, SecondsToMilliseconds) {
         std::optional<uint32_t> ms;
     };
     const Case cases[] = {
-        {"5", 5000},    {"0.5", 500},   {"0.25", 250},   {"1.001", 1001}, {"3600", 3600000},
-        {"0", std::nullopt},  // below the minimum of 1 ms
-        {"0.0001", std::nullopt}, {"3600.001", std::nullopt}, {"99999999999999999999", std::nullopt},
-        {"-1", std::nullopt},     {"1.", std::nullopt},       {".5", std::nullopt},
-        {"1e3", std::nullopt},    {"", std::nullopt},         {"5s", std::nullopt},
+        {"5", 5000},
+        {"0.5", 500},
+        {"0.25", 250},
+        {"1.001", 1001},
+        {"3600", 3600000},
+        {"0", std::nullopt}, // below the minimum of 1 ms
+        {"0.0001", std::nullopt},
+        {"3600.001", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"-1", std::nullopt},
+        {"1.", std::nullopt},
+        {".5", std::nullopt},
+        {"1e3", std::nullopt},
+        {"", std::nullopt},
+        {"5s", std::nullopt},
     };
     for (const auto &c : cases) {
         std::string error;
         const auto ms = parse_seconds(c.text, 1, 3600000, &error);
         EXPECT_EQ(ms, c.ms) << c.text << ": " << error;
         if (!c.ms) {
-            EXPECT_NE(error.find("expected 0.001 to 3600 seconds"), std::string::npos) << c.text << ": " << error;
+            EXPECT_NE(error.find("expected 0.001 to 3600 seconds"), std::string::npos)
+                << c.text << ": " << error;
         }
     }
 }
@@ -94,8 +106,8 @@ TEST(UsbPath, KernelNamesParseAndPrintBack) {
         ASSERT_TRUE(path.has_value()) << text << ": " << error;
         EXPECT_EQ(zqtools::format_usb_path(*path), text);
     }
-    for (const char *text : {"", "1", "1-", "-2", "0-1", "1-0", "1-2.", "1-2..3", "256-1", "1-2.3.4.5.6.7.1.2",
-                             "a-b", "0x1-2", "1-2:1.0", "1 -2"}) {
+    for (const char *text : {"", "1", "1-", "-2", "0-1", "1-0", "1-2.", "1-2..3", "256-1",
+                             "1-2.3.4.5.6.7.1.2", "a-b", "0x1-2", "1-2:1.0", "1 -2"}) {
         std::string error;
         EXPECT_FALSE(zqtools::parse_usb_path(text, &error).has_value()) << text;
         EXPECT_NE(error.find("BUS-PORT"), std::string::npos) << text << ": " << error;

@@ -22,7 +22,9 @@ std::vector<uint8_t> raw_record(size_t length, size_t size) {
     return bytes;
 }
 
-std::vector<uint8_t> text_bytes(const std::string &text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> text_bytes(const std::string &text) {
+    return {text.begin(), text.end()};
+}
 
 TEST(RecordFormat, DetectedFromContent) {
     struct Case {
@@ -73,7 +75,8 @@ TEST(RecordFormat, RefusalsNameTheFileAndWhere) {
         std::string text;
         std::vector<const char *> in_error;
     };
-    const auto good = zq::record::RecordToJson(*zq::record::ConfigRecord::FromImage(raw_record(4064, 4064), nullptr));
+    const auto good =
+        zq::record::RecordToJson(*zq::record::ConfigRecord::FromImage(raw_record(4064, 4064), nullptr));
     // A well-formed document of a record whose length no firmware reports.
     const std::string odd_length =
         zq::record::RecordToJson(*zq::record::ConfigRecord::FromImage(raw_record(3000, 3000), nullptr));

@@ -123,7 +123,8 @@ TEST_F(ToolCommands, JsonRecordIsWrittenAsJsonWhateverItsName) {
     const auto path = write_file("edited.JSON", doc.dump(2));
     const auto result = run({"write", path.string()});
     ASSERT_EQ(result.code, 0) << result.err;
-    EXPECT_NE(result.out.find("general.vendor_id: \"0x1209\" -> \"0x1D50\""), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("general.vendor_id: \"0x1209\" -> \"0x1D50\""), std::string::npos)
+        << result.out;
     EXPECT_NE(result.out.find("read back and verified"), std::string::npos) << result.out;
     const auto stored = chip->record();
     ASSERT_EQ(stored.size(), 4064u);
@@ -172,13 +173,17 @@ TEST_F(ToolCommands, DiffComparesChipsAndFilesFieldByField) {
 
 // Arrival, a chip notification and removal, as JSON lines, each as it happens.
 TEST_F(ToolCommands, WatchReportsArrivalNotificationAndRemoval) {
-    auto watching = std::async(std::launch::async, [this] { return run({"watch", "--json", "--count", "3"}, "watch"); });
+    auto watching = std::async(std::launch::async, [this] {
+        return run({"watch", "--json", "--count", "3"}, "watch");
+    });
     auto chip = chip_with_record(zqtest::chip_at_port(1));
     // The watcher opens the chip to receive its notifications: then one is sent.
-    ASSERT_TRUE(zqtest::eventually([&] { return !chip->claimed_interfaces().empty(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        zqtest::eventually([&] { return !chip->claimed_interfaces().empty(); }, std::chrono::seconds(30)));
     chip->notify({0xEF, 0xBE, 0xAD, 0xDE});
-    ASSERT_TRUE(zqtest::eventually([&] { return file_text(dir / "watch").find("notification") != std::string::npos; },
-                                   std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        zqtest::eventually([&] { return file_text(dir / "watch").find("notification") != std::string::npos; },
+                           std::chrono::seconds(30)));
     bus->unplug(chip);
     ASSERT_EQ(watching.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     const auto result = watching.get();
@@ -294,11 +299,13 @@ TEST_F(ToolCommands, MemoryWritesAreReadBackAndComparedByCrc) {
 // Errors name the library's status and say what to do.
 TEST_F(ToolCommands, ErrorsNameTheStatusAndWhatToDo) {
     auto chip = chip_with_record(zqtest::chip_at_port(1));
-    chip->add_control_fault({[](const vchip::setup_packet &s) { return s.request_type == 0xC0 && s.request == 1; },
-                             vchip::fault::io_error, 0, -1});
+    chip->add_control_fault(
+        {[](const vchip::setup_packet &s) { return s.request_type == 0xC0 && s.request == 1; },
+         vchip::fault::io_error, 0, -1});
     const auto io = run({"read"});
     EXPECT_EQ(io.code, zqtools::exit_device_error);
-    EXPECT_NE(io.err.find("ZQ_IO_FAILED: a USB request to the chip failed; check the cable"), std::string::npos)
+    EXPECT_NE(io.err.find("ZQ_IO_FAILED: a USB request to the chip failed; check the cable"),
+              std::string::npos)
         << io.err;
     chip->clear_faults();
 
@@ -314,12 +321,16 @@ TEST_F(ToolCommands, ErrorsNameTheStatusAndWhatToDo) {
 }
 
 TEST_F(ToolCommands, NoChipIsExitCodeThree) {
-    const std::vector<std::vector<std::string>> commands = {
-        {"read"}, {"info"}, {"gpio", "get"}, {"loopback", "--timeout", "0.1"}, {"stream", "--timeout", "0.1"}};
+    const std::vector<std::vector<std::string>> commands = {{"read"},
+                                                            {"info"},
+                                                            {"gpio", "get"},
+                                                            {"loopback", "--timeout", "0.1"},
+                                                            {"stream", "--timeout", "0.1"}};
     for (const auto &words : commands) {
         const auto result = run(words);
         EXPECT_EQ(result.code, zqtools::exit_no_device) << words[0];
-        EXPECT_NE(result.err.find("no ZQ312 chip found"), std::string::npos) << words[0] << ": " << result.err;
+        EXPECT_NE(result.err.find("no ZQ312 chip found"), std::string::npos)
+            << words[0] << ": " << result.err;
     }
     const auto listed = run({"list", "--json"});
     EXPECT_EQ(listed.code, 0);
@@ -354,7 +365,8 @@ TEST_F(ToolCommands, StreamEndsWhenNoMoreDataArrives) {
     auto chip = chip_with_record(zqtest::chip_at_port(1));
     const auto nothing = run({"stream", "--timeout", "0.2", "-o", (dir / "none.bin").string()});
     EXPECT_EQ(nothing.code, zqtools::exit_device_error);
-    EXPECT_NE(nothing.err.find("ZQ_TIMED_OUT: no data moved within the time-out"), std::string::npos) << nothing.err;
+    EXPECT_NE(nothing.err.find("ZQ_TIMED_OUT: no data moved within the time-out"), std::string::npos)
+        << nothing.err;
 
     chip->queue_in(0x85, std::vector<uint8_t>(5000, 1));
     chip->queue_in(0x85, std::vector<uint8_t>(3000, 2));

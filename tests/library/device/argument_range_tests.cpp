@@ -13,7 +13,9 @@ struct range_case {
     ZQ_STATUS (*call)(ZQ_HANDLE handle, std::vector<uint8_t> &buffer);
 };
 
-void PrintTo(const range_case &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const range_case &c, std::ostream *out) {
+    *out << c.name;
+}
 
 ZQ_STATUS set_config_with_length(ZQ_HANDLE h, std::vector<uint8_t> &buffer, uint8_t length) {
     buffer[0] = length;
@@ -22,21 +24,34 @@ ZQ_STATUS set_config_with_length(ZQ_HANDLE h, std::vector<uint8_t> &buffer, uint
 }
 
 const range_case refused[] = {
-    {"StringIndexAbove255", [](ZQ_HANDLE h, std::vector<uint8_t> &b) {
-         return ZQ_GetStringDescriptor(h, 0x10000, reinterpret_cast<ZQ_STRING_DESCRIPTOR *>(b.data())); }},
-    {"StringIndex258", [](ZQ_HANDLE h, std::vector<uint8_t> &b) {
-         return ZQ_GetStringDescriptor(h, 0x102, reinterpret_cast<ZQ_STRING_DESCRIPTOR *>(b.data())); }},
-    {"DescriptorTypeAbove255", [](ZQ_HANDLE h, std::vector<uint8_t> &b) {
-         return ZQ_GetDescriptor(h, 0x101, 0, b.data(), 18, nullptr); }},
-    {"DescriptorIndexAbove255", [](ZQ_HANDLE h, std::vector<uint8_t> &b) {
-         return ZQ_GetDescriptor(h, 2, 0x100, b.data(), 9, nullptr); }},
-    {"InterfaceIndexAbove255", [](ZQ_HANDLE h, std::vector<uint8_t> &b) {
-         return ZQ_GetInterfaceDescriptor(h, 0x100, reinterpret_cast<ZQ_INTERFACE_DESCRIPTOR *>(b.data())); }},
-    {"MemoryLengthAbove65535", [](ZQ_HANDLE h, std::vector<uint8_t> &b) {
-         return ZQ_AccessMemory(h, 0, 0x100, b.data(), 0x10000); }},
-    {"RecordLengthWord0", [](ZQ_HANDLE h, std::vector<uint8_t> &b) { return set_config_with_length(h, b, 0); }},
-    {"RecordLengthWord1", [](ZQ_HANDLE h, std::vector<uint8_t> &b) { return set_config_with_length(h, b, 1); }},
-    {"RecordLengthWord3", [](ZQ_HANDLE h, std::vector<uint8_t> &b) { return set_config_with_length(h, b, 3); }},
+    {"StringIndexAbove255",
+     [](ZQ_HANDLE h, std::vector<uint8_t> &b) {
+         return ZQ_GetStringDescriptor(h, 0x10000, reinterpret_cast<ZQ_STRING_DESCRIPTOR *>(b.data()));
+     }},
+    {"StringIndex258",
+     [](ZQ_HANDLE h, std::vector<uint8_t> &b) {
+         return ZQ_GetStringDescriptor(h, 0x102, reinterpret_cast<ZQ_STRING_DESCRIPTOR *>(b.data()));
+     }},
+    {"DescriptorTypeAbove255",
+     [](ZQ_HANDLE h, std::vector<uint8_t> &b) {
+         return ZQ_GetDescriptor(h, 0x101, 0, b.data(), 18, nullptr);
+     }},
+    {"DescriptorIndexAbove255",
+     [](ZQ_HANDLE h, std::vector<uint8_t> &b) {
+         return ZQ_GetDescriptor(h, 2, 0x100, b.data(), 9, nullptr);
+     }},
+    {"InterfaceIndexAbove255",
+     [](ZQ_HANDLE h, std::vector<uint8_t> &b) {
+         return ZQ_GetInterfaceDescriptor(h, 0x100, reinterpret_cast<ZQ_INTERFACE_DESCRIPTOR *>(b.data()));
+     }},
+    {"MemoryLengthAbove65535",
+     [](ZQ_HANDLE h, std::vector<uint8_t> &b) { return ZQ_AccessMemory(h, 0, 0x100, b.data(), 0x10000); }},
+    {"RecordLengthWord0",
+     [](ZQ_HANDLE h, std::vector<uint8_t> &b) { return set_config_with_length(h, b, 0); }},
+    {"RecordLengthWord1",
+     [](ZQ_HANDLE h, std::vector<uint8_t> &b) { return set_config_with_length(h, b, 1); }},
+    {"RecordLengthWord3",
+     [](ZQ_HANDLE h, std::vector<uint8_t> &b) { return set_config_with_length(h, b, 3); }},
 };
 
 class ArgumentRange : public zqtest::VirtualChipTest, public ::testing::WithParamInterface<range_case> {};
@@ -64,7 +79,8 @@ TEST_F(ArgumentRangeEdges, ValuesThatFitAreUsedAsGiven) {
     ASSERT_NE(h, nullptr);
     std::vector<uint8_t> buffer(70000, 0);
     chip->clear_requests();
-    EXPECT_EQ(ZQ_GetStringDescriptor(h, 2, reinterpret_cast<ZQ_STRING_DESCRIPTOR *>(buffer.data())), ZQ_SUCCESS);
+    EXPECT_EQ(ZQ_GetStringDescriptor(h, 2, reinterpret_cast<ZQ_STRING_DESCRIPTOR *>(buffer.data())),
+              ZQ_SUCCESS);
     ASSERT_EQ(chip->requests().size(), 1u);
     EXPECT_EQ(chip->requests()[0].setup.value, 0x0302);
 
@@ -85,7 +101,8 @@ TEST_F(ArgumentRangeEdges, OpenIndexAboveFourBillionOpensNothing) {
               ZQ_BAD_ARGUMENT);
     EXPECT_EQ(h, nullptr);
     uint32_t bits = 0;
-    ASSERT_EQ(ZQ_GetDeviceInfoDetail(0, &bits, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), ZQ_SUCCESS);
+    ASSERT_EQ(ZQ_GetDeviceInfoDetail(0, &bits, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+              ZQ_SUCCESS);
     EXPECT_EQ(bits & ZQ_DEVICE_IN_USE, 0u);
 }
 

@@ -111,7 +111,8 @@ TEST_F(VirtualChipTest, FailedLengthReadLeavesTheBufferAndReportsIoFailure) {
     auto chip = plug_chip(1);
     ZQ_HANDLE h = open_index(0);
     ASSERT_NE(h, nullptr);
-    chip->add_control_fault({[](const vchip::setup_packet &s) { return s.request == 1; }, vchip::fault::stall});
+    chip->add_control_fault(
+        {[](const vchip::setup_packet &s) { return s.request == 1; }, vchip::fault::stall});
     zqtest::log_capture log(1);
     std::vector<uint8_t> buffer(ZQ_CONFIG_RECORD_SIZE, 0xEE);
     EXPECT_EQ(ZQ_GetChipConfiguration(h, buffer.data()), ZQ_IO_FAILED);
@@ -154,7 +155,9 @@ struct version_case {
 };
 
 // Test names and listings show the case name, never the bytes of the case.
-void PrintTo(const version_case &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const version_case &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class FirmwareVersion : public VirtualChipTest, public ::testing::WithParamInterface<version_case> {};
 
@@ -172,7 +175,8 @@ TEST_P(FirmwareVersion, ParsesTheRevisionTextBeforeTheDash) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, FirmwareVersion,
                          ::testing::Values(version_case{"three_numbers", "1.2.3-rc", ZQ_SUCCESS, 0x01020003},
-                                           version_case{"patch_not_masked", "2.10.300-x", ZQ_SUCCESS, 0x020A012C},
+                                           version_case{"patch_not_masked", "2.10.300-x", ZQ_SUCCESS,
+                                                        0x020A012C},
                                            version_case{"no_dash", "1.2.3", ZQ_IO_FAILED, 0},
                                            version_case{"missing_patch", "4.5-beta", ZQ_SUCCESS, 0x04050000},
                                            version_case{"empty_text", "-", ZQ_SUCCESS, 0}),

@@ -37,7 +37,9 @@ struct gpio_case {
 };
 
 // Test names and listings show the case name, never the bytes of the case.
-void PrintTo(const gpio_case &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const gpio_case &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class GpioWords : public DeviceFunctions, public ::testing::WithParamInterface<gpio_case> {};
 
@@ -48,8 +50,8 @@ TEST_P(GpioWords, SendTheEncodedPinWord) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].setup.value, c.w_value);
     EXPECT_EQ(sent[0].setup.index, 0);
-    EXPECT_EQ(sent[0].out_data, (std::vector<uint8_t>{static_cast<uint8_t>(c.word & 0xFF),
-                                                      static_cast<uint8_t>(c.word >> 8)}));
+    EXPECT_EQ(sent[0].out_data,
+              (std::vector<uint8_t>{static_cast<uint8_t>(c.word & 0xFF), static_cast<uint8_t>(c.word >> 8)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, GpioWords,
@@ -57,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(Words, GpioWords,
                                            gpio_case{"level_all_pins", &ZQ_WriteGPIO, 1, 7, 2, 0x012C},
                                            gpio_case{"pull_pin1", &ZQ_SetGPIOPull, 3, 2, 0x08, 0x0030},
                                            gpio_case{"empty_mask", &ZQ_EnableGPIO, 2, 0, 0xFF, 0x0000},
-                                           gpio_case{"mask_bits_above_pin2", &ZQ_WriteGPIO, 1, 0xFD, 0xFF, 0x0145}),
+                                           gpio_case{"mask_bits_above_pin2", &ZQ_WriteGPIO, 1, 0xFD, 0xFF,
+                                                     0x0145}),
                          [](const auto &param_info) { return std::string(param_info.param.name); });
 
 TEST_F(DeviceFunctions, GpioStateFollowsTheWordsAndReadsZeroExtended) {
@@ -76,7 +79,8 @@ TEST_F(DeviceFunctions, GpioStateFollowsTheWordsAndReadsZeroExtended) {
 }
 
 TEST_F(DeviceFunctions, RefusedGpioRequestsReportUnsupported) {
-    chip->add_control_fault({[](const vchip::setup_packet &s) { return s.request == 2; }, vchip::fault::stall, 0, -1});
+    chip->add_control_fault(
+        {[](const vchip::setup_packet &s) { return s.request == 2; }, vchip::fault::stall, 0, -1});
     uint32_t levels = 0;
     EXPECT_EQ(ZQ_EnableGPIO(handle, 1, 1), ZQ_UNSUPPORTED);
     EXPECT_EQ(ZQ_WriteGPIO(handle, 1, 1), ZQ_UNSUPPORTED);
@@ -106,7 +110,8 @@ TEST_F(DeviceFunctions, ControlTransferRefusesAWLengthBeyondTheBuffer) {
 }
 
 TEST_F(DeviceFunctions, ShortControlTransferIsAnIoFailure) {
-    chip->add_control_fault({[](const vchip::setup_packet &s) { return s.request == 1; }, vchip::fault::short_reply, 10});
+    chip->add_control_fault(
+        {[](const vchip::setup_packet &s) { return s.request == 1; }, vchip::fault::short_reply, 10});
     zqtest::log_capture log(1);
     ZQ_CONTROL_SETUP setup{0xC0, 1, 0, 0, 44};
     std::vector<uint8_t> buffer(44, 0);

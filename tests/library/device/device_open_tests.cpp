@@ -68,7 +68,9 @@ struct text_case {
 };
 
 // Test names and listings show the case name, never the bytes of the case.
-void PrintTo(const text_case &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const text_case &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class OpenByText : public VirtualChipTest, public ::testing::WithParamInterface<text_case> {};
 
@@ -98,19 +100,18 @@ TEST_P(OpenByText, SelectsTheFirstMatchingChipByKey) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OpenByText,
-    ::testing::Values(text_case{"serial", "SERIAL-A", ZQ_MATCH_SERIAL, ZQ_SUCCESS, 3},
-                      text_case{"serial_case_sensitive", "serial-a", ZQ_MATCH_SERIAL, ZQ_NO_SUCH_DEVICE, 0},
-                      text_case{"serial_prefix", "SERIAL", ZQ_MATCH_SERIAL, ZQ_NO_SUCH_DEVICE, 0},
-                      text_case{"both_flags_mean_serial", "SERIAL-B", ZQ_MATCH_SERIAL | ZQ_MATCH_DESCRIPTION,
-                                ZQ_SUCCESS, 2},
-                      text_case{"description_two_matches_lower_key", "Shared Name", ZQ_MATCH_DESCRIPTION, ZQ_SUCCESS,
-                                2},
-                      text_case{"thirty_two_characters_never_match", std::string(32, 'S'), ZQ_MATCH_SERIAL,
-                                ZQ_NO_SUCH_DEVICE, 0},
-                      text_case{"thirty_three_characters", std::string(33, 'S'), ZQ_MATCH_SERIAL, ZQ_BAD_ARGUMENT,
-                                0},
-                      text_case{"empty", "", ZQ_MATCH_SERIAL, ZQ_BAD_ARGUMENT, 0},
-                      text_case{"no_selection_flag", "SERIAL-A", 0x4, ZQ_BAD_ARGUMENT, 0}),
+    ::testing::Values(
+        text_case{"serial", "SERIAL-A", ZQ_MATCH_SERIAL, ZQ_SUCCESS, 3},
+        text_case{"serial_case_sensitive", "serial-a", ZQ_MATCH_SERIAL, ZQ_NO_SUCH_DEVICE, 0},
+        text_case{"serial_prefix", "SERIAL", ZQ_MATCH_SERIAL, ZQ_NO_SUCH_DEVICE, 0},
+        text_case{"both_flags_mean_serial", "SERIAL-B", ZQ_MATCH_SERIAL | ZQ_MATCH_DESCRIPTION, ZQ_SUCCESS,
+                  2},
+        text_case{"description_two_matches_lower_key", "Shared Name", ZQ_MATCH_DESCRIPTION, ZQ_SUCCESS, 2},
+        text_case{"thirty_two_characters_never_match", std::string(32, 'S'), ZQ_MATCH_SERIAL,
+                  ZQ_NO_SUCH_DEVICE, 0},
+        text_case{"thirty_three_characters", std::string(33, 'S'), ZQ_MATCH_SERIAL, ZQ_BAD_ARGUMENT, 0},
+        text_case{"empty", "", ZQ_MATCH_SERIAL, ZQ_BAD_ARGUMENT, 0},
+        text_case{"no_selection_flag", "SERIAL-A", 0x4, ZQ_BAD_ARGUMENT, 0}),
     [](const auto &param_info) { return std::string(param_info.param.name); });
 
 TEST_F(DeviceOpen, NullPlaceForTheHandleIsRefused) {
@@ -164,7 +165,8 @@ TEST_F(DeviceOpen, ClosingAHandleWhoseChipWasUnpluggedSucceeds) {
     ASSERT_NE(h, nullptr);
     bus->unplug(chip);
     uint32_t count = 99;
-    ASSERT_TRUE(zqtest::eventually([&] { return ZQ_CreateDeviceInfoList(&count) == ZQ_SUCCESS && count == 0; }));
+    ASSERT_TRUE(
+        zqtest::eventually([&] { return ZQ_CreateDeviceInfoList(&count) == ZQ_SUCCESS && count == 0; }));
     EXPECT_EQ(ZQ_Close(h), ZQ_SUCCESS);
     EXPECT_EQ(ZQ_Close(h), ZQ_NO_SUCH_DEVICE);
 }
@@ -175,7 +177,8 @@ TEST_F(DeviceOpen, HandleOfAnUnpluggedChipFailsItsRequestsAndStillCloses) {
     ASSERT_NE(h, nullptr);
     bus->unplug(chip);
     uint32_t count = 99;
-    ASSERT_TRUE(zqtest::eventually([&] { return ZQ_CreateDeviceInfoList(&count) == ZQ_SUCCESS && count == 0; }));
+    ASSERT_TRUE(
+        zqtest::eventually([&] { return ZQ_CreateDeviceInfoList(&count) == ZQ_SUCCESS && count == 0; }));
     uint16_t vid = 0, pid = 0;
     uint32_t version = 0;
     EXPECT_EQ(ZQ_GetVIDPID(h, &vid, &pid), ZQ_BAD_HANDLE); // no device record any more

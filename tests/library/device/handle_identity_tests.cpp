@@ -50,7 +50,9 @@ struct close_order_case {
     bool newest_first;
 };
 
-void PrintTo(const close_order_case &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const close_order_case &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class TwoHandlesOnOneChip : public VirtualChipTest, public ::testing::WithParamInterface<close_order_case> {};
 
@@ -76,7 +78,8 @@ TEST_P(TwoHandlesOnOneChip, ChipStaysInUseUntilTheLastHandleCloses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CloseOrder, TwoHandlesOnOneChip,
-                         ::testing::Values(close_order_case{"NewestFirst", true}, close_order_case{"OldestFirst", false}),
+                         ::testing::Values(close_order_case{"NewestFirst", true},
+                                           close_order_case{"OldestFirst", false}),
                          [](const auto &param_info) { return std::string(param_info.param.name); });
 
 } // namespace

@@ -28,7 +28,9 @@ protected:
     ZQ_HANDLE handle = nullptr;
 };
 
-uint32_t address_of(const vchip::logged_request &r) { return static_cast<uint32_t>(r.setup.value) << 16 | r.setup.index; }
+uint32_t address_of(const vchip::logged_request &r) {
+    return static_cast<uint32_t>(r.setup.value) << 16 | r.setup.index;
+}
 
 TEST_F(Memory, WriteOf1300BytesGoesInThreeChunksAtTheirAddresses) {
     std::vector<uint8_t> data(1300);

@@ -69,7 +69,9 @@ struct invalid_case {
 };
 
 // Test names and listings show the case name, never the bytes of the case.
-void PrintTo(const invalid_case &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const invalid_case &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class InvalidNotification : public Notifications, public ::testing::WithParamInterface<invalid_case> {};
 
@@ -86,10 +88,11 @@ TEST_P(InvalidNotification, IsLoggedDroppedAndTheTransferKeepsRunning) {
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, InvalidNotification,
-    ::testing::Values(invalid_case{"three_bytes", {0xEF, 0xBE, 0xAD}, "Invalid ZQ312 notification length 3\r\n"},
-                      // Five bytes reach the 4-byte transfer as a 4-byte message and a 1-byte rest.
-                      invalid_case{"five_bytes", {0x01, 0x02, 0x03, 0x04, 0x05}, "Invalid ZQ312 notification length 1\r\n"},
-                      invalid_case{"wrong_byte_order", {0xDE, 0xAD, 0xBE, 0xEF}, "Invalid ZQ312 notification value\r\n"}),
+    ::testing::Values(
+        invalid_case{"three_bytes", {0xEF, 0xBE, 0xAD}, "Invalid ZQ312 notification length 3\r\n"},
+        // Five bytes reach the 4-byte transfer as a 4-byte message and a 1-byte rest.
+        invalid_case{"five_bytes", {0x01, 0x02, 0x03, 0x04, 0x05}, "Invalid ZQ312 notification length 1\r\n"},
+        invalid_case{"wrong_byte_order", {0xDE, 0xAD, 0xBE, 0xEF}, "Invalid ZQ312 notification value\r\n"}),
     [](const auto &param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Notifications, ClearedCallbackIsNotCalledAndTheTransferGoesOn) {

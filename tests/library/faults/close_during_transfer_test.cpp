@@ -20,7 +20,7 @@ struct read_result {
 };
 
 class CloseDuringTransfer : public FifoChannelTest,
-                        public ::testing::WithParamInterface<uint32_t /* unlocked */> {};
+                            public ::testing::WithParamInterface<uint32_t /* unlocked */> {};
 
 TEST_P(CloseDuringTransfer, WaitingReadEndsAbortedAndTheCloseSucceeds) {
     ZQ_TRANSFER_PARAMS params = fifo_params(4096);

@@ -31,7 +31,9 @@ struct record_case {
     bool readable; // the read succeeds and returns the stored record
 };
 
-void PrintTo(const record_case &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const record_case &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class DamagedRecord : public VirtualChipTest, public ::testing::WithParamInterface<record_case> {};
 
@@ -48,7 +50,8 @@ TEST_P(DamagedRecord, ReadMovesTheNamedBytesOrFailsWithinTheLargestLayout) {
     if (GetParam().readable) {
         ASSERT_EQ(status, ZQ_SUCCESS);
         const std::vector<uint8_t> &stored = GetParam().stored;
-        EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + static_cast<long>(stored.size())), stored);
+        EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + static_cast<long>(stored.size())),
+                  stored);
         EXPECT_EQ(buffer[stored.size()], 0xEE);
     } else {
         EXPECT_EQ(status, ZQ_IO_FAILED);
@@ -62,13 +65,12 @@ TEST_P(DamagedRecord, ReadMovesTheNamedBytesOrFailsWithinTheLargestLayout) {
 
 INSTANTIATE_TEST_SUITE_P(
     Records, DamagedRecord,
-    ::testing::Values(record_case{"ShorterThanItsLengthWord", with_length_word(random_bytes(100, 1), 4064), false},
-                      record_case{"LengthWordFFFF", with_length_word(random_bytes(4064, 2), 0xFFFF), false},
-                      record_case{"TwoBytesOnly", {0x00, 0x10}, false},
-                      record_case{"Empty", {}, false},
-                      record_case{"RandomBytesNamingTheirOwnLength", with_length_word(random_bytes(1500, 3), 1500),
-                                  true},
-                      record_case{"RandomBytesOfTheLegacySize", with_length_word(random_bytes(2768, 4), 2768), true}),
+    ::testing::Values(
+        record_case{"ShorterThanItsLengthWord", with_length_word(random_bytes(100, 1), 4064), false},
+        record_case{"LengthWordFFFF", with_length_word(random_bytes(4064, 2), 0xFFFF), false},
+        record_case{"TwoBytesOnly", {0x00, 0x10}, false}, record_case{"Empty", {}, false},
+        record_case{"RandomBytesNamingTheirOwnLength", with_length_word(random_bytes(1500, 3), 1500), true},
+        record_case{"RandomBytesOfTheLegacySize", with_length_word(random_bytes(2768, 4), 2768), true}),
     [](const auto &tested) { return std::string(tested.param.name); });
 
 // Random records with random length words, within and beyond the largest layout.
@@ -79,7 +81,8 @@ TEST_P(RandomRecord, NeverWritesBeyondTheLargestLayout) {
     // Length words up to 8191: about half of them name more than the largest layout.
     std::mt19937 random(GetParam());
     const auto chosen_word = static_cast<uint16_t>(random() % 0x2000);
-    const std::vector<uint8_t> stored = with_length_word(random_bytes(ZQ_CONFIG_RECORD_SIZE, GetParam()), chosen_word);
+    const std::vector<uint8_t> stored =
+        with_length_word(random_bytes(ZQ_CONFIG_RECORD_SIZE, GetParam()), chosen_word);
     chip->set_record(stored);
     ZQ_HANDLE h = open_index(0);
     ASSERT_NE(h, nullptr);

@@ -30,22 +30,28 @@ std::vector<uint8_t> &record_buffer() {
 }
 
 const control_operation control_operations[] = {
-    {"GetChipConfiguration", 1, true, ZQ_IO_FAILED, [](ZQ_HANDLE h) { return ZQ_GetChipConfiguration(h, record_buffer().data()); }},
-    {"SetChipConfiguration", 1, false, ZQ_IO_FAILED, [](ZQ_HANDLE h) { return ZQ_SetChipConfiguration(h, record_buffer().data()); }},
-    {"GetFirmwareVersion", 1, true, ZQ_IO_FAILED, [](ZQ_HANDLE h) {
+    {"GetChipConfiguration", 1, true, ZQ_IO_FAILED,
+     [](ZQ_HANDLE h) { return ZQ_GetChipConfiguration(h, record_buffer().data()); }},
+    {"SetChipConfiguration", 1, false, ZQ_IO_FAILED,
+     [](ZQ_HANDLE h) { return ZQ_SetChipConfiguration(h, record_buffer().data()); }},
+    {"GetFirmwareVersion", 1, true, ZQ_IO_FAILED,
+     [](ZQ_HANDLE h) {
          uint32_t version = 0;
          return ZQ_GetFirmwareVersion(h, &version);
      }},
-    {"ReadGPIO", 2, true, ZQ_UNSUPPORTED, [](ZQ_HANDLE h) {
+    {"ReadGPIO", 2, true, ZQ_UNSUPPORTED,
+     [](ZQ_HANDLE h) {
          uint32_t levels = 0;
          return ZQ_ReadGPIO(h, &levels);
      }},
     {"WriteGPIO", 2, false, ZQ_UNSUPPORTED, [](ZQ_HANDLE h) { return ZQ_WriteGPIO(h, 1, 1); }},
-    {"AccessMemoryRead", 3, true, ZQ_IO_FAILED, [](ZQ_HANDLE h) {
+    {"AccessMemoryRead", 3, true, ZQ_IO_FAILED,
+     [](ZQ_HANDLE h) {
          uint8_t bytes[16] = {};
          return ZQ_AccessMemory(h, 0, 0x100, bytes, sizeof bytes);
      }},
-    {"AccessMemoryWrite", 3, false, ZQ_IO_FAILED, [](ZQ_HANDLE h) {
+    {"AccessMemoryWrite", 3, false, ZQ_IO_FAILED,
+     [](ZQ_HANDLE h) {
          uint8_t bytes[16] = {};
          return ZQ_AccessMemory(h, 1, 0x100, bytes, sizeof bytes);
      }},
@@ -57,9 +63,12 @@ struct control_fault_case {
     bool reads_only; // a short answer exists only for requests that read
 };
 
-void PrintTo(const control_fault_case &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const control_fault_case &c, std::ostream *out) {
+    *out << c.name;
+}
 
-class ControlEndpointFault : public VirtualChipTest, public ::testing::WithParamInterface<control_fault_case> {};
+class ControlEndpointFault : public VirtualChipTest,
+                             public ::testing::WithParamInterface<control_fault_case> {};
 
 // Every operation meets the fault on its first request, reports it, and works again after.
 TEST_P(ControlEndpointFault, EveryVendorOperationReportsItAndRecovers) {
@@ -72,8 +81,8 @@ TEST_P(ControlEndpointFault, EveryVendorOperationReportsItAndRecovers) {
             continue;
         SCOPED_TRACE(op.name);
         const uint8_t request = op.request;
-        chip->add_control_fault(
-            {[request](const vchip::setup_packet &s) { return s.request == request; }, GetParam().kind, 0, 1});
+        chip->add_control_fault({[request](const vchip::setup_packet &s) { return s.request == request; },
+                                 GetParam().kind, 0, 1});
         EXPECT_EQ(op.run(h), op.failure_status);
         chip->clear_faults();
         EXPECT_EQ(op.run(h), ZQ_SUCCESS);
@@ -85,12 +94,15 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ControlEndpointFault,
                          ::testing::Values(control_fault_case{"Stall", vchip::fault::stall, false},
                                            control_fault_case{"BusError", vchip::fault::io_error, false},
                                            control_fault_case{"NoAnswer", vchip::fault::timeout, false},
-                                           control_fault_case{"EmptyAnswer", vchip::fault::short_reply, true}),
+                                           control_fault_case{"EmptyAnswer", vchip::fault::short_reply,
+                                                              true}),
                          [](const auto &tested) { return std::string(tested.param.name); });
 
 // --- notification endpoint 0x86 -----------------------------------------------------------
 
-void count_call(void *context, uint32_t, void *) { static_cast<std::atomic<int> *>(context)->fetch_add(1); }
+void count_call(void *context, uint32_t, void *) {
+    static_cast<std::atomic<int> *>(context)->fetch_add(1);
+}
 
 class NotificationEndpointFault : public VirtualChipTest, public ::testing::WithParamInterface<int> {};
 

@@ -63,7 +63,8 @@ private:
 
 // Waits for `done`, giving up early once `failed` is set or a stop is requested.
 bool wait_for(const std::function<bool()> &done, const std::atomic<bool> &failed, std::stop_token stop = {}) {
-    return eventually([&] { return done() || failed.load() || stop.stop_requested(); }, stage_limit) && done();
+    return eventually([&] { return done() || failed.load() || stop.stop_requested(); }, stage_limit) &&
+           done();
 }
 
 class LoopbackSoak : public FifoChannelTest {
@@ -86,7 +87,8 @@ protected:
         for (size_t done = 0, idle = 0; done < size;) {
             uint32_t moved = 0;
             const auto want = static_cast<uint32_t>(size - done);
-            const ZQ_STATUS s = ZQ_WritePipeEx(handle, fifo_channel, bytes + done, want, &moved, io_timeout_ms);
+            const ZQ_STATUS s =
+                ZQ_WritePipeEx(handle, fifo_channel, bytes + done, want, &moved, io_timeout_ms);
             written += moved;
             done += moved;
             idle = moved == 0 ? idle + 1 : 0;
@@ -149,10 +151,11 @@ protected:
             while (at_host.position() < segment * k) {
                 if (stop.stop_requested() || failed)
                     return;
-                const auto want =
-                    static_cast<uint32_t>(std::min<uint64_t>(buffer.size(), segment * k - at_host.position()));
+                const auto want = static_cast<uint32_t>(
+                    std::min<uint64_t>(buffer.size(), segment * k - at_host.position()));
                 uint32_t n = 0;
-                const ZQ_STATUS s = ZQ_ReadPipeEx(handle, fifo_channel, buffer.data(), want, &n, io_timeout_ms);
+                const ZQ_STATUS s =
+                    ZQ_ReadPipeEx(handle, fifo_channel, buffer.data(), want, &n, io_timeout_ms);
                 at_host.take(buffer.data(), n);
                 if (s != ZQ_SUCCESS)
                     return fail("read after " + std::to_string(at_host.position()) + " bytes: status " +
@@ -193,10 +196,11 @@ protected:
             uint32_t copied = count;
             if (ZQ_GetDeviceInfoList(list.data(), &copied) != ZQ_SUCCESS || copied > count)
                 return fail("copying the device list");
-            const auto streaming = std::count_if(list.begin(), list.begin() + copied, [&](const ZQ_DEVICE_INFO &d) {
-                return std::strcmp(d.serial_text, "ZQ0001") == 0 && d.open_handle == handle &&
-                       (d.status_bits & ZQ_DEVICE_IN_USE) != 0;
-            });
+            const auto streaming =
+                std::count_if(list.begin(), list.begin() + copied, [&](const ZQ_DEVICE_INFO &d) {
+                    return std::strcmp(d.serial_text, "ZQ0001") == 0 && d.open_handle == handle &&
+                           (d.status_bits & ZQ_DEVICE_IN_USE) != 0;
+                });
             if (streaming != 1)
                 return fail("the streaming chip is listed " + std::to_string(streaming) + " times as open");
             ++listings;
@@ -262,9 +266,11 @@ TEST_F(LoopbackSoak, EveryByteArrivesOnceInOrderWhileSignalsFlushesListingsAndRe
             ASSERT_TRUE(wait_for([&] { return writer_at.load() >= k && reader_at.load() >= k; }, failed))
                 << "segment " << k;
             // Each disruption happened during every segment.
-            ASSERT_TRUE(wait_for([&] {
-                return flushes > flushes_before && listings > listings_before && replugs > replugs_before;
-            }, failed));
+            ASSERT_TRUE(wait_for(
+                [&] {
+                    return flushes > flushes_before && listings > listings_before && replugs > replugs_before;
+                },
+                failed));
             flush_in_pipe_between_segments();
             ASSERT_FALSE(HasFatalFailure());
             released = k;
@@ -284,7 +290,8 @@ TEST_F(LoopbackSoak, EveryByteArrivesOnceInOrderWhileSignalsFlushesListingsAndRe
     }
     EXPECT_EQ(chip_received, stream_bytes);
     EXPECT_EQ(written.load(), chip_received + handed_back.load())
-        << "written " << written.load() << ", received " << chip_received << ", handed back " << handed_back.load();
+        << "written " << written.load() << ", received " << chip_received << ", handed back "
+        << handed_back.load();
     RecordProperty("handed_back_bytes", std::to_string(handed_back.load()));
     RecordProperty("out_flushes", flushes.load());
     RecordProperty("replugs", replugs.load());

@@ -23,14 +23,18 @@ size_t thread_count() {
     return n;
 }
 
-long resident_kib() { return process_status_kib("VmRSS:"); }
+long resident_kib() {
+    return process_status_kib("VmRSS:");
+}
 
 struct cycle_mode {
     const char *name;
     bool fifo;
 };
 
-void PrintTo(const cycle_mode &m, std::ostream *out) { *out << m.name; }
+void PrintTo(const cycle_mode &m, std::ostream *out) {
+    *out << m.name;
+}
 
 class OpenCloseCycles : public VirtualChipTest, public ::testing::WithParamInterface<cycle_mode> {
 protected:
@@ -72,7 +76,8 @@ TEST_P(OpenCloseCycles, LeaveThreadsAndMemoryFlat) {
     // sanitizers freed memory is held back on purpose (quarantine, shadow); there the leak
     // check at exit takes the place of this bound.
     if (!sanitized_build) {
-        EXPECT_LT(resident_kib() - rss_before, 24 * 1024) << "resident size grew from " << rss_before << " KiB";
+        EXPECT_LT(resident_kib() - rss_before, 24 * 1024)
+            << "resident size grew from " << rss_before << " KiB";
     }
 }
 

@@ -23,7 +23,9 @@ namespace zqtest {
 
 inline std::atomic<int> signals_delivered{0};
 
-inline void count_signal(int) { signals_delivered.fetch_add(1, std::memory_order_relaxed); }
+inline void count_signal(int) {
+    signals_delivered.fetch_add(1, std::memory_order_relaxed);
+}
 
 inline void install_without_restart(int signal_number) {
     struct sigaction action {};

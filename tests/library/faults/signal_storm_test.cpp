@@ -65,9 +65,9 @@ TEST_F(SignalStorm, StreamingKeepsEveryByteAndCloseReturnsWhileSignalsArrive) {
     std::vector<uint8_t> buffer(40000);
     while (received < stream_bytes && writer_ok.load()) {
         uint32_t n = 0;
-        const ZQ_STATUS s = ZQ_ReadPipeEx(handle, fifo_channel, buffer.data(),
-                                          static_cast<uint32_t>(std::min<uint64_t>(buffer.size(), stream_bytes - received)),
-                                          &n, 10000);
+        const ZQ_STATUS s = ZQ_ReadPipeEx(
+            handle, fifo_channel, buffer.data(),
+            static_cast<uint32_t>(std::min<uint64_t>(buffer.size(), stream_bytes - received)), &n, 10000);
         for (uint32_t i = 0; i < n && first_wrong == UINT64_MAX; ++i)
             if (buffer[i] != pattern_byte(received + i))
                 first_wrong = received + i;

@@ -35,7 +35,9 @@ struct limit_case {
     ZQ_STATUS status;
 };
 
-void PrintTo(const limit_case &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const limit_case &c, std::ostream *out) {
+    *out << c.name;
+}
 
 ZQ_TRANSFER_PARAMS disabled_huge_out() {
     ZQ_TRANSFER_PARAMS p = with_pools(32768, 256, 1u << 30, 65535);
@@ -49,7 +51,8 @@ const limit_case limit_cases[] = {
     {"LargestBuffer", with_pools(ZQ_MAX_BUF_SIZE, 2, 32768, 2), 0, ZQ_SUCCESS},
     {"PipeAboveItsCeiling", with_pools(ZQ_MAX_BUF_SIZE, ZQ_MAX_PIPE_BYTES / ZQ_MAX_BUF_SIZE + 1, 32768, 2), 0,
      ZQ_BAD_ARGUMENT},
-    {"PipeAtItsCeiling", with_pools(ZQ_MAX_BUF_SIZE, ZQ_MAX_PIPE_BYTES / ZQ_MAX_BUF_SIZE, 32768, 2), 0, ZQ_SUCCESS},
+    {"PipeAtItsCeiling", with_pools(ZQ_MAX_BUF_SIZE, ZQ_MAX_PIPE_BYTES / ZQ_MAX_BUF_SIZE, 32768, 2), 0,
+     ZQ_SUCCESS},
     {"ManySmallBuffersAboveThePipeCeiling", with_pools(32768, 65535, 32768, 2), 1, ZQ_BAD_ARGUMENT},
     {"DisabledPipeTakesNothing", disabled_huge_out(), 0, ZQ_SUCCESS},
 };
@@ -88,7 +91,9 @@ TEST_F(TransferLimitsTable, TotalOverAllChannelsHasACeilingToo) {
     EXPECT_EQ(got, 1000u);
 }
 
-long virtual_size_kib() { return process_status_kib("VmSize:"); }
+long virtual_size_kib() {
+    return process_status_kib("VmSize:");
+}
 
 // With the address space nearly used up, an open that cannot reserve its pipes' buffer pools
 // (16 MiB each here, against 4 MiB left) fails with a status and leaves nothing behind.
@@ -117,7 +122,8 @@ TEST_F(TransferLimitsTable, MemoryRunningOutDuringAnOpenIsAStatus) {
     handle = open_index(0);
     ASSERT_NE(handle, nullptr);
     uint32_t bits = 0;
-    ASSERT_EQ(ZQ_GetDeviceInfoDetail(0, &bits, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), ZQ_SUCCESS);
+    ASSERT_EQ(ZQ_GetDeviceInfoDetail(0, &bits, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+              ZQ_SUCCESS);
     EXPECT_EQ(bits & ZQ_DEVICE_IN_USE, ZQ_DEVICE_IN_USE);
 }
 

@@ -67,9 +67,12 @@ struct config_case {
     uint8_t request_type; // of the request that meets the unplug
     bool write;
 };
-void PrintTo(const config_case &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const config_case &c, std::ostream *out) {
+    *out << c.name;
+}
 
-class UnplugDuringConfiguration : public VirtualChipTest, public ::testing::WithParamInterface<config_case> {};
+class UnplugDuringConfiguration : public VirtualChipTest,
+                                  public ::testing::WithParamInterface<config_case> {};
 
 TEST_P(UnplugDuringConfiguration, IsAnIoFailureAndTheHandleCloses) {
     auto chip = plug_chip(1);
@@ -78,8 +81,9 @@ TEST_P(UnplugDuringConfiguration, IsAnIoFailureAndTheHandleCloses) {
     std::vector<uint8_t> record = chip->record();
     const uint8_t type = GetParam().request_type;
     // The whole-record transfer, not the 4-byte length read that precedes a read.
-    chip->add_control_fault(unplug_on(
-        [type](const vchip::setup_packet &s) { return s.request == 1 && s.request_type == type && s.length > 4; }));
+    chip->add_control_fault(unplug_on([type](const vchip::setup_packet &s) {
+        return s.request == 1 && s.request_type == type && s.length > 4;
+    }));
     std::vector<uint8_t> buffer(ZQ_CONFIG_RECORD_SIZE, 0xEE);
     if (GetParam().write)
         EXPECT_EQ(ZQ_SetChipConfiguration(h, record.data()), ZQ_IO_FAILED);
@@ -91,7 +95,8 @@ TEST_P(UnplugDuringConfiguration, IsAnIoFailureAndTheHandleCloses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, UnplugDuringConfiguration,
-                         ::testing::Values(config_case{"Read", 0xC0, false}, config_case{"Write", 0x40, true}),
+                         ::testing::Values(config_case{"Read", 0xC0, false},
+                                           config_case{"Write", 0x40, true}),
                          [](const auto &tested) { return std::string(tested.param.name); });
 
 // A read waiting for data ends with the loss, keeping what it had delivered before.
@@ -125,8 +130,8 @@ TEST_F(UnplugDuring, BlockedPipeWriteReportsTheDeviceGoneAndKeepsItsData) {
     const std::vector<uint8_t> stream = pattern(64 * 512, 0, 5);
     auto writing = std::async(std::launch::async, [&] {
         uint32_t n = 0;
-        const ZQ_STATUS s =
-            ZQ_WritePipeEx(handle, fifo_channel, stream.data(), static_cast<uint32_t>(stream.size()), &n, 20000);
+        const ZQ_STATUS s = ZQ_WritePipeEx(handle, fifo_channel, stream.data(),
+                                           static_cast<uint32_t>(stream.size()), &n, 20000);
         return std::make_pair(s, n);
     });
     ASSERT_TRUE(eventually([&] { return write_queue() >= 8 * 512; }));
@@ -140,7 +145,9 @@ TEST_F(UnplugDuring, BlockedPipeWriteReportsTheDeviceGoneAndKeepsItsData) {
     EXPECT_EQ(joined, std::vector<uint8_t>(stream.begin(), stream.begin() + accepted));
 }
 
-void count_notification(void *context, uint32_t, void *) { static_cast<std::atomic<int> *>(context)->fetch_add(1); }
+void count_notification(void *context, uint32_t, void *) {
+    static_cast<std::atomic<int> *>(context)->fetch_add(1);
+}
 
 TEST_F(UnplugDuring, NotificationStreamEndsAndTheHandleCloses) {
     auto chip = plug_chip(1);

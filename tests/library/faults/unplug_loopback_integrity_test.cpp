@@ -35,7 +35,8 @@ TEST_P(UnplugLoopback, AcceptedBytesAreDeliveredOrUnsentExactlyOnce) {
     std::thread writer([&, chunk_random = std::mt19937(seed + 1)]() mutable {
         size_t at = 0;
         while (at < stream.size()) {
-            const uint32_t n = static_cast<uint32_t>(std::min<size_t>(1 + chunk_random() % 6000, stream.size() - at));
+            const uint32_t n =
+                static_cast<uint32_t>(std::min<size_t>(1 + chunk_random() % 6000, stream.size() - at));
             uint32_t moved = 0;
             const ZQ_STATUS s = ZQ_WritePipe(handle, fifo_out, stream.data() + at, n, &moved, nullptr);
             at += moved;
@@ -63,7 +64,8 @@ TEST_P(UnplugLoopback, AcceptedBytesAreDeliveredOrUnsentExactlyOnce) {
         }
     });
 
-    const bool reached = eventually([&] { return chip->received(fifo_out).size() >= unplug_after || writer_done; }, 60s);
+    const bool reached =
+        eventually([&] { return chip->received(fifo_out).size() >= unplug_after || writer_done; }, 60s);
     bus->unplug(chip);
     writer.join();
     reader.join();
@@ -77,7 +79,8 @@ TEST_P(UnplugLoopback, AcceptedBytesAreDeliveredOrUnsentExactlyOnce) {
     RecordProperty("received", static_cast<int>(received.size()));
     RecordProperty("unsent", static_cast<int>(back.size()));
     RecordProperty("delivered", static_cast<int>(delivered.size()));
-    ASSERT_EQ(received.size() + back.size(), total) << "received " << received.size() << ", unsent " << back.size();
+    ASSERT_EQ(received.size() + back.size(), total)
+        << "received " << received.size() << ", unsent " << back.size();
     EXPECT_TRUE(std::equal(received.begin(), received.end(), stream.begin())) << "the chip got other bytes";
     EXPECT_TRUE(std::equal(back.begin(), back.end(), stream.begin() + static_cast<long>(received.size())))
         << "unsent bytes are not the rest of the accepted stream";

@@ -24,7 +24,9 @@ struct disruption_case {
     ZQ_STATUS later_write; // what a write after the disruption reports
 };
 
-void PrintTo(const disruption_case &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const disruption_case &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class WriteAccounting : public FifoChannelTest, public ::testing::WithParamInterface<disruption_case> {
 protected:
@@ -36,7 +38,6 @@ protected:
         written += moved;
         return s;
     }
-
 };
 
 TEST_P(WriteAccounting, EveryWrittenByteReachesTheChipOrComesBackAsUnsent) {
@@ -97,7 +98,8 @@ TEST_P(WriteAccounting, EveryWrittenByteReachesTheChipOrComesBackAsUnsent) {
         ASSERT_TRUE(eventually([&] {
             later = write_more(1000, 200);
             return later == c.later_write;
-        })) << "last status " << later;
+        })) << "last status "
+            << later;
     }
     if (c.later_write != ZQ_SUCCESS) {
         uint32_t moved = 99;

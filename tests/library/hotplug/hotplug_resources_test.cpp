@@ -17,10 +17,14 @@ namespace {
 using zqtest::process_status_kib;
 using zqtest::sanitized_build;
 
-long virtual_size_kib() { return process_status_kib("VmSize:"); }
+long virtual_size_kib() {
+    return process_status_kib("VmSize:");
+}
 
 std::atomic<int> calls{0};
-void count_calls(uint64_t, ZQ_DEVICE_INFO *, int32_t, void *) { ++calls; }
+void count_calls(uint64_t, ZQ_DEVICE_INFO *, int32_t, void *) {
+    ++calls;
+}
 
 class HotplugResources : public zqtest::VirtualChipTest {};
 

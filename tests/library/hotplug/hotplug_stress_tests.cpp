@@ -34,12 +34,12 @@ TEST(HotplugStress, EveryArrivalAndRemovalIsAnnouncedExactlyOnce) {
         auto a = bus.plug(zqtest::chip_at_port(1));
         auto b = bus.plug(zqtest::chip_at_port(2));
         // Stay long enough to settle, then leave.
-        ASSERT_TRUE(zqtest::eventually([&] { return recorder.count(true) == static_cast<size_t>(2 * (i + 1)); },
-                                       5000ms));
+        ASSERT_TRUE(zqtest::eventually(
+            [&] { return recorder.count(true) == static_cast<size_t>(2 * (i + 1)); }, 5000ms));
         bus.unplug(a);
         bus.unplug(b);
-        ASSERT_TRUE(zqtest::eventually([&] { return recorder.count(false) == static_cast<size_t>(2 * (i + 1)); },
-                                       5000ms));
+        ASSERT_TRUE(zqtest::eventually(
+            [&] { return recorder.count(false) == static_cast<size_t>(2 * (i + 1)); }, 5000ms));
     }
     user.request_stop();
     user.join();

@@ -11,13 +11,12 @@
 
 namespace zqtest {
 
-
 inline constexpr uint8_t fifo_channel = 4;
 inline constexpr uint8_t fifo_in = 0x85;
 inline constexpr uint8_t fifo_out = 0x05;
 
-inline ZQ_TRANSFER_PARAMS fifo_params(uint32_t buf_size = 4096, uint16_t buf_count = 16, uint8_t urb_count = 4,
-                                      uint32_t end_read_on_short = 0) {
+inline ZQ_TRANSFER_PARAMS fifo_params(uint32_t buf_size = 4096, uint16_t buf_count = 16,
+                                      uint8_t urb_count = 4, uint32_t end_read_on_short = 0) {
     ZQ_TRANSFER_PARAMS p{};
     p.wStructSize = sizeof(ZQ_TRANSFER_PARAMS);
     p.fifo_mode = 1;
@@ -65,8 +64,8 @@ protected:
         return ZQ_ReadPipeEx(handle, fifo_channel, into.data(), length, transferred, timeout_ms);
     }
     ZQ_STATUS write(const std::vector<uint8_t> &bytes, uint32_t timeout_ms, uint32_t *transferred) {
-        return ZQ_WritePipeEx(handle, fifo_channel, bytes.data(), static_cast<uint32_t>(bytes.size()), transferred,
-                              timeout_ms);
+        return ZQ_WritePipeEx(handle, fifo_channel, bytes.data(), static_cast<uint32_t>(bytes.size()),
+                              transferred, timeout_ms);
     }
     uint32_t read_queue() {
         uint32_t bytes = 0;

@@ -18,25 +18,64 @@ TEST_F(PipeExports, SelectionAndArgumentErrors) {
     open_fifo(fifo_params(4096));
     int overlapped = 0;
     const argument_case cases[] = {
-        {"ReadPipe 0x80 is channel 255", [](ZQ_HANDLE h, uint8_t *b, uint32_t *t) { return ZQ_ReadPipe(h, 0x80, b, 4, t, nullptr); }, ZQ_BAD_ARGUMENT},
-        {"ReadPipe overlapped", [&](ZQ_HANDLE h, uint8_t *b, uint32_t *t) { return ZQ_ReadPipe(h, 0x85, b, 4, t, &overlapped); }, ZQ_UNSUPPORTED},
-        {"ReadPipe bad endpoint before overlapped", [&](ZQ_HANDLE h, uint8_t *b, uint32_t *t) { return ZQ_ReadPipe(h, 0x80, b, 4, t, &overlapped); }, ZQ_BAD_ARGUMENT},
-        {"WritePipe overlapped", [&](ZQ_HANDLE h, uint8_t *b, uint32_t *t) { return ZQ_WritePipe(h, 0x05, b, 4, t, &overlapped); }, ZQ_UNSUPPORTED},
-        {"ReadPipe on an OUT endpoint", [](ZQ_HANDLE h, uint8_t *b, uint32_t *t) { return ZQ_ReadPipe(h, 0x05, b, 4, t, nullptr); }, ZQ_BAD_ARGUMENT},
-        {"WritePipe on an IN endpoint", [](ZQ_HANDLE h, uint8_t *b, uint32_t *t) { return ZQ_WritePipe(h, 0x85, b, 4, t, nullptr); }, ZQ_BAD_ARGUMENT},
-        {"ReadPipeEx channel 5", [](ZQ_HANDLE h, uint8_t *b, uint32_t *t) { return ZQ_ReadPipeEx(h, 5, b, 4, t, 0); }, ZQ_BAD_ARGUMENT},
-        {"ReadPipeEx channel never set up", [](ZQ_HANDLE h, uint8_t *b, uint32_t *t) { return ZQ_ReadPipeEx(h, 0, b, 4, t, 0); }, ZQ_BAD_ARGUMENT},
-        {"WritePipeEx channel never set up", [](ZQ_HANDLE h, uint8_t *b, uint32_t *t) { return ZQ_WritePipeEx(h, 3, b, 4, t, 0); }, ZQ_BAD_ARGUMENT},
-        {"ReadPipeEx null transferred", [](ZQ_HANDLE h, uint8_t *b, uint32_t *) { return ZQ_ReadPipeEx(h, 4, b, 4, nullptr, 0); }, ZQ_BAD_ARGUMENT},
-        {"ReadPipeEx null handle", [](ZQ_HANDLE, uint8_t *b, uint32_t *t) { return ZQ_ReadPipeEx(nullptr, 4, b, 4, t, 0); }, ZQ_BAD_HANDLE},
-        {"WritePipeEx handle not open", [](ZQ_HANDLE, uint8_t *b, uint32_t *t) { return ZQ_WritePipeEx(reinterpret_cast<ZQ_HANDLE>(b), 4, b, 4, t, 0); }, ZQ_BAD_HANDLE},
-        {"GetUnsentBuffer pipe without endpoint", [](ZQ_HANDLE h, uint8_t *b, uint32_t *t) { *t = 4; return ZQ_GetUnsentBuffer(h, 0, b, t); }, ZQ_IO_FAILED},
-        {"GetUnsentBuffer both null", [](ZQ_HANDLE h, uint8_t *, uint32_t *) { return ZQ_GetUnsentBuffer(h, 4, nullptr, nullptr); }, ZQ_IO_FAILED},
-        {"GetReadQueueStatus channel 9", [](ZQ_HANDLE h, uint8_t *, uint32_t *t) { return ZQ_GetReadQueueStatus(h, 9, t); }, ZQ_BAD_ARGUMENT},
-        {"SetPipeTimeout 0x80", [](ZQ_HANDLE h, uint8_t *, uint32_t *) { return ZQ_SetPipeTimeout(h, 0x80, 5); }, ZQ_BAD_ARGUMENT},
-        {"FlushPipe null handle", [](ZQ_HANDLE, uint8_t *, uint32_t *) { return ZQ_FlushPipe(nullptr, 0x85); }, ZQ_BAD_HANDLE},
-        {"AbortPipe", [](ZQ_HANDLE h, uint8_t *, uint32_t *) { return ZQ_AbortPipe(h, 0x85); }, ZQ_UNSUPPORTED},
-        {"GetPipeInformation null record", [](ZQ_HANDLE h, uint8_t *, uint32_t *) { return ZQ_GetPipeInformation(h, 0, 0, nullptr); }, ZQ_BAD_ARGUMENT},
+        {"ReadPipe 0x80 is channel 255",
+         [](ZQ_HANDLE h, uint8_t *b, uint32_t *t) { return ZQ_ReadPipe(h, 0x80, b, 4, t, nullptr); },
+         ZQ_BAD_ARGUMENT},
+        {"ReadPipe overlapped",
+         [&](ZQ_HANDLE h, uint8_t *b, uint32_t *t) { return ZQ_ReadPipe(h, 0x85, b, 4, t, &overlapped); },
+         ZQ_UNSUPPORTED},
+        {"ReadPipe bad endpoint before overlapped",
+         [&](ZQ_HANDLE h, uint8_t *b, uint32_t *t) { return ZQ_ReadPipe(h, 0x80, b, 4, t, &overlapped); },
+         ZQ_BAD_ARGUMENT},
+        {"WritePipe overlapped",
+         [&](ZQ_HANDLE h, uint8_t *b, uint32_t *t) { return ZQ_WritePipe(h, 0x05, b, 4, t, &overlapped); },
+         ZQ_UNSUPPORTED},
+        {"ReadPipe on an OUT endpoint",
+         [](ZQ_HANDLE h, uint8_t *b, uint32_t *t) { return ZQ_ReadPipe(h, 0x05, b, 4, t, nullptr); },
+         ZQ_BAD_ARGUMENT},
+        {"WritePipe on an IN endpoint",
+         [](ZQ_HANDLE h, uint8_t *b, uint32_t *t) { return ZQ_WritePipe(h, 0x85, b, 4, t, nullptr); },
+         ZQ_BAD_ARGUMENT},
+        {"ReadPipeEx channel 5",
+         [](ZQ_HANDLE h, uint8_t *b, uint32_t *t) { return ZQ_ReadPipeEx(h, 5, b, 4, t, 0); },
+         ZQ_BAD_ARGUMENT},
+        {"ReadPipeEx channel never set up",
+         [](ZQ_HANDLE h, uint8_t *b, uint32_t *t) { return ZQ_ReadPipeEx(h, 0, b, 4, t, 0); },
+         ZQ_BAD_ARGUMENT},
+        {"WritePipeEx channel never set up",
+         [](ZQ_HANDLE h, uint8_t *b, uint32_t *t) { return ZQ_WritePipeEx(h, 3, b, 4, t, 0); },
+         ZQ_BAD_ARGUMENT},
+        {"ReadPipeEx null transferred",
+         [](ZQ_HANDLE h, uint8_t *b, uint32_t *) { return ZQ_ReadPipeEx(h, 4, b, 4, nullptr, 0); },
+         ZQ_BAD_ARGUMENT},
+        {"ReadPipeEx null handle",
+         [](ZQ_HANDLE, uint8_t *b, uint32_t *t) { return ZQ_ReadPipeEx(nullptr, 4, b, 4, t, 0); },
+         ZQ_BAD_HANDLE},
+        {"WritePipeEx handle not open",
+         [](ZQ_HANDLE, uint8_t *b, uint32_t *t) {
+             return ZQ_WritePipeEx(reinterpret_cast<ZQ_HANDLE>(b), 4, b, 4, t, 0);
+         },
+         ZQ_BAD_HANDLE},
+        {"GetUnsentBuffer pipe without endpoint",
+         [](ZQ_HANDLE h, uint8_t *b, uint32_t *t) {
+             *t = 4;
+             return ZQ_GetUnsentBuffer(h, 0, b, t);
+         },
+         ZQ_IO_FAILED},
+        {"GetUnsentBuffer both null",
+         [](ZQ_HANDLE h, uint8_t *, uint32_t *) { return ZQ_GetUnsentBuffer(h, 4, nullptr, nullptr); },
+         ZQ_IO_FAILED},
+        {"GetReadQueueStatus channel 9",
+         [](ZQ_HANDLE h, uint8_t *, uint32_t *t) { return ZQ_GetReadQueueStatus(h, 9, t); }, ZQ_BAD_ARGUMENT},
+        {"SetPipeTimeout 0x80",
+         [](ZQ_HANDLE h, uint8_t *, uint32_t *) { return ZQ_SetPipeTimeout(h, 0x80, 5); }, ZQ_BAD_ARGUMENT},
+        {"FlushPipe null handle",
+         [](ZQ_HANDLE, uint8_t *, uint32_t *) { return ZQ_FlushPipe(nullptr, 0x85); }, ZQ_BAD_HANDLE},
+        {"AbortPipe", [](ZQ_HANDLE h, uint8_t *, uint32_t *) { return ZQ_AbortPipe(h, 0x85); },
+         ZQ_UNSUPPORTED},
+        {"GetPipeInformation null record",
+         [](ZQ_HANDLE h, uint8_t *, uint32_t *) { return ZQ_GetPipeInformation(h, 0, 0, nullptr); },
+         ZQ_BAD_ARGUMENT},
     };
     for (const argument_case &c : cases) {
         uint8_t buffer[8] = {};
@@ -75,7 +114,8 @@ TEST_F(PipeExports, TransferParamsIndexFourIsEntryZeroAndFiveIsRefused) {
     handle = open_index(0);
     ASSERT_NE(handle, nullptr);
     uint32_t bytes = 0;
-    EXPECT_EQ(ZQ_GetReadQueueStatus(handle, fifo_channel, &bytes), ZQ_SUCCESS) << "FIFO mode came from entry 0";
+    EXPECT_EQ(ZQ_GetReadQueueStatus(handle, fifo_channel, &bytes), ZQ_SUCCESS)
+        << "FIFO mode came from entry 0";
 }
 
 // Tiny counts and sizes take the defaults; the table is used by one open only.
@@ -122,8 +162,9 @@ TEST_F(PipeExports, PipeInformationFailsOnAStalledOrShortReply) {
     info.endpoint = 0xAB;
     EXPECT_EQ(ZQ_GetPipeInformation(handle, 0, 9, &info), ZQ_IO_FAILED); // no ninth endpoint
     EXPECT_EQ(info.endpoint, 0xAB);
-    chip->add_control_fault({[](const vchip::setup_packet &s) { return s.request == 6 && (s.value >> 8) == 5; },
-                             vchip::fault::short_reply, 19});
+    chip->add_control_fault(
+        {[](const vchip::setup_packet &s) { return s.request == 6 && (s.value >> 8) == 5; },
+         vchip::fault::short_reply, 19});
     EXPECT_EQ(ZQ_GetPipeInformation(handle, 0, 1, &info), ZQ_IO_FAILED);
     EXPECT_EQ(info.endpoint, 0xAB);
 }

@@ -133,7 +133,9 @@ struct in_failure_case {
     ZQ_STATUS reported;
 };
 
-void PrintTo(const in_failure_case &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const in_failure_case &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class DataBeforeFailure : public FifoChannelTest, public ::testing::WithParamInterface<in_failure_case> {};
 

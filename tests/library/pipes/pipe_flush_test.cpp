@@ -18,11 +18,13 @@ struct call_result {
     std::vector<uint8_t> bytes;
 };
 
-class FlushAbortsWaitingCall : public FifoChannelTest, public ::testing::WithParamInterface<uint32_t /* unlocked */> {
+class FlushAbortsWaitingCall : public FifoChannelTest,
+                               public ::testing::WithParamInterface<uint32_t /* unlocked */> {
 protected:
     // Flushes from a thread of its own; the flush must not wait for the call's time-out.
     void flush_from_another_thread(uint8_t endpoint) {
-        auto flushing = std::async(std::launch::async, [h = handle, endpoint] { return ZQ_FlushPipe(h, endpoint); });
+        auto flushing =
+            std::async(std::launch::async, [h = handle, endpoint] { return ZQ_FlushPipe(h, endpoint); });
         ASSERT_EQ(flushing.wait_for(20s), std::future_status::ready) << "the flush waited behind the call";
         EXPECT_EQ(flushing.get(), ZQ_SUCCESS);
     }
@@ -66,8 +68,8 @@ TEST_P(FlushAbortsWaitingCall, WriteEndsAbortedAndItsQueuedBytesStay) {
     const std::vector<uint8_t> stream = pattern(64 * 512);
     auto writing = std::async(std::launch::async, [h = handle, &stream] {
         call_result r;
-        r.status = ZQ_WritePipeEx(h, fifo_channel, stream.data(), static_cast<uint32_t>(stream.size()), &r.transferred,
-                                  60000);
+        r.status = ZQ_WritePipeEx(h, fifo_channel, stream.data(), static_cast<uint32_t>(stream.size()),
+                                  &r.transferred, 60000);
         return r;
     });
     ASSERT_TRUE(eventually([&] { return write_queue() == 8 * 512; }));

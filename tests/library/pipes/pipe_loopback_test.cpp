@@ -43,7 +43,8 @@ TEST_F(PipeLoopback, MixedSizesArriveByteIdenticalAndInOrder) {
         const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(read_sizes[i % 6], total - received));
         uint32_t moved = 0;
         const ZQ_STATUS result = read(chunk, n, timeout_ms, &moved);
-        ASSERT_TRUE(result == ZQ_SUCCESS && moved > 0) << "status " << result << " after " << received << " bytes";
+        ASSERT_TRUE(result == ZQ_SUCCESS && moved > 0)
+            << "status " << result << " after " << received << " bytes";
         for (uint32_t k = 0; k < moved && first_mismatch == UINT64_MAX; ++k)
             if (chunk[k] != pattern_byte(received + k))
                 first_mismatch = received + k;
@@ -80,8 +81,11 @@ TEST_P(PipeShortTransfer, EndsReadOnlyWhenAskedTo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PipeShortTransfer,
-                         ::testing::Values(short_case{"end_on_short", 1, 60000}, short_case{"wait_for_more", 0, 300}),
-                         [](const ::testing::TestParamInfo<short_case> &param_info) { return std::string(param_info.param.name); });
+                         ::testing::Values(short_case{"end_on_short", 1, 60000},
+                                           short_case{"wait_for_more", 0, 300}),
+                         [](const ::testing::TestParamInfo<short_case> &param_info) {
+                             return std::string(param_info.param.name);
+                         });
 
 TEST_F(PipeLoopback, ZeroLengthTransferIsNeitherDataNorTheEndOfARead) {
     open_fifo(fifo_params(512, 16, 4, 1));

@@ -57,7 +57,8 @@ TEST_F(DebugOutput, LevelThreePrintsTracesToStandardOutput) {
         ZQ_Close(nullptr);
     });
     EXPECT_NE(out.find("Start event thread\r\n"), std::string::npos);
-    EXPECT_NE(out.find("[HPS]BUS:1 PORT:1 ADDRESS:2 ID:0x12093124 ZQ312 Bridge inserted.\r\n"), std::string::npos);
+    EXPECT_NE(out.find("[HPS]BUS:1 PORT:1 ADDRESS:2 ID:0x12093124 ZQ312 Bridge inserted.\r\n"),
+              std::string::npos);
     EXPECT_NE(out.find("Cannot find handle (nil) in opened devices\r\n"), std::string::npos);
     EXPECT_NE(out.find("Failed to close due to invalid device handle\r\n"), std::string::npos);
     ZQ_SetDebug(nullptr, 0);

@@ -17,10 +17,14 @@ struct growth_case {
     bool hotplug; // the hotplug worker grows the list, else ZQ_Create's refresh does
 };
 
-void PrintTo(const growth_case &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const growth_case &c, std::ostream *out) {
+    *out << c.name;
+}
 
 std::atomic<int> arrivals{0};
-void count_arrivals(uint64_t, ZQ_DEVICE_INFO *, int32_t arrived, void *) { arrivals += arrived; }
+void count_arrivals(uint64_t, ZQ_DEVICE_INFO *, int32_t arrived, void *) {
+    arrivals += arrived;
+}
 
 class ListGrowth : public VirtualChipTest, public ::testing::WithParamInterface<growth_case> {};
 
@@ -38,7 +42,8 @@ TEST_P(ListGrowth, CopiesNoMoreRecordsThanTheLastCount) {
         ASSERT_TRUE(zqtest::eventually([] { return arrivals.load() == 2; }));
     } else {
         ZQ_HANDLE second = nullptr;
-        ASSERT_TRUE(zqtest::eventually([&] { return ZQ_Create(reinterpret_cast<void *>(1), ZQ_MATCH_INDEX, &second) == ZQ_SUCCESS; }));
+        ASSERT_TRUE(zqtest::eventually(
+            [&] { return ZQ_Create(reinterpret_cast<void *>(1), ZQ_MATCH_INDEX, &second) == ZQ_SUCCESS; }));
         EXPECT_EQ(ZQ_Close(second), ZQ_SUCCESS);
     }
     // The list holds two records now; the caller's array holds the one it was told of.
@@ -64,7 +69,8 @@ TEST_P(ListGrowth, CopiesNoMoreRecordsThanTheLastCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ListGrowth,
-                         ::testing::Values(growth_case{"ThroughCreate", false}, growth_case{"ThroughHotplug", true}),
+                         ::testing::Values(growth_case{"ThroughCreate", false},
+                                           growth_case{"ThroughHotplug", true}),
                          [](const auto &param_info) { return std::string(param_info.param.name); });
 
 } // namespace

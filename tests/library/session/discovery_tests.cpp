@@ -23,7 +23,8 @@ struct listed {
 listed detail(uint32_t index) {
     listed l{};
     l.handle = reinterpret_cast<ZQ_HANDLE>(0x1234);
-    EXPECT_EQ(ZQ_GetDeviceInfoDetail(index, &l.bits, &l.type, &l.vid_pid, &l.location, l.serial, l.product, &l.handle),
+    EXPECT_EQ(ZQ_GetDeviceInfoDetail(index, &l.bits, &l.type, &l.vid_pid, &l.location, l.serial, l.product,
+                                     &l.handle),
               ZQ_SUCCESS);
     return l;
 }
@@ -221,7 +222,9 @@ struct string_requests_case {
     std::vector<std::pair<uint16_t, uint16_t>> expected; // (wValue, wLength) in order
 };
 
-void PrintTo(const string_requests_case &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const string_requests_case &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class StringRequests : public VirtualChipTest, public ::testing::WithParamInterface<string_requests_case> {};
 
@@ -247,12 +250,13 @@ TEST_P(StringRequests, OneLanguageReadPerChipPerListing) {
     EXPECT_EQ(std::string(l.product), spec.product);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Listing, StringRequests,
-    ::testing::Values(string_requests_case{"BothTexts", true, true, {{0x0300, 4}, {0x0303, 255}, {0x0302, 255}}},
-                      string_requests_case{"ProductOnly", false, true, {{0x0300, 4}, {0x0302, 255}}},
-                      string_requests_case{"NoTexts", false, false, {}}),
-    [](const auto &param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Listing, StringRequests,
+                         ::testing::Values(
+                             string_requests_case{
+                                 "BothTexts", true, true, {{0x0300, 4}, {0x0303, 255}, {0x0302, 255}}},
+                             string_requests_case{"ProductOnly", false, true, {{0x0300, 4}, {0x0302, 255}}},
+                             string_requests_case{"NoTexts", false, false, {}}),
+                         [](const auto &param_info) { return std::string(param_info.param.name); });
 
 // Recognition by the interface walk.
 struct recognition_case {
@@ -287,17 +291,25 @@ using vchip::video_streaming_interface;
 INSTANTIATE_TEST_SUITE_P(
     Walk, Recognition,
     ::testing::Values(
-        recognition_case{"VideoThenVendor", {video_control_interface(), video_streaming_interface(), vendor_interface()}, true},
+        recognition_case{"VideoThenVendor",
+                         {video_control_interface(), video_streaming_interface(), vendor_interface()},
+                         true},
         recognition_case{"VendorFirst", {vendor_interface(), video_control_interface()}, true},
         recognition_case{"StreamingWithTwoAlternates",
-                         {video_control_interface(), video_streaming_interface(2), vendor_interface()}, false},
+                         {video_control_interface(), video_streaming_interface(2), vendor_interface()},
+                         false},
         recognition_case{"OnlyVideo", {video_control_interface(), video_streaming_interface()}, false},
-        recognition_case{"WrongVendorClass", {video_control_interface(), vendor_with(0xFE, 0x06, 0x02, 3)}, false},
-        recognition_case{"WrongVendorSubclass", {video_control_interface(), vendor_with(0xFF, 0x05, 0x02, 3)}, false},
-        recognition_case{"WrongVendorProtocol", {video_control_interface(), vendor_with(0xFF, 0x06, 0x01, 3)}, false},
-        recognition_case{"TwoEndpoints", {video_control_interface(), vendor_with(0xFF, 0x06, 0x02, 2)}, false},
+        recognition_case{
+            "WrongVendorClass", {video_control_interface(), vendor_with(0xFE, 0x06, 0x02, 3)}, false},
+        recognition_case{
+            "WrongVendorSubclass", {video_control_interface(), vendor_with(0xFF, 0x05, 0x02, 3)}, false},
+        recognition_case{
+            "WrongVendorProtocol", {video_control_interface(), vendor_with(0xFF, 0x06, 0x01, 3)}, false},
+        recognition_case{
+            "TwoEndpoints", {video_control_interface(), vendor_with(0xFF, 0x06, 0x02, 2)}, false},
         recognition_case{"OtherInterfaceBeforeVendor",
-                         {video_control_interface(), vendor_with(0x08, 0x06, 0x50, 2), vendor_interface()}, false}),
+                         {video_control_interface(), vendor_with(0x08, 0x06, 0x50, 2), vendor_interface()},
+                         false}),
     [](const auto &param_info) { return std::string(param_info.param.name); });
 
 struct class_case {

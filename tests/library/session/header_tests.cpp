@@ -8,7 +8,9 @@
 
 extern "C" int zq_header_from_c_status(void);
 
-TEST(PublicHeader, UsableFromC) { EXPECT_EQ(zq_header_from_c_status(), 0); }
+TEST(PublicHeader, UsableFromC) {
+    EXPECT_EQ(zq_header_from_c_status(), 0);
+}
 
 // Text inputs are const: a C++ caller passes a literal or a string's text without a cast.
 static_assert(std::is_invocable_r_v<ZQ_STATUS, decltype(&ZQ_Create), const char *, uint32_t, ZQ_HANDLE *>);

@@ -19,7 +19,9 @@ protected:
     }
 };
 
-void *position(uintptr_t p) { return reinterpret_cast<void *>(p); }
+void *position(uintptr_t p) {
+    return reinterpret_cast<void *>(p);
+}
 
 TEST_F(ListDevices, FirstCallOfTheProcessCountsTheBus) {
     uint32_t count = 0;

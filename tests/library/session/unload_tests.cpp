@@ -25,7 +25,8 @@ int thread_count() {
     return n;
 }
 
-template <class F> F symbol(void *lib, const char *name) {
+template <class F>
+F symbol(void *lib, const char *name) {
     void *p = dlsym(lib, name);
     EXPECT_NE(p, nullptr) << name;
     return reinterpret_cast<F>(p);
@@ -45,7 +46,8 @@ TEST(Unload, UsedThenUnloadedLeavesNoThreadBehind) {
     void *lib = dlopen(ZQ312_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
     auto create_list = symbol<ZQ_STATUS (*)(uint32_t *)>(lib, "ZQ_CreateDeviceInfoList");
-    auto set_hotplug = symbol<int32_t (*)(ZQ_HOTPLUG_CALLBACK, void *, uint32_t)>(lib, "ZQ_SetHotplugCallback");
+    auto set_hotplug =
+        symbol<int32_t (*)(ZQ_HOTPLUG_CALLBACK, void *, uint32_t)>(lib, "ZQ_SetHotplugCallback");
     uint32_t count = 0;
     ASSERT_EQ(create_list(&count), ZQ_SUCCESS);
     EXPECT_EQ(count, 1u);
@@ -72,7 +74,8 @@ TEST(Unload, LoadingAloneCreatesNoSession) {
     EXPECT_EQ(symbol<ZQ_STATUS (*)(uint32_t *)>(lib, "ZQ_GetLibraryVersion")(&version), ZQ_SUCCESS);
     // The same libusb as this process's own (which also keeps libusb loaded past the dlclose).
     const libusb_version *v = libusb_get_version();
-    EXPECT_EQ(version, static_cast<uint32_t>(v->major) << 24 | static_cast<uint32_t>(v->minor) << 16 | v->micro);
+    EXPECT_EQ(version,
+              static_cast<uint32_t>(v->major) << 24 | static_cast<uint32_t>(v->minor) << 16 | v->micro);
     EXPECT_EQ(thread_count(), threads_before);
     ASSERT_EQ(dlclose(lib), 0);
 }

@@ -10,7 +10,8 @@ TEST(Versions, LibraryVersionIsTheRunningLibusbsWithoutASession) {
     uint32_t version = 0;
     ASSERT_EQ(ZQ_GetLibraryVersion(&version), ZQ_SUCCESS);
     const libusb_version *v = libusb_get_version();
-    EXPECT_EQ(version, static_cast<uint32_t>(v->major) << 24 | static_cast<uint32_t>(v->minor) << 16 | v->micro);
+    EXPECT_EQ(version,
+              static_cast<uint32_t>(v->major) << 24 | static_cast<uint32_t>(v->minor) << 16 | v->micro);
     if (v->major == 1 && v->minor == 0 && v->micro == 26) {
         EXPECT_EQ(version, 0x0100001Au);
     }
