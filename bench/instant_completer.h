@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/cpu_pinning.h"
 #include "library/pipes/transfer_port.h"
 #include "library/pipes/wake_event.h"
 
@@ -34,10 +35,7 @@ class instant_completer final : public zq::transfer_port {
 public:
     // bytes_per_second 0: as fast as the pipe takes them.
     explicit instant_completer(double bytes_per_second = 0) : rate_(bytes_per_second), ring_(ring_size) {
-        thread_ = std::thread([this] {
-            pin_to_cpu(completer_cpu());
-            run();
-        });
+        thread_ = bench_pinning::beside_application([this] { run(); });
     }
 
     // The stand-in plays the device and the event thread beside the application, not on its
@@ -45,14 +43,11 @@ public:
     // to the first (pin_application_thread).  Left to itself the scheduler moves a woken
     // completer onto the CPU of the thread that woke it, and the two then take turns on one
     // CPU in some runs and not in others.
-    static void pin_application_thread() { pin_to_cpu(application_cpu()); }
+    static void pin_application_thread() { bench_pinning::pin_application_thread(); }
     // A thread on the completer's CPU, for measuring what the machine costs between the two.
     template <class F>
     static std::thread beside_application(F f) {
-        return std::thread([f] {
-            pin_to_cpu(completer_cpu());
-            f();
-        });
+        return bench_pinning::beside_application(f);
     }
     ~instant_completer() override {
         stop_.store(true, std::memory_order_release);
@@ -88,42 +83,6 @@ public:
 
 private:
     static constexpr size_t ring_size = 1024;
-
-    // The CPUs the process could use before anything was pinned.
-    static cpu_set_t allowed_cpus() {
-        static const cpu_set_t process = [] {
-            cpu_set_t set;
-            CPU_ZERO(&set);
-            if (sched_getaffinity(0, sizeof set, &set) != 0)
-                CPU_ZERO(&set);
-            return set;
-        }();
-        return process;
-    }
-    static int application_cpu() {
-        const cpu_set_t set = allowed_cpus();
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-            if (CPU_ISSET(cpu, &set))
-                return cpu;
-        return -1;
-    }
-    static int completer_cpu() {
-        const cpu_set_t set = allowed_cpus();
-        if (CPU_COUNT(&set) < 2)
-            return -1; // one CPU: nothing to choose
-        for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu)
-            if (CPU_ISSET(cpu, &set))
-                return cpu;
-        return -1;
-    }
-    static void pin_to_cpu(int cpu) {
-        if (cpu < 0)
-            return;
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cpu, &one);
-        (void)pthread_setaffinity_np(pthread_self(), sizeof one, &one);
-    }
 
     void lock() {
         while (busy_.exchange(true, std::memory_order_acquire))
