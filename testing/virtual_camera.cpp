@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "testing/sysfs_layout.h"
@@ -168,8 +169,13 @@ void virtual_camera::add_node(bool with_devnode) {
     std::error_code ignored;
     std::filesystem::create_directory_symlink("../../../" + interface.substr(interface.rfind('/') + 1),
                                               bus_.root_dir() + syspath() + "/device", ignored);
-    if (!with_devnode)
+    if (!with_devnode) {
+        // The kernel names the node in its uevent file, where v4l2-ctl looks for it; umockdev
+        // would take a DEVNAME property for a second node of the same name.
+        std::ofstream(bus_.root_dir() + syspath() + "/uevent", std::ios::app)
+            << "DEVNAME=" << options_.node << "\n";
         return;
+    }
     GError *error = nullptr;
     if (!umockdev_testbed_attach_ioctl(bus_.testbed(), devnode().c_str(), handler_, &error)) {
         const std::string message = error ? error->message : "?";
