@@ -192,14 +192,18 @@ int video_controls::check(uint32_t id, int32_t *value) const {
         return EINVAL;
     if ((c->flags & V4L2_CTRL_FLAG_READ_ONLY) != 0)
         return EACCES;
-    if (c->type == V4L2_CTRL_TYPE_MENU) {
+    if (*value < c->minimum || *value > c->maximum) {
+        if (c->type == V4L2_CTRL_TYPE_MENU)
+            return ERANGE;
+    } else if (c->type == V4L2_CTRL_TYPE_MENU) {
         const bool offered = std::any_of(c->menu.begin(), c->menu.end(),
                                          [value](const auto &item) { return item.first == *value; });
         return offered ? 0 : EINVAL;
     }
     const int64_t v = std::clamp<int64_t>(*value, c->minimum, c->maximum);
-    const int64_t steps = (v - c->minimum + c->step / 2) / c->step;
-    *value = static_cast<int32_t>(std::min<int64_t>(c->minimum + steps * c->step, c->maximum));
+    const int64_t step = std::max(1, c->step);
+    const int64_t steps = (v - c->minimum + step / 2) / step;
+    *value = static_cast<int32_t>(std::min<int64_t>(c->minimum + steps * step, c->maximum));
     return 0;
 }
 

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <linux/videodev2.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <umockdev.h>
@@ -15,7 +16,7 @@
 #include <ctime>
 #include <numeric>
 
-#include "testing/buffer_map_request.h"
+#include "testing/video_node_requests.h"
 #include "testing/sysfs_layout.h"
 #include "testing/test_pattern.h"
 
@@ -167,6 +168,7 @@ std::optional<uvc_function> video_node::function() const {
 
 void video_node::cut_off_clients() {
     current_clients_.clear();
+    events_.clear();
     if (waiting_client_ != nullptr) {
         umockdev_ioctl_client_complete(waiting_client_, -1, ENODEV);
         g_object_unref(waiting_buffer_);
@@ -176,15 +178,32 @@ void video_node::cut_off_clients() {
     }
 }
 
+void video_node::client_gone(UMockdevIoctlClient *client) {
+    std::lock_guard<std::mutex> guard(gone_lock_);
+    gone_.push_back(client);
+}
+
+void video_node::forget_gone_clients() {
+    std::vector<UMockdevIoctlClient *> gone;
+    {
+        std::lock_guard<std::mutex> guard(gone_lock_);
+        gone.swap(gone_);
+    }
+    for (UMockdevIoctlClient *client : gone)
+        client_vanished(client);
+}
+
 void video_node::client_connected(UMockdevIoctlClient *client) {
+    forget_gone_clients(); // a new client may have the address of one that went
     std::lock_guard<std::mutex> guard(lock_);
     if (spec_)
-        current_clients_.insert(client);
+        current_clients_[client] = V4L2_PRIORITY_DEFAULT;
 }
 
 void video_node::client_vanished(UMockdevIoctlClient *client) {
     std::unique_lock<std::mutex> guard(lock_);
     current_clients_.erase(client);
+    events_.forget(client);
     if (waiting_client_ == client) {
         g_object_unref(waiting_buffer_);
         g_object_unref(waiting_client_);
@@ -199,6 +218,7 @@ void video_node::client_vanished(UMockdevIoctlClient *client) {
 }
 
 bool video_node::handle(UMockdevIoctlClient *client, unsigned long request) {
+    forget_gone_clients();
     {
         std::lock_guard<std::mutex> guard(lock_);
         if (current_clients_.count(client) == 0) {
@@ -250,6 +270,7 @@ bool video_node::handle(UMockdevIoctlClient *client, unsigned long request) {
     case VIDIOC_QUERYBUF:
     case VIDIOC_QBUF:
     case VIDIOC_DQBUF:
+    case ZQ_VIRTUAL_DQBUF_NOW:
         buffer_request(client, request, arg);
         return true;
     case VIDIOC_STREAMON:
@@ -258,6 +279,18 @@ bool video_node::handle(UMockdevIoctlClient *client, unsigned long request) {
         return true;
     case ZQ_VIRTUAL_MAP_BUFFER:
         map_buffer(client, arg);
+        return true;
+    case ZQ_VIRTUAL_POLL:
+        poll_request(client, arg);
+        return true;
+    case VIDIOC_SUBSCRIBE_EVENT:
+    case VIDIOC_UNSUBSCRIBE_EVENT:
+    case VIDIOC_DQEVENT:
+        event_request(client, request, arg);
+        return true;
+    case VIDIOC_G_PRIORITY:
+    case VIDIOC_S_PRIORITY:
+        priority_request(client, request, arg);
         return true;
     default:
         return false;
@@ -326,6 +359,8 @@ void video_node::format_request(UMockdevIoctlClient *client, unsigned long reque
             interval = nearest_interval(function_->format.frames[frame], interval_);
         }
         if (request == VIDIOC_S_FMT) {
+            if (!may_change(client))
+                return EBUSY;
             if (streaming_ || (owner_ != nullptr && owner_ != client) || !buffers_.empty())
                 return EBUSY;
             frame_ = frame;
@@ -401,6 +436,8 @@ void video_node::stream_parameters(UMockdevIoctlClient *client, unsigned long re
         if (p.type != V4L2_BUF_TYPE_VIDEO_CAPTURE || !function_)
             return EINVAL;
         if (request == VIDIOC_S_PARM) {
+            if (!may_change(client))
+                return EBUSY;
             if (streaming_ || (owner_ != nullptr && owner_ != client))
                 return EBUSY;
             const v4l2_fract asked = p.parm.capture.timeperframe;
@@ -427,9 +464,12 @@ void video_node::input_request(UMockdevIoctlClient *client, unsigned long reques
             return 0;
         });
     } else {
-        exchange<int>(client, arg, [request](int &input) {
+        exchange<int>(client, arg, [this, client, request](int &input) {
+            std::lock_guard<std::mutex> guard(lock_);
             if (request == VIDIOC_G_INPUT)
                 input = 0;
+            else if (!may_change(client))
+                return EBUSY;
             return input == 0 ? 0 : EINVAL;
         });
     }
@@ -440,7 +480,10 @@ void video_node::input_request(UMockdevIoctlClient *client, unsigned long reques
 void video_node::control_query(UMockdevIoctlClient *client, unsigned long request, UMockdevIoctlData *arg) {
     std::lock_guard<std::mutex> guard(lock_);
     constexpr uint32_t next_flags = V4L2_CTRL_FLAG_NEXT_CTRL | V4L2_CTRL_FLAG_NEXT_COMPOUND;
-    const auto lookup = [this](uint32_t id) {
+    // The node has no compound controls: asking for the next compound one alone finds none.
+    const auto lookup = [this](uint32_t id) -> const video_control * {
+        if ((id & next_flags) == V4L2_CTRL_FLAG_NEXT_COMPOUND)
+            return nullptr;
         return (id & next_flags) != 0 ? controls_->next_after(id & ~next_flags) : controls_->find(id);
     };
     if (request == VIDIOC_QUERYCTRL) {
@@ -498,13 +541,15 @@ void video_node::control_query(UMockdevIoctlClient *client, unsigned long reques
 }
 
 void video_node::control_value(UMockdevIoctlClient *client, unsigned long request, UMockdevIoctlData *arg) {
-    exchange<v4l2_control>(client, arg, [this, request](v4l2_control &c) {
+    exchange<v4l2_control>(client, arg, [this, client, request](v4l2_control &c) {
         std::lock_guard<std::mutex> guard(lock_);
         if (request == VIDIOC_G_CTRL)
             return controls_->get(c.id, &c.value);
+        if (!may_change(client))
+            return EBUSY;
         if (const int error = controls_->check(c.id, &c.value))
             return error;
-        return controls_->set(c.id, c.value);
+        return set_control(client, c.id, c.value);
     });
 }
 
@@ -539,11 +584,12 @@ void video_node::extended_controls(UMockdevIoctlClient *client, unsigned long re
         const bool by_class = ext.which != V4L2_CTRL_WHICH_CUR_VAL && !defaults;
         if (ext.which == V4L2_CTRL_WHICH_REQUEST_VAL || (defaults && request != VIDIOC_G_EXT_CTRLS))
             error = EINVAL;
+        else if (request == VIDIOC_S_EXT_CTRLS && !may_change(client))
+            error = EBUSY;
         // Every control is checked before any is set, as the driver does.
         for (uint32_t i = 0; i < ext.count && error == 0; ++i) {
             const video_control *c = controls_->find(list[i].id);
-            if (c == nullptr || c->type == V4L2_CTRL_TYPE_CTRL_CLASS ||
-                (by_class && V4L2_CTRL_ID2WHICH(list[i].id) != ext.which)) {
+            if (c == nullptr || (by_class && V4L2_CTRL_ID2WHICH(list[i].id) != ext.which)) {
                 error = EINVAL;
             } else {
                 int32_t value = list[i].value;
@@ -556,12 +602,13 @@ void video_node::extended_controls(UMockdevIoctlClient *client, unsigned long re
                 if (error == 0)
                     list[i].value = value;
             }
+            // A list that fails its checks touched nothing: reading and setting point past it.
             if (error != 0)
-                ext.error_idx = request == VIDIOC_S_EXT_CTRLS && error != EACCES ? ext.count : i;
+                ext.error_idx = request == VIDIOC_TRY_EXT_CTRLS ? i : ext.count;
         }
         if (error == 0 && request == VIDIOC_S_EXT_CTRLS)
             for (uint32_t i = 0; i < ext.count; ++i)
-                controls_->set(list[i].id, list[i].value);
+                set_control(client, list[i].id, list[i].value);
     }
     if (error != 0 && ext.count == 0)
         ext.error_idx = 0;
@@ -570,6 +617,48 @@ void video_node::extended_controls(UMockdevIoctlClient *client, unsigned long re
         g_object_unref(items);
     g_object_unref(data);
     umockdev_ioctl_client_complete(client, error == 0 ? 0 : -1, error);
+}
+
+int video_node::set_control(UMockdevIoctlClient *client, uint32_t id, int32_t value) {
+    int32_t before = 0;
+    const bool known = controls_->get(id, &before) == 0;
+    if (const int error = controls_->set(id, value))
+        return error;
+    if (!known || before != value)
+        events_.value_changed(client, *controls_->find(id));
+    return 0;
+}
+
+// As the V4L2 core answers poll(): an event waits (POLLPRI); a frame waits (POLLIN), or there
+// is nothing to wait for (POLLERR) when the file does not stream.
+void video_node::poll_request(UMockdevIoctlClient *client, UMockdevIoctlData *arg) {
+    exchange<zq_virtual_poll>(client, arg, [this, client](zq_virtual_poll &p) {
+        std::lock_guard<std::mutex> guard(lock_);
+        uint32_t ready = events_.pending(client) ? POLLPRI : 0;
+        if ((p.events & (POLLIN | POLLRDNORM)) != 0) {
+            if (!streaming_ || owner_ != client)
+                ready |= POLLERR;
+            else if (!done_.empty())
+                ready |= POLLIN | POLLRDNORM;
+        }
+        p.revents = ready & (p.events | POLLERR);
+        return 0;
+    });
+}
+
+void video_node::event_request(UMockdevIoctlClient *client, unsigned long request, UMockdevIoctlData *arg) {
+    if (request == VIDIOC_DQEVENT) {
+        exchange<v4l2_event>(client, arg, [this, client](v4l2_event &e) {
+            std::lock_guard<std::mutex> guard(lock_);
+            return events_.dequeue(client, &e);
+        });
+        return;
+    }
+    exchange<v4l2_event_subscription>(client, arg, [this, client, request](v4l2_event_subscription &s) {
+        std::lock_guard<std::mutex> guard(lock_);
+        return request == VIDIOC_SUBSCRIBE_EVENT ? events_.subscribe(client, s, *controls_)
+                                                 : events_.unsubscribe(client, s);
+    });
 }
 
 // --- streaming ------------------------------------------------------------------------------
@@ -676,11 +765,13 @@ void video_node::buffer_request(UMockdevIoctlClient *client, unsigned long reque
             error = EINVAL;
         else if (request != VIDIOC_QUERYBUF && owner_ != client)
             error = owner_ == nullptr ? EINVAL : EBUSY;
-        else if (request == VIDIOC_DQBUF) {
+        else if (request == VIDIOC_DQBUF || request == ZQ_VIRTUAL_DQBUF_NOW) {
             if (!streaming_)
                 error = EINVAL;
             else if (done_.empty()) {
-                if (waiting_client_ != nullptr) {
+                if (request == ZQ_VIRTUAL_DQBUF_NOW) {
+                    error = EAGAIN;
+                } else if (waiting_client_ != nullptr) {
                     error = EBUSY;
                 } else { // answered by the producer with the next frame
                     waiting_client_ = static_cast<UMockdevIoctlClient *>(g_object_ref(client));
@@ -723,10 +814,12 @@ void video_node::stream_switch(UMockdevIoctlClient *client, unsigned long reques
     std::unique_lock<std::mutex> guard(lock_);
     if (type != V4L2_BUF_TYPE_VIDEO_CAPTURE)
         error = EINVAL;
-    else if (owner_ != client)
-        error = owner_ == nullptr ? EINVAL : EBUSY;
+    else if (owner_ != nullptr && owner_ != client)
+        error = EBUSY;
     else if (request == VIDIOC_STREAMOFF)
-        stop_streaming(guard);
+        stop_streaming(guard); // also without buffers: nothing to stop
+    else if (owner_ == nullptr)
+        error = EINVAL; // no buffers to stream into
     else if (!streaming_) {
         streaming_ = true;
         stopping_ = false;
@@ -802,6 +895,35 @@ void video_node::produce() {
         done_.push_back(index);
         complete_waiting_dequeue();
     }
+}
+
+uint32_t video_node::highest_priority() const {
+    uint32_t highest = V4L2_PRIORITY_BACKGROUND;
+    for (const auto &[client, priority] : current_clients_)
+        highest = std::max(highest, priority);
+    return highest;
+}
+
+bool video_node::may_change(UMockdevIoctlClient *client) const {
+    const auto it = current_clients_.find(client);
+    return it != current_clients_.end() && it->second >= highest_priority();
+}
+
+void video_node::priority_request(UMockdevIoctlClient *client, unsigned long request,
+                                  UMockdevIoctlData *arg) {
+    exchange<uint32_t>(client, arg, [this, client, request](uint32_t &priority) {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (request == VIDIOC_G_PRIORITY) {
+            priority = highest_priority();
+            return 0;
+        }
+        if (!may_change(client))
+            return EBUSY;
+        if (priority < V4L2_PRIORITY_BACKGROUND || priority > V4L2_PRIORITY_RECORD)
+            return EINVAL;
+        current_clients_[client] = priority;
+        return 0;
+    });
 }
 
 void video_node::map_buffer(UMockdevIoctlClient *client, UMockdevIoctlData *arg) {

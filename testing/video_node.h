@@ -7,7 +7,8 @@
 //
 // Each open file of the node is a umockdev client.  The file that requests buffers owns the
 // stream until it frees them or closes.  The buffers live in a file below `buffer_dir`, which
-// the mmap helper maps for the program (ZQ_VIRTUAL_MAP_BUFFER).  Files opened before the chip
+// the preload helper maps for the program (ZQ_VIRTUAL_MAP_BUFFER); the helper also waits for
+// frames in the program (ZQ_VIRTUAL_DQBUF_NOW), a DQBUF without it waits here.  Files opened before the chip
 // re-enumerated, or while it is unplugged, answer ENODEV as a disconnected node does.
 #pragma once
 
@@ -17,11 +18,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "testing/control_events.h"
 #include "testing/usb_descriptors.h"
 #include "testing/uvc_camera_descriptors.h"
 #include "testing/video_controls.h"
@@ -50,7 +52,10 @@ public:
     // for requests the node does not know, which the caller answers.
     bool handle(UMockdevIoctlClient *client, unsigned long request);
     void client_connected(UMockdevIoctlClient *client);
-    void client_vanished(UMockdevIoctlClient *client);
+    // The client is gone (its file closed): what it owned is released before the next request.
+    // Takes no lock the node holds while it releases a client, so it may run while one is
+    // being finalized anywhere.
+    void client_gone(UMockdevIoctlClient *client);
 
     // What the node offers now (empty when it is absent).
     std::optional<uvc_function> function() const;
@@ -78,8 +83,20 @@ private:
     void buffer_request(UMockdevIoctlClient *client, unsigned long request, UMockdevIoctlData *arg);
     void stream_switch(UMockdevIoctlClient *client, unsigned long request, UMockdevIoctlData *arg);
     void map_buffer(UMockdevIoctlClient *client, UMockdevIoctlData *arg);
+    void poll_request(UMockdevIoctlClient *client, UMockdevIoctlData *arg);
+    void event_request(UMockdevIoctlClient *client, unsigned long request, UMockdevIoctlData *arg);
+    // Sets a control for `client` and tells the other subscribers when its value changed.
+    int set_control(UMockdevIoctlClient *client, uint32_t id, int32_t value);
+    void priority_request(UMockdevIoctlClient *client, unsigned long request, UMockdevIoctlData *arg);
+
+    void forget_gone_clients();
+    void client_vanished(UMockdevIoctlClient *client);
 
     // With lock_ held.
+    uint32_t highest_priority() const;
+    // Whether a request that changes the node may come from `client`: not while another file
+    // holds a higher priority.
+    bool may_change(UMockdevIoctlClient *client) const;
     frame_geometry geometry() const;
     size_t buffer_stride() const;
     uint32_t nearest_interval(const video_frame &frame, uint64_t interval) const;
@@ -93,6 +110,8 @@ private:
     void produce();
     void complete_waiting_dequeue();
 
+    std::mutex gone_lock_;
+    std::vector<UMockdevIoctlClient *> gone_;
     const std::string buffer_dir_;
     const std::string name_;
     mutable std::mutex lock_;
@@ -100,10 +119,11 @@ private:
     std::optional<uvc_function> function_;
     pixel_format pixel_;
     std::unique_ptr<video_controls> controls_;
+    control_events events_;
     size_t frame_ = 0;
     uint32_t interval_ = 0;
 
-    std::set<UMockdevIoctlClient *> current_clients_;
+    std::map<UMockdevIoctlClient *, uint32_t> current_clients_; // with their V4L2 priority
     UMockdevIoctlClient *owner_ = nullptr;
     std::vector<buffer> buffers_;
     std::deque<uint32_t> queued_, done_;

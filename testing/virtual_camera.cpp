@@ -64,7 +64,6 @@ virtual_camera::virtual_camera(virtual_bus &bus, std::vector<uint8_t> record, ca
     g_signal_connect(handler_, "handle-read", G_CALLBACK(&virtual_camera::on_read_or_write), this);
     g_signal_connect(handler_, "handle-write", G_CALLBACK(&virtual_camera::on_read_or_write), this);
     g_signal_connect(handler_, "client-connected", G_CALLBACK(&virtual_camera::on_connected), this);
-    g_signal_connect(handler_, "client-vanished", G_CALLBACK(&virtual_camera::on_vanished), this);
     {
         std::lock_guard<std::mutex> plugging(plug_lock_);
         plug_camera();
@@ -297,12 +296,16 @@ int virtual_camera::on_read_or_write(UMockdevIoctlBase *, UMockdevIoctlClient *c
     return TRUE;
 }
 
+// umockdev (0.17) emits neither "client-vanished" nor a change of a client's "connected"
+// property when a file closes; the client object is just dropped.  A weak reference tells.
 void virtual_camera::on_connected(UMockdevIoctlBase *, UMockdevIoctlClient *client, void *self) {
-    static_cast<virtual_camera *>(self)->node_.client_connected(client);
+    auto *camera = static_cast<virtual_camera *>(self);
+    camera->node_.client_connected(client);
+    g_object_weak_ref(G_OBJECT(client), &virtual_camera::on_client_finalized, self);
 }
 
-void virtual_camera::on_vanished(UMockdevIoctlBase *, UMockdevIoctlClient *client, void *self) {
-    static_cast<virtual_camera *>(self)->node_.client_vanished(client);
+void virtual_camera::on_client_finalized(void *self, GObject *client) {
+    static_cast<virtual_camera *>(self)->node_.client_gone(reinterpret_cast<UMockdevIoctlClient *>(client));
 }
 
 bool virtual_camera::handle(UMockdevIoctlClient *client) {

@@ -23,6 +23,7 @@
 
 typedef struct _UMockdevIoctlBase UMockdevIoctlBase;
 typedef struct _UMockdevIoctlClient UMockdevIoctlClient;
+typedef struct _GObject GObject;
 
 namespace vchip {
 
@@ -84,7 +85,7 @@ private:
     static int on_ioctl(UMockdevIoctlBase *handler, UMockdevIoctlClient *client, void *self);
     static int on_read_or_write(UMockdevIoctlBase *handler, UMockdevIoctlClient *client, void *self);
     static void on_connected(UMockdevIoctlBase *handler, UMockdevIoctlClient *client, void *self);
-    static void on_vanished(UMockdevIoctlBase *handler, UMockdevIoctlClient *client, void *self);
+    static void on_client_finalized(void *self, GObject *client);
     bool handle(UMockdevIoctlClient *client);
     void query_extension_unit(UMockdevIoctlClient *client);
     void plug_camera();

@@ -25,7 +25,7 @@
 namespace {
 
 constexpr const char *preload_name = "libumockdev-preload.so.0";
-constexpr const char *mmap_helper_name = "libzq312-virtual-mmap.so";
+constexpr const char *helper_name = "libzq312-virtual-preload.so";
 constexpr const char *control_variable = "ZQ312_VIRTUAL_CONTROL";
 
 bool under_preload() {
@@ -63,26 +63,26 @@ std::string own_directory() {
     return path.substr(0, path.rfind('/'));
 }
 
-// The mmap helper: beside the launcher in a build tree, else where it is installed.
-std::string mmap_helper() {
+// The preload helper for video nodes: beside the launcher in a build tree, else where it is installed.
+std::string preload_helper() {
     for (const std::string &dir : {own_directory(), std::string(ZQ_VIRTUAL_HELPER_DIR)}) {
-        const std::string path = dir + "/" + mmap_helper_name;
+        const std::string path = dir + "/" + helper_name;
         if (!dir.empty() && access(path.c_str(), R_OK) == 0)
             return path;
     }
     return {};
 }
 
-// LD_PRELOAD for the program: the mmap helper ahead of what the launcher runs with.
+// LD_PRELOAD for the program: the helper ahead of what the launcher runs with.
 std::string program_preload(bool camera) {
     const char *existing = std::getenv("LD_PRELOAD");
     std::string preload = existing != nullptr ? existing : "";
-    const std::string helper = mmap_helper();
+    const std::string helper = preload_helper();
     if (helper.empty()) {
         if (camera)
             std::fprintf(stderr,
                          "zq312-virtual: %s not found: programs cannot map the video nodes' buffers\n",
-                         mmap_helper_name);
+                         helper_name);
         return preload;
     }
     return helper + (preload.empty() ? "" : ":" + preload);
