@@ -111,4 +111,10 @@ lacks loop "Size: Discrete 1280x720"
 has loop "channels[0].frames.super_speed.rows[1].width: 1280 -> 800"
 [ "$(stat -c %s "$work/new.yuv")" = $((2 * 960000)) ] || fail "2 frames of 800x600 expected"
 grep -q "camera /dev/video0$" "$work/loop.out" || { cat "$work/loop.out"; fail "the replugged camera starts with its configuration interface off"; }
+# v4l2-compliance: everything passes but the two tests docs/virtual-chip.md explains (umockdev
+# aborts a program with more emulated files open than its table holds; epoll is not covered).
+zq312-virtual --camera -- v4l2-compliance -d /dev/video0 -s 5 > "$work/compliance.out" 2>&1 || true
+grep -q "^Total for uvcvideo device /dev/video0: " "$work/compliance.out" || { cat "$work/compliance.out"; fail "v4l2-compliance did not finish"; }
+failed="$(grep -E '^\s*test .*: FAIL' "$work/compliance.out" | sed 's/^\s*test \(.*\): FAIL.*/\1/' | tr '\n' ';')"
+[ "$failed" = "for unlimited opens;MMAP (epoll);" ] || { cat "$work/compliance.out"; fail "v4l2-compliance failures beyond the documented ones: $failed"; }
 echo "camera tools passed"
