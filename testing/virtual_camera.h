@@ -85,7 +85,7 @@ private:
     static int on_ioctl(UMockdevIoctlBase *handler, UMockdevIoctlClient *client, void *self);
     static int on_read_or_write(UMockdevIoctlBase *handler, UMockdevIoctlClient *client, void *self);
     static void on_connected(UMockdevIoctlBase *handler, UMockdevIoctlClient *client, void *self);
-    static void on_client_finalized(void *self, GObject *client);
+    static void on_client_finalized(void *gate, GObject *client);
     bool handle(UMockdevIoctlClient *client);
     void query_extension_unit(UMockdevIoctlClient *client);
     void plug_camera();
@@ -98,6 +98,12 @@ private:
     std::vector<uint8_t> record_;
     camera_options options_;
     video_node node_;
+    // What the clients' weak references reach the node through; cleared when the camera goes.
+    struct client_gate {
+        std::mutex lock;
+        video_node *node = nullptr;
+    };
+    std::shared_ptr<client_gate> gate_;
     UMockdevIoctlBase *handler_ = nullptr;
     std::mutex plug_lock_; // one plug, unplug or bring-up at a time
     mutable std::mutex lock_;
