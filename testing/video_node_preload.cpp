@@ -116,11 +116,14 @@ bool node_readiness(int fd, short events, short *revents) {
         return false;
     const int saved = errno;
     zq_virtual_poll request{static_cast<uint32_t>(static_cast<unsigned short>(events)), 0};
-    const bool ours = ioctl_next(fd, ZQ_VIRTUAL_POLL, &request) == 0;
+    const int result = ioctl_next(fd, ZQ_VIRTUAL_POLL, &request);
+    const bool gone = result != 0 && errno == ENODEV; // a node whose device left
     errno = saved;
-    if (ours)
+    if (result == 0)
         *revents = static_cast<short>(request.revents);
-    return ours;
+    else if (gone)
+        *revents = POLLERR | POLLHUP;
+    return result == 0 || gone;
 }
 
 int64_t now_ms() {

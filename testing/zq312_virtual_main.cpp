@@ -63,11 +63,15 @@ std::string own_directory() {
     return path.substr(0, path.rfind('/'));
 }
 
-// The preload helper for video nodes: beside the launcher in a build tree, else where it is installed.
+// The preload helper for video nodes: beside the launcher in a build tree, else where it is
+// installed relative to the launcher (ZQ_VIRTUAL_HELPER_DIR, e.g. "../lib/x86_64-linux-gnu/zq312-virtual").
 std::string preload_helper() {
-    for (const std::string &dir : {own_directory(), std::string(ZQ_VIRTUAL_HELPER_DIR)}) {
+    const std::string own = own_directory();
+    if (own.empty())
+        return {};
+    for (const std::string &dir : {own, own + "/" + ZQ_VIRTUAL_HELPER_DIR}) {
         const std::string path = dir + "/" + helper_name;
-        if (!dir.empty() && access(path.c_str(), R_OK) == 0)
+        if (access(path.c_str(), R_OK) == 0)
             return path;
     }
     return {};
