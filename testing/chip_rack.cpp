@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <iterator>
 #include <cstdio>
 #include <sstream>
@@ -50,6 +51,7 @@ const char *commands_help = "list\n"
                             "nak CHIP REQUEST [COUNT|all]\n"
                             "notify CHIP\n"
                             "clear CHIP\n"
+                            "aux CHIP\n"
                             "help\n";
 
 } // namespace
@@ -110,20 +112,27 @@ std::shared_ptr<virtual_chip> chip_rack::current_chip(const slot &s) const {
 }
 
 bool chip_rack::plugged(const slot &s) const {
+    if (s.camera)
+        return s.camera->plugged();
     const auto chip = current_chip(s);
     return chip && !chip->gone();
 }
 
 void chip_rack::plug(slot &s) {
-    if (s.chip)
-        s.record = s.chip->record(); // what the chip stores survives the unplug
+    if (const auto chip = current_chip(s))
+        s.record = chip->record(); // what the chip stores survives the unplug
     device_spec spec = spec_following_record(s.place, s.record);
     spec.address = next_address_++;
-    if (layout_.camera) {
+    if (layout_.camera) { // a camera starts over with its configuration interface off
+        const int reenumerated_address = next_address_++;
+        if (s.camera) {
+            s.camera->plug(s.record, spec, reenumerated_address);
+            return;
+        }
         camera_options options;
         options.chip = spec;
         options.node = "video" + std::to_string(s.number - 1);
-        options.reenumerated_address = next_address_++;
+        options.reenumerated_address = reenumerated_address;
         s.camera = std::make_unique<virtual_camera>(bus_, s.record, options);
         return;
     }
@@ -148,8 +157,11 @@ void chip_rack::plug(slot &s) {
 }
 
 void chip_rack::unplug(slot &s) {
-    s.record = s.chip->record();
-    bus_.unplug(s.chip);
+    s.record = current_chip(s)->record();
+    if (s.camera)
+        s.camera->unplug();
+    else
+        bus_.unplug(s.chip);
 }
 
 std::string chip_rack::describe(const slot &s) const {
@@ -177,8 +189,8 @@ std::string chip_rack::execute(const std::string &line) {
             answer += describe(*s);
         return answer + "ok\n";
     }
-    static const char *const chip_commands[] = {"plug", "unplug", "replug", "stall",
-                                                "drop", "nak",    "notify", "clear"};
+    static const char *const chip_commands[] = {"plug", "unplug", "replug", "stall", "drop",
+                                                "nak",  "notify", "clear",  "aux"};
     if (std::find(std::begin(chip_commands), std::end(chip_commands), command) == std::end(chip_commands))
         return error("unknown command '" + command + "' (try 'help')");
     if (w.size() < 2)
@@ -190,8 +202,6 @@ std::string chip_rack::execute(const std::string &line) {
         s = &slot_for(static_cast<int>(number));
     if (s == nullptr)
         return error("no chip '" + w[1] + "'");
-    if (s->camera && (command == "plug" || command == "unplug" || command == "replug"))
-        return error("chip " + std::to_string(s->number) + " is a camera; it cannot be unplugged or plugged");
     const auto chip = current_chip(*s);
 
     if (command == "plug") {
@@ -212,8 +222,18 @@ std::string chip_rack::execute(const std::string &line) {
         plug(*s);
         return describe(*s) + "ok\n";
     }
-    if (!chip || chip->gone())
+    if (!plugged(*s))
         return error("chip " + std::to_string(s->number) + " is not plugged");
+    if (command == "aux" && w.size() == 2) {
+        if (!s->camera)
+            return error("chip " + std::to_string(s->number) +
+                         " is not a camera; its configuration interface is up");
+        // As the host's extension-unit request does; answered once the chip is back on the bus.
+        if (!s->camera->request_configuration_interface(std::chrono::seconds(20)))
+            return error("chip " + std::to_string(s->number) +
+                         ": the configuration interface did not come up");
+        return describe(*s) + "ok\n";
+    }
     if (command == "stall") {
         unsigned long endpoint = 0, count = 1;
         if (w.size() < 3 || w.size() > 4 || !parse_number(w[2], 1, 0xFF, &endpoint) ||

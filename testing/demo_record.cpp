@@ -39,8 +39,24 @@ std::vector<uint8_t> demo_record(const device_spec &spec, uint16_t record_length
         for (size_t row = 0; row < rows.size(); ++row)
             SetFrameRow(r, 0, speed, static_cast<int>(row), rows[row]);
     }
-    SetCameraControls(r, 0, 0x00000A);     // auto-exposure mode, exposure time
-    SetProcessingControls(r, 0, 0x00105B); // brightness, contrast, hue, saturation, sharpness, WB auto
+    // The controls of a plain webcam, readable and writable, with their ranges: auto-exposure
+    // mode and exposure time; brightness, contrast, saturation, sharpness and the white balance
+    // temperature with its automatic mode.
+    ControlFlags flags;
+    for (CameraControl c : {CameraControl::kAutoExposureMode, CameraControl::kExposureTimeAbsolute})
+        flags[c] = {true, true};
+    for (ProcessingControl c : {ProcessingControl::kBrightness, ProcessingControl::kContrast,
+                                ProcessingControl::kSaturation, ProcessingControl::kSharpness,
+                                ProcessingControl::kWbTemperature, ProcessingControl::kWbTemperatureAuto})
+        flags[c] = {true, true};
+    StoreControlFlags(r, 0, flags);
+    SetRange(r, 0, ranges::kExposureAbs, {156, 1, 3, 2047});
+    SetRange(r, 0, ranges::kBrightness, {0, 1, -64, 64});
+    SetRange(r, 0, ranges::kContrast, {32, 1, 0, 95});
+    SetRange(r, 0, ranges::kSaturation, {64, 1, 0, 128});
+    SetRange(r, 0, ranges::kSharpness, {3, 1, 0, 7});
+    SetRange(r, 0, ranges::kWbTemperature, {4600, 10, 2800, 6500});
+    SetPowerLineFrequency(r, 0, PowerLineFrequency::k50Hz);
     const Allocation allocation = ProposedAllocation(1);
     for (size_t i = 0; i < allocation.fifo.size(); ++i) {
         SetFifoAlloc(r, static_cast<int>(i), allocation.fifo[i]);

@@ -163,9 +163,11 @@ Options:
       --pattern           the FIFO channel's IN endpoint streams a counting byte pattern
                           instead of looping back what its OUT endpoint receives
       --camera            the chips start with their configuration interface switched off and
-                          show their UVC function as /dev/videoN; writing 131 to control 1 of
-                          the extension unit brings the interface up (as orvane's Auxiliary
-                          Interface switch does)
+                          show their UVC function as /dev/videoN, a camera that streams
+                          colour bars in the sizes and rates of the record's frame table;
+                          writing 131 to control 1 of the extension unit brings the interface
+                          up (as orvane's Auxiliary Interface switch does); a replugged chip
+                          starts over as a camera with the record it holds
       --control-socket=PATH
                           put the control socket at PATH instead of in the emulation's
                           temporary directory
@@ -191,6 +193,8 @@ number or serial number.
                           gives up) COUNT times (default 1)
   notify CHIP             the chip sends its notification on interrupt endpoint 0x86
   clear CHIP              end every injected fault
+  aux CHIP                (--camera) ask the camera for its configuration interface as the
+                          host's extension-unit request does; answers once it is up
   help                    the list of commands
 
 Exit status:
@@ -207,7 +211,8 @@ Environment:
 Examples:
   $ zq312-virtual --chips 2 -- zq312ctl list --records
   $ zq312-virtual -- sh -c 'lsusb -d 1209:3124; zq312-virtual control unplug 1; lsusb -d 1209:3124'
-  $ zq312-virtual --camera -- v4l2-ctl --list-devices
+  $ zq312-virtual --camera -- v4l2-ctl --list-formats-ext
+  $ zq312-virtual --camera -- ffmpeg -f v4l2 -i /dev/video0 -frames:v 10 out.mkv
 )";
 }
 

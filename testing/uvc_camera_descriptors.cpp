@@ -113,19 +113,27 @@ std::vector<uint8_t> video_control_class_descriptors(uint8_t unit_id, const std:
     return d;
 }
 
-std::vector<uint8_t> video_streaming_class_descriptors(const video_format &format, uint8_t endpoint) {
-    // Frames of the same size share one frame descriptor with all their intervals.
+std::vector<video_frame> frames_by_size(const std::vector<video_frame> &frames) {
     std::map<std::pair<uint16_t, uint16_t>, size_t> at;
-    std::vector<video_frame> frames;
-    for (const video_frame &f : format.frames) {
+    std::vector<video_frame> merged;
+    for (const video_frame &f : frames) {
         if (f.width == 0 || f.height == 0 || f.intervals.empty())
             continue;
-        auto [it, added] = at.emplace(std::make_pair(f.width, f.height), frames.size());
+        auto [it, added] = at.emplace(std::make_pair(f.width, f.height), merged.size());
         if (added)
-            frames.push_back({f.width, f.height, {}});
-        auto &intervals = frames[it->second].intervals;
-        intervals.insert(intervals.end(), f.intervals.begin(), f.intervals.end());
+            merged.push_back({f.width, f.height, {}});
+        auto &intervals = merged[it->second].intervals;
+        for (uint32_t interval : f.intervals)
+            if (interval != 0 && std::find(intervals.begin(), intervals.end(), interval) == intervals.end())
+                intervals.push_back(interval);
     }
+    std::erase_if(merged, [](const video_frame &f) { return f.intervals.empty(); });
+    return merged;
+}
+
+std::vector<uint8_t> video_streaming_class_descriptors(const video_format &format, uint8_t endpoint) {
+    // Frames of the same size share one frame descriptor with all their intervals.
+    const std::vector<video_frame> frames = frames_by_size(format.frames);
     std::vector<uint8_t> body;
     const std::array<uint8_t, 16> guid = format_guid(format.fourcc);
     body.insert(body.end(), {27, cs_interface, vs_format_uncompressed, 1 /*bFormatIndex*/,
@@ -146,6 +154,96 @@ std::vector<uint8_t> video_streaming_class_descriptors(const video_format &forma
                        0 /*bTriggerSupport*/, 0 /*bTriggerUsage*/, 1 /*bControlSize*/, 0 /*bmaControls(1)*/});
     d.insert(d.end(), body.begin(), body.end());
     return d;
+}
+
+namespace {
+
+uint16_t get16(const std::vector<uint8_t> &d, size_t at) {
+    return static_cast<uint16_t>(d[at] | d[at + 1] << 8);
+}
+
+uint32_t get32(const std::vector<uint8_t> &d, size_t at) {
+    return static_cast<uint32_t>(d[at] | d[at + 1] << 8 | d[at + 2] << 16 |
+                                 static_cast<uint32_t>(d[at + 3]) << 24);
+}
+
+std::array<uint8_t, 3> control_bits(const std::vector<uint8_t> &d, size_t at, size_t size) {
+    std::array<uint8_t, 3> bits{};
+    for (size_t i = 0; i < std::min<size_t>(size, bits.size()); ++i)
+        bits[i] = d[at + i];
+    return bits;
+}
+
+// Walks the class-specific descriptors in `d`, calling `visit(at, length, subtype)` for each.
+template <typename Visit>
+void each_class_descriptor(const std::vector<uint8_t> &d, Visit visit) {
+    for (size_t at = 0; at + 3 <= d.size() && d[at] >= 3 && at + d[at] <= d.size(); at += d[at])
+        if (d[at + 1] == cs_interface)
+            visit(at, static_cast<size_t>(d[at]), d[at + 2]);
+}
+
+void read_video_control(const std::vector<uint8_t> &d, uvc_controls *controls) {
+    each_class_descriptor(d, [&](size_t at, size_t length, uint8_t subtype) {
+        if (subtype == vc_input_terminal && length >= 15 && get16(d, at + 4) == itt_camera)
+            controls->camera = control_bits(d, at + 15, std::min<size_t>(d[at + 14], length - 15));
+        else if (subtype == vc_processing_unit && length >= 8) {
+            const size_t size = std::min<size_t>(d[at + 7], length - 8);
+            controls->processing = control_bits(d, at + 8, size);
+            controls->video_standards = length >= 10 + size ? d[at + 9 + size] : 0;
+        }
+    });
+}
+
+// The first uncompressed format and its frames; false when there is none.
+bool read_video_streaming(const std::vector<uint8_t> &d, video_format *format) {
+    bool in_format = false, found = false;
+    each_class_descriptor(d, [&](size_t at, size_t length, uint8_t subtype) {
+        if (subtype == vs_format_uncompressed && length >= 27) {
+            in_format = !found;
+            if (in_format) {
+                found = true;
+                format->fourcc = get32(d, at + 5);
+                format->bits_per_pixel = d[at + 21];
+                format->frames.clear();
+            }
+        } else if (subtype == vs_frame_uncompressed && length >= 26 && in_format) {
+            video_frame frame{get16(d, at + 5), get16(d, at + 7), {}};
+            const size_t count = d[at + 25];
+            for (size_t i = 0; i < count && 26 + 4 * i + 4 <= length; ++i)
+                frame.intervals.push_back(get32(d, at + 26 + 4 * i));
+            if (count == 0 && length >= 38) // continuous: minimum, maximum, step
+                frame.intervals.push_back(get32(d, at + 26));
+            format->frames.push_back(std::move(frame));
+        } else if (subtype == vs_color_format && length >= 6 && in_format) {
+            format->color_primaries = d[at + 3];
+            format->transfer_characteristics = d[at + 4];
+            format->matrix_coefficients = d[at + 5];
+            in_format = false;
+        } else if (subtype != vs_frame_uncompressed) {
+            in_format = false;
+        }
+    });
+    format->frames = frames_by_size(format->frames);
+    return found && !format->frames.empty();
+}
+
+} // namespace
+
+std::optional<uvc_function> read_uvc_function(const device_spec &spec) {
+    uvc_function function{{{0, 0, 0}, {0, 0, 0}, 0}, {}};
+    bool streaming = false;
+    for (const interface_spec &itf : spec.interfaces) {
+        if (itf.alternates.empty() || itf.alternates[0].interface_class != 0x0E)
+            continue;
+        const alternate_spec &alt = itf.alternates[0];
+        if (alt.interface_subclass == 0x01)
+            read_video_control(alt.extra, &function.controls);
+        else if (alt.interface_subclass == 0x02 && !streaming)
+            streaming = read_video_streaming(alt.extra, &function.format);
+    }
+    if (!streaming)
+        return std::nullopt;
+    return function;
 }
 
 uint8_t extension_unit_id(const std::vector<uint8_t> &d) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "testing/usb_descriptors.h"
@@ -53,6 +54,10 @@ struct uvc_function {
     video_format format;
 };
 
+// Frames of the same size as one frame with each of their intervals once, in the order the sizes
+// and intervals first appear; frames without a size or an interval are left out.
+std::vector<video_frame> frames_by_size(const std::vector<video_frame> &frames);
+
 // YUY2 at 1920x1080, 1280x720 and 640x480, 30 frames a second (and 60 for the smaller sizes).
 video_format default_video_format();
 
@@ -63,6 +68,12 @@ std::vector<uint8_t> video_control_class_descriptors(uint8_t unit_id, const std:
 // Input header for `endpoint`, the uncompressed format, one frame descriptor per frame size and
 // the colour matching descriptor.
 std::vector<uint8_t> video_streaming_class_descriptors(const video_format &format, uint8_t endpoint);
+
+// What a device's UVC function offers as a host reads it from the class-specific descriptors:
+// the camera terminal's and processing unit's controls, the analog video standards and the
+// first uncompressed format with its frames.  Nothing when the device has no video streaming
+// interface with an uncompressed format and at least one frame.
+std::optional<uvc_function> read_uvc_function(const device_spec &spec);
 
 // bUnitID of the extension unit among video control class descriptors, or the default id.
 uint8_t extension_unit_id(const std::vector<uint8_t> &video_control_descriptors);

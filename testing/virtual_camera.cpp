@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "testing/sysfs_layout.h"
@@ -40,10 +41,6 @@ void add_record(UMockdevTestbed *testbed, const std::string &text) {
     }
 }
 
-void copy_text(uint8_t *field, size_t size, const std::string &text) {
-    std::strncpy(reinterpret_cast<char *>(field), text.c_str(), size - 1);
-}
-
 // Bytes a control query must carry: GET_LEN two, GET_INFO one, the others the control's length.
 size_t expected_size(uint8_t query) {
     return query == UVC_GET_LEN ? 2 : 1;
@@ -60,14 +57,17 @@ int node_minor(const std::string &node) {
 } // namespace
 
 virtual_camera::virtual_camera(virtual_bus &bus, std::vector<uint8_t> record, camera_options options)
-    : bus_(bus), record_(std::move(record)), options_(std::move(options)) {
-    device_spec spec = full_spec();
-    spec.interfaces.pop_back(); // the vendor interface
-    plug_options plug;
-    plug.interface_drivers = uvc_drivers;
-    chip_ = bus_.plug(spec, plug);
+    : bus_(bus), record_(std::move(record)), options_(std::move(options)),
+      node_(bus.root_dir(), options_.node) {
     handler_ = umockdev_ioctl_base_new();
     g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(&virtual_camera::on_ioctl), this);
+    g_signal_connect(handler_, "handle-read", G_CALLBACK(&virtual_camera::on_read_or_write), this);
+    g_signal_connect(handler_, "handle-write", G_CALLBACK(&virtual_camera::on_read_or_write), this);
+    g_signal_connect(handler_, "client-connected", G_CALLBACK(&virtual_camera::on_connected), this);
+    {
+        std::lock_guard<std::mutex> plugging(plug_lock_);
+        plug_camera();
+    }
     add_node(true);
     worker_ = std::thread([this] { bring_up_when_asked(); });
 }
@@ -95,6 +95,32 @@ device_spec virtual_camera::full_spec() const {
     return spec;
 }
 
+device_spec virtual_camera::camera_spec() const {
+    device_spec spec = full_spec();
+    spec.interfaces.pop_back(); // the vendor interface
+    return spec;
+}
+
+// The chip as a camera: UVC function only, holding the record (which nobody can read until its
+// configuration interface is up).  With plug_lock_ held.
+void virtual_camera::plug_camera() {
+    const device_spec spec = camera_spec();
+    plug_options plug;
+    plug.interface_drivers = uvc_drivers;
+    const std::vector<uint8_t> record = record_;
+    plug.prepare = [record](virtual_chip &chip) { chip.set_record(record); };
+    auto chip = bus_.plug(spec, plug);
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        chip_ = chip;
+        up_ = false;
+        plugged_ = true;
+        bring_up_requested_ = false;
+        ++plugs_;
+    }
+    node_.present(spec, record);
+}
+
 // The video control interface, ".../usb1/1-1/1-1:1.0".
 std::string virtual_camera::interface_path() const {
     const std::string usb = virtual_bus::syspath_of(chip()->spec());
@@ -113,6 +139,11 @@ std::shared_ptr<virtual_chip> virtual_camera::chip() const {
 bool virtual_camera::configuration_up() const {
     std::lock_guard<std::mutex> guard(lock_);
     return up_;
+}
+
+bool virtual_camera::plugged() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return plugged_ && !chip_->gone();
 }
 
 std::vector<xu_query> virtual_camera::queries() const {
@@ -137,8 +168,13 @@ void virtual_camera::add_node(bool with_devnode) {
     std::error_code ignored;
     std::filesystem::create_directory_symlink("../../../" + interface.substr(interface.rfind('/') + 1),
                                               bus_.root_dir() + syspath() + "/device", ignored);
-    if (!with_devnode)
+    if (!with_devnode) {
+        // The kernel names the node in its uevent file, where v4l2-ctl looks for it; umockdev
+        // would take a DEVNAME property for a second node of the same name.
+        std::ofstream(bus_.root_dir() + syspath() + "/uevent", std::ios::app)
+            << "DEVNAME=" << options_.node << "\n";
         return;
+    }
     GError *error = nullptr;
     if (!umockdev_testbed_attach_ioctl(bus_.testbed(), devnode().c_str(), handler_, &error)) {
         const std::string message = error ? error->message : "?";
@@ -158,16 +194,77 @@ void virtual_camera::remove_node() {
         bus_.root_dir() + "/sys/bus/usb/devices/" + interface.substr(interface.rfind('/') + 1), ignored);
 }
 
+void virtual_camera::unplug() {
+    std::lock_guard<std::mutex> plugging(plug_lock_);
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!plugged_)
+            return;
+        plugged_ = false;
+        up_ = false;
+        bring_up_requested_ = false;
+        ++plugs_;
+    }
+    node_.absent();
+    bus_.unplug(chip());
+    remove_node();
+}
+
+void virtual_camera::plug(std::vector<uint8_t> record, const device_spec &chip, int reenumerated_address) {
+    unplug();
+    std::lock_guard<std::mutex> plugging(plug_lock_);
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        record_ = std::move(record);
+        options_.chip = chip;
+        options_.reenumerated_address = reenumerated_address;
+    }
+    plug_camera();
+    add_node(false);
+}
+
+bool virtual_camera::request_configuration_interface(std::chrono::milliseconds wait) {
+    std::unique_lock<std::mutex> guard(lock_);
+    if (plugged_ && !up_)
+        bring_up_requested_ = true;
+    asked_.notify_all();
+    return asked_.wait_for(guard, wait, [this] { return up_ || !plugged_ || stopping_; }) && up_;
+}
+
 // Waits for the request on control 1, then lets the chip leave the bus and come back after the
-// delay with its configuration interface and the record.
+// delay with its configuration interface and the record; again after every plug.
 void virtual_camera::bring_up_when_asked() {
     std::unique_lock<std::mutex> guard(lock_);
-    asked_.wait(guard, [this] { return stopping_ || bring_up_requested_; });
-    if (stopping_)
-        return;
-    if (asked_.wait_for(guard, options_.bring_up_delay, [this] { return stopping_; }))
-        return;
-    guard.unlock();
+    for (;;) {
+        asked_.wait(guard, [this] { return stopping_ || bring_up_requested_; });
+        if (stopping_)
+            return;
+        const unsigned plugs = plugs_;
+        if (asked_.wait_for(guard, options_.bring_up_delay,
+                            [this, plugs] { return stopping_ || plugs_ != plugs; })) {
+            if (stopping_)
+                return;
+            continue; // unplugged or plugged meanwhile: the request went with the chip
+        }
+        bring_up_requested_ = false;
+        guard.unlock();
+        {
+            std::lock_guard<std::mutex> plugging(plug_lock_);
+            bool still = false;
+            {
+                std::lock_guard<std::mutex> state(lock_);
+                still = plugs_ == plugs && plugged_;
+            }
+            if (still)
+                bring_up();
+        }
+        guard.lock();
+        asked_.notify_all();
+    }
+}
+
+// With plug_lock_ held.
+void virtual_camera::bring_up() {
     bus_.unplug(chip());
     remove_node();
     device_spec spec = full_spec();
@@ -178,12 +275,14 @@ void virtual_camera::bring_up_when_asked() {
     const std::vector<uint8_t> record = record_;
     plug.prepare = [record](virtual_chip &chip) { chip.set_record(record); };
     auto chip = bus_.plug(spec, plug);
-    guard.lock();
-    chip_ = chip;
-    guard.unlock();
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        chip_ = chip;
+    }
+    node_.present(spec, record);
     add_node(false);
     // Up only once the node hangs below the new device again.
-    guard.lock();
+    std::lock_guard<std::mutex> guard(lock_);
     up_ = true;
 }
 
@@ -191,39 +290,33 @@ int virtual_camera::on_ioctl(UMockdevIoctlBase *, UMockdevIoctlClient *client, v
     return static_cast<virtual_camera *>(self)->handle(client) ? TRUE : FALSE;
 }
 
-bool virtual_camera::handle(UMockdevIoctlClient *client) {
-    switch (umockdev_ioctl_client_get_request(client)) {
-    case VIDIOC_QUERYCAP:
-        query_capabilities(client);
-        return true;
-    case UVCIOC_CTRL_QUERY:
-        query_extension_unit(client);
-        return true;
-    default:
-        umockdev_ioctl_client_complete(client, -1, ENOTTY);
-        return true;
-    }
+// The uvcvideo driver has no read() or write(): both fail at once.
+int virtual_camera::on_read_or_write(UMockdevIoctlBase *, UMockdevIoctlClient *client, void *) {
+    umockdev_ioctl_client_complete(client, -1, EINVAL);
+    return TRUE;
 }
 
-void virtual_camera::query_capabilities(UMockdevIoctlClient *client) {
-    UMockdevIoctlData *arg = umockdev_ioctl_client_get_arg(client);
-    UMockdevIoctlData *caps_data = resolve(arg, 0, sizeof(v4l2_capability));
-    if (caps_data == nullptr) {
-        umockdev_ioctl_client_complete(client, -1, EFAULT);
-        return;
+// umockdev (0.17) emits neither "client-vanished" nor a change of a client's "connected"
+// property when a file closes; the client object is just dropped.  A weak reference tells.
+void virtual_camera::on_connected(UMockdevIoctlBase *, UMockdevIoctlClient *client, void *self) {
+    auto *camera = static_cast<virtual_camera *>(self);
+    camera->node_.client_connected(client);
+    g_object_weak_ref(G_OBJECT(client), &virtual_camera::on_client_finalized, self);
+}
+
+void virtual_camera::on_client_finalized(void *self, GObject *client) {
+    static_cast<virtual_camera *>(self)->node_.client_gone(reinterpret_cast<UMockdevIoctlClient *>(client));
+}
+
+bool virtual_camera::handle(UMockdevIoctlClient *client) {
+    const unsigned long request = umockdev_ioctl_client_get_request(client);
+    if (request == UVCIOC_CTRL_QUERY) {
+        query_extension_unit(client);
+        return true;
     }
-    v4l2_capability caps{};
-    const device_spec spec = chip()->spec();
-    copy_text(caps.driver, sizeof caps.driver, "uvcvideo");
-    copy_text(caps.card, sizeof caps.card, spec.product);
-    copy_text(caps.bus_info, sizeof caps.bus_info,
-              "usb-" + controller_name(spec.bus) + "-" + devpath_attribute(spec.ports));
-    caps.version = 0x060100;
-    caps.device_caps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING | V4L2_CAP_EXT_PIX_FORMAT;
-    caps.capabilities = caps.device_caps | V4L2_CAP_META_CAPTURE | V4L2_CAP_DEVICE_CAPS;
-    std::memcpy(caps_data->data, &caps, sizeof caps);
-    g_object_unref(caps_data);
-    umockdev_ioctl_client_complete(client, 0, 0);
+    if (!node_.handle(client, request))
+        umockdev_ioctl_client_complete(client, -1, ENOTTY);
+    return true;
 }
 
 void virtual_camera::query_extension_unit(UMockdevIoctlClient *client) {
@@ -250,7 +343,7 @@ void virtual_camera::query_extension_unit(UMockdevIoctlClient *client) {
         case UVC_SET_CUR:
             control_value_ = buffer->data[0];
             logged.data = {control_value_};
-            if (control_value_ == aux_interface_on && !up_)
+            if (control_value_ == aux_interface_on && !up_ && plugged_)
                 bring_up_requested_ = true;
             break;
         case UVC_GET_CUR:

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // A ZQ312 that streams video with its configuration interface switched off: on the bus with its
 // UVC function only, plus the video4linux node that uvcvideo would create below its video control
-// interface.  The node answers VIDIOC_QUERYCAP and the extension-unit queries of UVCIOC_CTRL_QUERY;
-// writing 131 to control 1 of the extension unit makes the chip re-enumerate after a delay with
-// its vendor interface present (a hotplug of the new device), as the real chip does.
+// interface.  The node is a camera built from the chip's descriptors and record (see video_node)
+// and answers the extension-unit queries of UVCIOC_CTRL_QUERY; writing 131 to control 1 of the
+// extension unit makes the chip re-enumerate after a delay with its vendor interface present (a
+// hotplug of the new device), as the real chip does.  Unplugged and plugged again, the chip
+// starts over as a camera with the record it holds.
 #pragma once
 
 #include <chrono>
@@ -16,10 +18,12 @@
 #include <thread>
 #include <vector>
 
+#include "testing/video_node.h"
 #include "testing/virtual_bus.h"
 
 typedef struct _UMockdevIoctlBase UMockdevIoctlBase;
 typedef struct _UMockdevIoctlClient UMockdevIoctlClient;
+typedef struct _GObject GObject;
 
 namespace vchip {
 
@@ -58,29 +62,58 @@ public:
     std::string syspath() const; // the node's sysfs directory
     std::shared_ptr<virtual_chip> chip() const;
     bool configuration_up() const;
+    bool plugged() const;
     std::vector<xu_query> queries() const;
+    // What the video node offers now (nothing while unplugged).
+    std::optional<uvc_function> function() const { return node_.function(); }
+
+    // Takes the chip off the bus; the video node's open files see the device gone.
+    void unplug();
+    // Plugs the chip in again as a camera holding `record`: `chip` is the chip with its
+    // configuration interface up (as in camera_options), which re-enumerates at
+    // `reenumerated_address` (0: its address + 16) when the host asks for that interface.
+    void plug(std::vector<uint8_t> record, const device_spec &chip, int reenumerated_address);
+    // What control 1 of the extension unit set to 131 does: the configuration interface comes up
+    // after the delay (nothing when it is up or the chip is unplugged).  With `wait`, returns once
+    // it is up or after `wait`; true when it is up.
+    bool request_configuration_interface(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
 
 private:
     std::string interface_path() const;
     device_spec full_spec() const;
+    device_spec camera_spec() const; // full_spec without the vendor interface
     static int on_ioctl(UMockdevIoctlBase *handler, UMockdevIoctlClient *client, void *self);
+    static int on_read_or_write(UMockdevIoctlBase *handler, UMockdevIoctlClient *client, void *self);
+    static void on_connected(UMockdevIoctlBase *handler, UMockdevIoctlClient *client, void *self);
+    static void on_client_finalized(void *gate, GObject *client);
     bool handle(UMockdevIoctlClient *client);
-    void query_capabilities(UMockdevIoctlClient *client);
     void query_extension_unit(UMockdevIoctlClient *client);
+    void plug_camera();
     void add_node(bool with_devnode);
     void remove_node();
     void bring_up_when_asked();
+    void bring_up();
 
     virtual_bus &bus_;
     std::vector<uint8_t> record_;
     camera_options options_;
+    video_node node_;
+    // What the clients' weak references reach the node through; cleared when the camera goes.
+    struct client_gate {
+        std::mutex lock;
+        video_node *node = nullptr;
+    };
+    std::shared_ptr<client_gate> gate_;
     UMockdevIoctlBase *handler_ = nullptr;
+    std::mutex plug_lock_; // one plug, unplug or bring-up at a time
     mutable std::mutex lock_;
     std::condition_variable asked_;
     std::shared_ptr<virtual_chip> chip_;
     uint8_t control_value_ = 0;
     bool bring_up_requested_ = false;
     bool up_ = false;
+    bool plugged_ = false;
+    unsigned plugs_ = 0; // counts plugs and unplugs: a request made before one is void
     bool stopping_ = false;
     std::vector<xu_query> queries_;
     std::thread worker_;

@@ -25,6 +25,7 @@
 namespace {
 
 constexpr const char *preload_name = "libumockdev-preload.so.0";
+constexpr const char *helper_name = "libzq312-virtual-preload.so";
 constexpr const char *control_variable = "ZQ312_VIRTUAL_CONTROL";
 
 bool under_preload() {
@@ -50,6 +51,45 @@ void reexec_under_preload(char **argv) {
                  "zq312-virtual: cannot restart under %s (%s); plugging and unplugging while the "
                  "program runs will not be announced\n",
                  preload_name, std::strerror(errno));
+}
+
+std::string own_directory() {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return {};
+    self[n] = 0;
+    const std::string path = self;
+    return path.substr(0, path.rfind('/'));
+}
+
+// The preload helper for video nodes: beside the launcher in a build tree, else where it is
+// installed relative to the launcher (ZQ_VIRTUAL_HELPER_DIR, e.g. "../lib/x86_64-linux-gnu/zq312-virtual").
+std::string preload_helper() {
+    const std::string own = own_directory();
+    if (own.empty())
+        return {};
+    for (const std::string &dir : {own, own + "/" + ZQ_VIRTUAL_HELPER_DIR}) {
+        const std::string path = dir + "/" + helper_name;
+        if (access(path.c_str(), R_OK) == 0)
+            return path;
+    }
+    return {};
+}
+
+// LD_PRELOAD for the program: the helper ahead of what the launcher runs with.
+std::string program_preload(bool camera) {
+    const char *existing = std::getenv("LD_PRELOAD");
+    std::string preload = existing != nullptr ? existing : "";
+    const std::string helper = preload_helper();
+    if (helper.empty()) {
+        if (camera)
+            std::fprintf(stderr,
+                         "zq312-virtual: %s not found: programs cannot map the video nodes' buffers\n",
+                         helper_name);
+        return preload;
+    }
+    return helper + (preload.empty() ? "" : ":" + preload);
 }
 
 int send_command(const std::vector<std::string> &words) {
@@ -122,8 +162,9 @@ int main(int argc, char **argv) {
         if (const int early = vchip::signal_before_child())
             end = vchip::child_end{128 + early, early};
         else
-            end = vchip::run_child(options.program,
-                                   {{"UMOCKDEV_DIR", bus.root_dir()}, {control_variable, path}});
+            end = vchip::run_child(options.program, {{"UMOCKDEV_DIR", bus.root_dir()},
+                                                     {control_variable, path},
+                                                     {"LD_PRELOAD", program_preload(options.camera)}});
     } catch (const std::exception &e) {
         std::fprintf(stderr, "zq312-virtual: %s\n", e.what());
         return 1;

@@ -1,0 +1,400 @@
+// SPDX-License-Identifier: MIT
+// libzq312-virtual-preload.so: preloaded by zq312-virtual into the program it runs, ahead of
+// umockdev's preload library, for what that library cannot do with a virtual video node.
+//
+// mmap(): umockdev emulates a device node through a pseudo-terminal and does not wrap mmap(), so
+// mapping a streaming buffer of the node would fail with ENODEV.  The wrapper asks the node
+// (ZQ_VIRTUAL_MAP_BUFFER) which file holds the buffer and maps that file instead; every other
+// mmap() goes straight to the kernel.
+//
+// ioctl(VIDIOC_DQBUF): umockdev carries one ioctl of a process at a time, so a DQBUF that waits
+// for a frame inside the node would hold up the program's other threads.  The wrapper asks the
+// node for a frame without waiting (ZQ_VIRTUAL_DQBUF_NOW) and waits here between tries, unless
+// the file is non-blocking (EAGAIN, as the driver answers).
+//
+// poll(), ppoll(), select(): the node's pseudo-terminal never reports a frame or an event, so
+// for a set of files that holds video nodes the wrappers ask each node what it would report
+// (ZQ_VIRTUAL_POLL), look at the other files without waiting, and do that again every 2 ms
+// until something is ready or the time is up.  epoll is not covered.
+//
+// open(): umockdev keeps a small fixed table of emulated files and aborts the program when a
+// program opens more at once.  Beyond `max_open_nodes` files on video nodes, opening another
+// fails with EMFILE instead.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/select.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "testing/video_node_requests.h"
+
+namespace {
+
+constexpr int max_open_nodes = 32;
+
+void *kernel_mmap(void *address, size_t length, int protection, int flags, int fd, off_t offset) {
+    return reinterpret_cast<void *>(syscall(SYS_mmap, address, length, protection, flags, fd, offset));
+}
+
+// umockdev's device nodes are pseudo-terminals (character devices of majors 136 to 143).
+bool maybe_emulated_node(int fd) {
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))
+        return false;
+    return major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
+}
+
+void *map(void *address, size_t length, int protection, int flags, int fd, off_t offset) {
+    if (!maybe_emulated_node(fd))
+        return kernel_mmap(address, length, protection, flags, fd, offset);
+    const int saved = errno;
+    zq_virtual_buffer_map request{};
+    request.offset = static_cast<uint64_t>(offset);
+    request.length = length;
+    if (ioctl(fd, ZQ_VIRTUAL_MAP_BUFFER, &request) != 0) {
+        if (errno == ENOTTY) { // not a node of ours
+            errno = saved;
+            return kernel_mmap(address, length, protection, flags, fd, offset);
+        }
+        return MAP_FAILED;
+    }
+    request.path[sizeof request.path - 1] = 0;
+    const int file = open(request.path, ((protection & PROT_WRITE) != 0 ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (file < 0) {
+        errno = ENODEV;
+        return MAP_FAILED;
+    }
+    void *mapped =
+        kernel_mmap(address, length, protection, flags, file, static_cast<off_t>(request.file_offset));
+    const int mapped_errno = errno;
+    close(file);
+    errno = mapped == MAP_FAILED ? mapped_errno : saved;
+    return mapped;
+}
+
+using ioctl_function = int (*)(int, unsigned long, ...);
+
+template <typename F>
+F next(const char *name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+int dequeue(ioctl_function ioctl_next, int fd, void *buffer) {
+    const int flags = fcntl(fd, F_GETFL);
+    const bool nonblocking = flags >= 0 && (flags & O_NONBLOCK) != 0;
+    for (;;) {
+        const int result = ioctl_next(fd, ZQ_VIRTUAL_DQBUF_NOW, buffer);
+        if (result == 0)
+            return 0;
+        if (errno == ENOTTY) // not a node of ours
+            return ioctl_next(fd, VIDIOC_DQBUF, buffer);
+        if (errno != EAGAIN || nonblocking)
+            return -1;
+        usleep(2000);
+    }
+}
+
+// --- readiness --------------------------------------------------------------------------
+
+// What the video node `fd` reports for `events`; false when `fd` is no node of ours.
+bool node_readiness(int fd, short events, short *revents) {
+    static const auto ioctl_next = next<ioctl_function>("ioctl");
+    if (!maybe_emulated_node(fd))
+        return false;
+    const int saved = errno;
+    zq_virtual_poll request{static_cast<uint32_t>(static_cast<unsigned short>(events)), 0};
+    const int result = ioctl_next(fd, ZQ_VIRTUAL_POLL, &request);
+    const bool gone = result != 0 && errno == ENODEV; // a node whose device left
+    errno = saved;
+    if (result == 0)
+        *revents = static_cast<short>(request.revents);
+    else if (gone)
+        *revents = POLLERR | POLLHUP;
+    return result == 0 || gone;
+}
+
+int64_t now_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t{t.tv_sec} * 1000 + t.tv_nsec / 1'000'000;
+}
+
+using poll_function = int (*)(struct pollfd *, nfds_t, int);
+
+// poll() over `fds` where some may be video nodes; `timeout` in ms, negative for none.
+int poll_files(struct pollfd *fds, nfds_t count, int timeout) {
+    static const auto poll_next = next<poll_function>("poll");
+    std::vector<bool> node(count, false);
+    bool any = false;
+    for (nfds_t i = 0; i < count; ++i) {
+        short ignored = 0;
+        node[i] = fds[i].fd >= 0 && node_readiness(fds[i].fd, fds[i].events, &ignored);
+        any = any || node[i];
+    }
+    if (!any)
+        return poll_next(fds, count, timeout);
+    const int64_t deadline = timeout < 0 ? INT64_MAX : now_ms() + timeout;
+    std::vector<struct pollfd> others(fds, fds + count);
+    for (;;) {
+        for (nfds_t i = 0; i < count; ++i)
+            others[i].fd = node[i] ? -1 : fds[i].fd; // poll() skips negative descriptors
+        if (poll_next(others.data(), count, 0) < 0)
+            return -1;
+        int ready = 0;
+        for (nfds_t i = 0; i < count; ++i) {
+            short revents = others[i].revents;
+            if (node[i] && !node_readiness(fds[i].fd, fds[i].events, &revents))
+                revents = POLLNVAL;
+            fds[i].revents = revents;
+            ready += revents != 0 ? 1 : 0;
+        }
+        const int64_t left = deadline - now_ms();
+        if (ready > 0 || left <= 0)
+            return ready;
+        usleep(static_cast<useconds_t>(std::min<int64_t>(left, 2) * 1000));
+    }
+}
+
+int timeout_ms(const timespec *t) {
+    if (t == nullptr)
+        return -1;
+    return static_cast<int>(std::min<int64_t>(INT32_MAX, int64_t{t->tv_sec} * 1000 + t->tv_nsec / 1'000'000));
+}
+
+// select() as poll(): readable on POLLIN, POLLHUP or POLLERR, writable on POLLOUT or POLLERR,
+// exceptional on POLLPRI.
+int select_files(int count, fd_set *read, fd_set *write, fd_set *except, int timeout) {
+    std::vector<struct pollfd> fds;
+    for (int fd = 0; fd < count && fd < FD_SETSIZE; ++fd) {
+        short events = 0;
+        if (read && FD_ISSET(fd, read))
+            events |= POLLIN;
+        if (write && FD_ISSET(fd, write))
+            events |= POLLOUT;
+        if (except && FD_ISSET(fd, except))
+            events |= POLLPRI;
+        if (events != 0)
+            fds.push_back({fd, events, 0});
+    }
+    const int result = poll_files(fds.data(), fds.size(), timeout);
+    if (result < 0)
+        return -1;
+    int ready = 0;
+    for (fd_set *set : {read, write, except})
+        if (set)
+            FD_ZERO(set);
+    for (const struct pollfd &p : fds) {
+        if (read && (p.events & POLLIN) && (p.revents & (POLLIN | POLLHUP | POLLERR)))
+            FD_SET(p.fd, read), ++ready;
+        if (write && (p.events & POLLOUT) && (p.revents & (POLLOUT | POLLERR)))
+            FD_SET(p.fd, write), ++ready;
+        if (except && (p.events & POLLPRI) && (p.revents & POLLPRI))
+            FD_SET(p.fd, except), ++ready;
+    }
+    return ready;
+}
+
+bool holds_node(int count, fd_set *read, fd_set *write, fd_set *except) {
+    for (int fd = 0; fd < count && fd < FD_SETSIZE; ++fd) {
+        const bool asked = (read && FD_ISSET(fd, read)) || (write && FD_ISSET(fd, write)) ||
+                           (except && FD_ISSET(fd, except));
+        short ignored = 0;
+        if (asked && node_readiness(fd, POLLIN, &ignored))
+            return true;
+    }
+    return false;
+}
+
+// --- the files open on video nodes --------------------------------------------------------
+
+pthread_mutex_t nodes_lock = PTHREAD_MUTEX_INITIALIZER;
+int open_nodes[max_open_nodes];
+int open_node_count = 0;
+
+bool is_video_node(const char *path) {
+    return path != nullptr && std::strncmp(path, "/dev/video", 10) == 0;
+}
+
+// Opens a video node through `open_next` unless the table is full.
+template <typename Open>
+int open_node(Open open_next) {
+    pthread_mutex_lock(&nodes_lock);
+    int fd = -1;
+    if (open_node_count >= max_open_nodes) {
+        errno = EMFILE;
+    } else {
+        fd = open_next();
+        if (fd >= 0)
+            open_nodes[open_node_count++] = fd;
+    }
+    pthread_mutex_unlock(&nodes_lock);
+    return fd;
+}
+
+void forget(int fd) {
+    pthread_mutex_lock(&nodes_lock);
+    for (int i = 0; i < open_node_count; ++i) {
+        if (open_nodes[i] == fd) {
+            open_nodes[i] = open_nodes[--open_node_count];
+            break;
+        }
+    }
+    pthread_mutex_unlock(&nodes_lock);
+}
+
+mode_t mode_argument(int flags, va_list arguments) {
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE
+               ? static_cast<mode_t>(va_arg(arguments, int))
+               : 0;
+}
+
+using open_function = int (*)(const char *, int, ...);
+using openat_function = int (*)(int, const char *, int, ...);
+
+int open_by(const char *name, const char *path, int flags, mode_t mode) {
+    const auto open_next = next<open_function>(name); // __open_2 ignores the third argument
+    if (open_next == nullptr) {
+        errno = ENOSYS;
+        return -1;
+    }
+    if (!is_video_node(path))
+        return open_next(path, flags, mode);
+    return open_node([&] { return open_next(path, flags, mode); });
+}
+
+int openat_by(const char *name, int dir, const char *path, int flags, mode_t mode) {
+    const auto open_next = next<openat_function>(name);
+    if (open_next == nullptr) {
+        errno = ENOSYS;
+        return -1;
+    }
+    if (!is_video_node(path))
+        return open_next(dir, path, flags, mode);
+    return open_node([&] { return open_next(dir, path, flags, mode); });
+}
+
+} // namespace
+
+extern "C" {
+
+#define ZQ_EXPORT __attribute__((visibility("default")))
+
+ZQ_EXPORT void *mmap(void *address, size_t length, int protection, int flags, int fd, off_t offset) noexcept {
+    return map(address, length, protection, flags, fd, offset);
+}
+
+ZQ_EXPORT void *mmap64(void *address, size_t length, int protection, int flags, int fd,
+                       off_t offset) noexcept {
+    return map(address, length, protection, flags, fd, offset);
+}
+
+ZQ_EXPORT int ioctl(int fd, unsigned long request, ...) noexcept {
+    static const auto ioctl_next = next<ioctl_function>("ioctl");
+    va_list arguments;
+    va_start(arguments, request);
+    void *argument = va_arg(arguments, void *);
+    va_end(arguments);
+    if (request == VIDIOC_DQBUF && maybe_emulated_node(fd))
+        return dequeue(ioctl_next, fd, argument);
+    return ioctl_next(fd, request, argument);
+}
+
+ZQ_EXPORT int poll(struct pollfd *fds, nfds_t count, int timeout) {
+    return poll_files(fds, count, timeout);
+}
+
+ZQ_EXPORT int __poll_chk(struct pollfd *fds, nfds_t count, int timeout, size_t) {
+    return poll_files(fds, count, timeout);
+}
+
+ZQ_EXPORT int ppoll(struct pollfd *fds, nfds_t count, const struct timespec *timeout, const sigset_t *mask) {
+    static const auto ppoll_next =
+        next<int (*)(struct pollfd *, nfds_t, const struct timespec *, const sigset_t *)>("ppoll");
+    bool any = false;
+    for (nfds_t i = 0; i < count && !any; ++i) {
+        short ignored = 0;
+        any = fds[i].fd >= 0 && node_readiness(fds[i].fd, fds[i].events, &ignored);
+    }
+    if (!any)
+        return ppoll_next(fds, count, timeout, mask);
+    sigset_t old;
+    if (mask)
+        pthread_sigmask(SIG_SETMASK, mask, &old);
+    const int result = poll_files(fds, count, timeout_ms(timeout));
+    const int saved = errno;
+    if (mask)
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = saved;
+    return result;
+}
+
+ZQ_EXPORT int select(int count, fd_set *read, fd_set *write, fd_set *except, struct timeval *timeout) {
+    static const auto select_next =
+        next<int (*)(int, fd_set *, fd_set *, fd_set *, struct timeval *)>("select");
+    if (!holds_node(count, read, write, except))
+        return select_next(count, read, write, except, timeout);
+    const int ms =
+        timeout == nullptr ? -1 : static_cast<int>(timeout->tv_sec * 1000 + timeout->tv_usec / 1000);
+    return select_files(count, read, write, except, ms);
+}
+
+ZQ_EXPORT int open(const char *path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = mode_argument(flags, arguments);
+    va_end(arguments);
+    return open_by("open", path, flags, mode);
+}
+
+ZQ_EXPORT int open64(const char *path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = mode_argument(flags, arguments);
+    va_end(arguments);
+    return open_by("open64", path, flags, mode);
+}
+
+ZQ_EXPORT int openat(int dir, const char *path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = mode_argument(flags, arguments);
+    va_end(arguments);
+    return openat_by("openat", dir, path, flags, mode);
+}
+
+ZQ_EXPORT int openat64(int dir, const char *path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = mode_argument(flags, arguments);
+    va_end(arguments);
+    return openat_by("openat64", dir, path, flags, mode);
+}
+
+// The forms a program built with _FORTIFY_SOURCE calls.
+ZQ_EXPORT int __open_2(const char *path, int flags) {
+    return open_by("__open_2", path, flags, 0);
+}
+
+ZQ_EXPORT int __open64_2(const char *path, int flags) {
+    return open_by("__open64_2", path, flags, 0);
+}
+
+ZQ_EXPORT int close(int fd) {
+    static const auto close_next = next<int (*)(int)>("close");
+    forget(fd);
+    return close_next(fd);
+}
+}
