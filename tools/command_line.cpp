@@ -40,6 +40,14 @@ CLI::Validator seconds_in(uint32_t min_ms, uint32_t max_ms) {
     });
 }
 
+// A file name: never empty ("-" names standard input or output).
+CLI::Validator file_name() {
+    return check([](const std::string &text) {
+        return text.empty() ? std::string("a file name is required ('-' for standard input or output)")
+                            : std::string();
+    });
+}
+
 uint64_t number(const std::string &text) {
     std::string error;
     return *parse_unsigned(text, 0, UINT64_MAX, &error); // checked during parsing
@@ -139,12 +147,13 @@ struct parser {
             command(&app, "info",
                     "Show one chip: USB descriptors, speed, firmware version, configuration record summary");
         add_chip_options(info);
-        info->add_flag("--json", v.json, "print one JSON document");
+        info->add_flag("--json", v.json, "print one JSON document (see the zq312ctl-info schema)");
 
         auto *read =
             command(&app, "read", "Read the chip's configuration record: JSON on standard output, or a file");
         add_chip_options(read);
         read->add_option("-o,--output", v.output, "save to FILE ('-': standard output) instead of printing")
+            ->check(file_name())
             ->type_name("FILE");
         read->add_option("--format", v.format,
                          "json or raw (exactly record_length bytes); default: json, or for --output a name "
@@ -163,7 +172,9 @@ struct parser {
                     "touched (exit status 4).  The fields that change are listed; after writing, the\n"
                     "record is read back and compared (exit status 5 when it differs).");
         add_chip_options(write);
-        write->add_option("FILE", v.input, "the record ('-': standard input)")->required();
+        write->add_option("FILE", v.input, "the record ('-': standard input)")
+            ->required()
+            ->check(file_name());
         write->add_flag("--dry-run", v.dry_run, "only show which fields would change; do not write");
         write->add_flag("--no-verify", v.no_verify, "do not read the record back after writing");
 
@@ -176,14 +187,14 @@ struct parser {
         add_chip_options(diff);
         diff->add_option("A", v.first, "the first record")->required()->check(check(record_source_problem));
         diff->add_option("B", v.second, "the second record")->required()->check(check(record_source_problem));
-        diff->add_flag("--json", v.json, "print the changes as a JSON array");
+        diff->add_flag("--json", v.json, "print one JSON document (see the zq312ctl-diff schema)");
 
         auto *gpio =
             app.add_subcommand("gpio", "Read or drive the chip's three GPIO pins")->group("Commands");
         gpio->require_subcommand(1);
         auto *gpio_get = command(gpio, "get", "Print the level of each GPIO pin");
         add_chip_options(gpio_get);
-        gpio_get->add_flag("--json", v.json, "print one JSON document");
+        gpio_get->add_flag("--json", v.json, "print one JSON document (see the zq312ctl-gpio schema)");
         auto *gpio_set =
             command(gpio, "set", "Drive GPIO pins, or make them inputs",
                     "PIN is 0, 1 or 2.  PIN=0 or PIN=low, PIN=1 or PIN=high make the pin an output at\n"
@@ -213,6 +224,7 @@ struct parser {
             ->check(unsigned_in(0, UINT32_MAX));
         mem_read->add_option("LENGTH", v.length, "number of bytes")->required()->check(unsigned_in(1, 65535));
         mem_read->add_option("-o,--output", v.output, "save the raw bytes to FILE ('-': standard output)")
+            ->check(file_name())
             ->type_name("FILE");
         mem_read
             ->add_option("--expect-crc", v.expect_crc,
@@ -229,7 +241,8 @@ struct parser {
         mem_write->add_option("ADDRESS", v.address, "chip address (0 to 0xFFFFFFFF)")
             ->required()
             ->check(unsigned_in(0, UINT32_MAX));
-        auto *mem_file = mem_write->add_option("FILE", v.input, "the bytes to write (1 to 65535)");
+        auto *mem_file =
+            mem_write->add_option("FILE", v.input, "the bytes to write (1 to 65535)")->check(file_name());
         auto *mem_hex =
             mem_write->add_option("--hex", v.hex, "the bytes to write as hex pairs: \"de ad be ef\"")
                 ->type_name("BYTES")
@@ -257,7 +270,8 @@ struct parser {
         auto *stream =
             command(&app, "stream", "Read the FIFO channel into a file or standard output",
                     "A summary of the bytes moved goes to standard error.  Without --bytes the stream\n"
-                    "ends when no data arrives within the time-out, or with Ctrl-C (exit status 0); with\n"
+                    "ends when no more data arrives within the time-out, or with Ctrl-C (exit status 0),\n"
+                    "but a stream in which no data arrived at all is a time-out (exit status 1); with\n"
                     "--bytes, Ctrl-C interrupts it (exit status 130) and a time-out is an error.");
         add_chip_options(stream);
         stream
@@ -266,6 +280,7 @@ struct parser {
             ->type_name("N")
             ->check(unsigned_in(1, max_stream_bytes));
         stream->add_option("-o,--output", v.output, "write to FILE instead of standard output")
+            ->check(file_name())
             ->type_name("FILE");
         add_fifo_options(stream,
                          "the longest wait for data (default 5); without --bytes the stream ends there");
@@ -339,7 +354,7 @@ command_line_result help_for(parser &p) {
             sub = topic->get_subcommand(word);
         } catch (const CLI::OptionNotFound &) {
         }
-        if (sub == nullptr || sub == p.help) {
+        if (sub == nullptr) {
             return usage_error("there is no command '" + (shown.empty() ? word : shown + " " + word) + "'",
                                "");
         }
@@ -475,7 +490,6 @@ command_line_result parse_command_line(const std::vector<std::string> &args) {
         run.duration_ms = milliseconds(v.duration);
     if (!v.count.empty())
         run.count = number(v.count);
-
     command_line_result result;
     result.run = std::move(run);
     return result;

@@ -36,8 +36,10 @@ output_stream::~output_stream() {
 }
 
 void output_stream::fail(const char *what, int error_number) {
-    if (error_.empty())
-        error_ = std::string("cannot ") + what + " " + name_ + ": " + std::strerror(error_number);
+    if (!error_.empty())
+        return;
+    error_ = std::string("cannot ") + what + " " + name_ + ": " + std::strerror(error_number);
+    error_number_ = error_number;
 }
 
 bool output_stream::write(const void *data, size_t size) {

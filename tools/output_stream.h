@@ -4,6 +4,7 @@
 // finish() reports it, so a full disk or a closed pipe becomes an error instead of a silent loss.
 #pragma once
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -33,6 +34,9 @@ public:
     bool failed() const { return !error_.empty(); }
     // "cannot write to standard output: No space left on device"
     const std::string &error() const { return error_; }
+    // The failure is a pipe whose reader went away (EPIPE), as when the output goes to
+    // 'head': the tool then ends quietly, as other command-line tools do.
+    bool reader_gone() const { return error_number_ == EPIPE; }
     const std::string &name() const { return name_; }
     bool is_terminal() const;
 
@@ -47,6 +51,7 @@ private:
     bool remove_on_failure_;
     bool finished_ = false;
     std::string error_;
+    int error_number_ = 0;
 };
 
 } // namespace zqtools

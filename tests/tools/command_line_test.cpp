@@ -141,6 +141,13 @@ TEST(CommandLine, BadValuesAreUsageErrorsNamingTheOption) {
         {{"read", "--format", "xml"}, "--format"},
         {{"read", "FILE"}, "FILE"},
         {{"read", "--json"}, "--json"},
+        {{"read", "--output", ""}, "--output"},
+        {{"read", "-o", ""}, "--output"},
+        {{"mem", "read", "0", "1", "--output="}, "--output"},
+        {{"stream", "-o", ""}, "--output"},
+        {{"write", ""}, "FILE"},
+        {{"mem", "write", "0", ""}, "FILE"},
+        {{"diff", "", "chip"}, "A"},
         {{"write"}, "FILE"},
         {{"write", "a", "b"}, "b"},
         {{"diff", "a"}, "B"},
@@ -217,6 +224,7 @@ TEST(CommandLine, HelpGoesToStandardOutputWithExitCodeZero) {
         {{"help", "gpio", "set"}, {"Usage: zq312ctl gpio set", "PIN=VALUE", "--pull"}},
         {{"gpio", "set", "--help"}, {"Usage: zq312ctl gpio set"}},
         {{"help", "mem"}, {"Usage: zq312ctl mem", "read", "write", "crc"}},
+        {{"help", "help"}, {"Usage: zq312ctl help", "COMMAND"}},
         {{"--help-all"}, {"--dry-run", "--expect-crc", "--no-notifications", "--mib"}},
     };
     for (const auto &c : cases) {
