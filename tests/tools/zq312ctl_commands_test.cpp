@@ -259,6 +259,30 @@ TEST_F(ToolCommands, PathSelectsTheChipAtThatPlace) {
     EXPECT_NE(missing.err.find("no chip at USB path 1-4"), std::string::npos) << missing.err;
 }
 
+// Chips that share their ids and serial number are told apart by the library's list order,
+// which puts the bus first: a chip at 1-2 comes before one at 2-1, though its port and address
+// are the higher ones.
+TEST_F(ToolCommands, PathsOfTwinChipsOnTwoBusesFollowTheListOrder) {
+    auto on_bus_1 = zqtest::chip_at_port(2);
+    on_bus_1.serial = "SAME";
+    auto on_bus_2 = zqtest::chip_at_port(1);
+    on_bus_2.bus = 2;
+    on_bus_2.serial = "SAME";
+    auto a = chip_with_record(on_bus_1);
+    auto b = chip_with_record(on_bus_2);
+
+    const auto listed = run({"list", "--json"});
+    ASSERT_EQ(listed.code, 0) << listed.err;
+    const json doc = json::parse(listed.out);
+    ASSERT_EQ(doc["chips"].size(), 2u) << listed.out;
+    EXPECT_EQ(doc["chips"][0]["path"], "1-2") << listed.out;
+    EXPECT_EQ(doc["chips"][1]["path"], "2-1") << listed.out;
+
+    ASSERT_EQ(run({"gpio", "set", "--path", "2-1", "0=1"}).code, 0);
+    EXPECT_EQ(b->gpio_directions() & 1, 1);
+    EXPECT_EQ(a->gpio_directions() & 1, 0);
+}
+
 TEST_F(ToolCommands, GpioSetDrivesLevelsDirectionsAndPulls) {
     auto chip = chip_with_record(zqtest::chip_at_port(1));
     chip->set_external_levels(0b010);
