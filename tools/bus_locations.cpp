@@ -104,6 +104,10 @@ std::optional<usb_path> locate_device_key(uint64_t key) {
     return std::nullopt;
 }
 
+usb_path path_of_key(uint64_t key) {
+    return usb_path{static_cast<uint8_t>((key >> 56) + 1), ports_of_key(key)};
+}
+
 std::vector<uint8_t> ports_of_key(uint64_t key) {
     std::vector<uint8_t> ports;
     for (int p = 1; p < 7; ++p) {

@@ -31,4 +31,8 @@ std::optional<usb_path> locate_device_key(uint64_t key);
 // The ports a device key names: bytes 1 to 6, up to the first 0 byte.
 std::vector<uint8_t> ports_of_key(uint64_t key);
 
+// The place a device key names: the bus from byte 7 (bus number minus one), the ports from
+// bytes 1 to 6.  Asks nobody; the device may have left.
+usb_path path_of_key(uint64_t key);
+
 } // namespace zqtools

@@ -10,6 +10,7 @@
 #include "tools/exit_codes.h"
 #include "tools/help_pages.h"
 #include "tools/number_parsing.h"
+#include "tools/serial_numbering.h"
 #include "tools/version_text.h"
 
 namespace zqtools {
@@ -73,6 +74,8 @@ struct raw_values {
     std::vector<std::string> gpio, pulls;
     std::string address, length, expect_crc, hex;
     std::string mebibytes, bytes, timeout, duration, count;
+    std::vector<std::string> indexes, serials, paths; // provision: repeatable selections
+    std::string serial_start, log, wait;
     bool help_all = false, debug = false, json = false, records = false, dry_run = false, no_verify = false,
          progress = false, no_notifications = false;
 };
@@ -83,6 +86,7 @@ struct parser {
     // The leaf commands by their full name ("gpio set").
     std::vector<std::pair<std::string, CLI::App *>> commands;
     CLI::App *help = nullptr;
+    CLI::Option *wait = nullptr; // provision --wait, whose count is optional
 
     void add_chip_options(CLI::App *sub) {
         auto *index =
@@ -126,7 +130,8 @@ struct parser {
         app.description(
             "Command-line access to ZQ312 USB 3 bridge chips: list them, show, save, compare and write\n"
             "their configuration record, drive their GPIO pins, read and write chip memory, move data\n"
-            "through the FIFO channel and watch chips come and go.");
+            "through the FIFO channel, watch chips come and go, and program batches of boards with\n"
+            "serial numbers of their own.");
         app.fallthrough();            // global options (--debug) may follow the command
         app.require_subcommand(0, 1); // one command; words after it are never taken for a second one
         app.get_formatter()->column_width(34);
@@ -301,6 +306,88 @@ struct parser {
                         "only follow arrivals and departures; do not open the chips (which would keep other "
                         "programs from opening them while watch runs)");
 
+        auto *provision = command(
+            &app, "provision", "Program a batch of boards: one record, each board its own serial number",
+            "Writes the record of TEMPLATE (JSON or raw, '-': standard input) to every chip, or to\n"
+            "the chips that --index, --serial and --path choose (each may be repeated), each with a\n"
+            "serial number of its own: the trailing digits of --serial-start count up with their\n"
+            "width kept (SN0099, SN0100, ...).  Chips are taken in the order of their USB paths, so\n"
+            "a fixture always gives the same numbers.  Nothing is touched when the start does not\n"
+            "end in digits or does not fit a serial number (31 characters), or TEMPLATE is not a\n"
+            "record.\n"
+            "\n"
+            "A chip whose record holds a serial number of the batch (the start's prefix and width,\n"
+            "a number from the start on) is skipped: it never gets a second one.  A number is\n"
+            "never given twice: not one a chip holds, nor one the --log file records as given.\n"
+            "Each chip is written, read back and compared; a line shows its path, old and new\n"
+            "serial number, result (programmed, skipped, planned, failed) and status, and a chip\n"
+            "that fails does not stop the others.  --dry-run reads the chips and shows the plan;\n"
+            "it writes nothing, not even to the log.\n"
+            "\n"
+            "With --wait, each board is programmed as it is plugged in (those plugged in already\n"
+            "first), until N are programmed, or until Ctrl-C without N; with --json the lines go\n"
+            "to standard error as they happen and the report to standard output at the end.\n"
+            "\n"
+            "Exit status 0 when every chip was programmed or skipped, 3 when no chip matches;\n"
+            "otherwise that of the first chip that failed, after the others were done: 1 a\n"
+            "request failed or the chip left the bus, 2 the batch's numbers are used up, 5 the\n"
+            "record read back differs, 6 the log cannot be written (the batch stops there).\n"
+            "Ctrl-C stops between two chips with a summary (exit status 130; with --wait and no\n"
+            "N, Ctrl-C is the normal end).");
+        provision->add_option("TEMPLATE", v.input, "the record to write")->required()->check(file_name());
+        provision
+            ->add_option("--serial-start", v.serial_start,
+                         "the first serial number of the batch, ending in the digits that count up")
+            ->type_name("SERIAL")
+            ->required()
+            ->check(check([](const std::string &text) {
+                std::string error;
+                return serial_batch::parse(text, &error) ? std::string() : error;
+            }));
+        provision->add_option("--index", v.indexes, "program the chip at this position of 'zq312ctl list'")
+            ->type_name("N")
+            ->expected(1)
+            ->allow_extra_args(false)
+            ->take_all()
+            ->check(unsigned_in(0, 127));
+        provision->add_option("--serial", v.serials, "program the chips with this serial number")
+            ->type_name("TEXT")
+            ->expected(1)
+            ->allow_extra_args(false)
+            ->take_all()
+            ->check(check(serial_problem));
+        provision->add_option("--path", v.paths, "program the chip at this USB port path, such as 1-2.3")
+            ->type_name("BUS-PORT")
+            ->expected(1)
+            ->allow_extra_args(false)
+            ->take_all()
+            ->check(check([](const std::string &text) {
+                std::string error;
+                return parse_usb_path(text, &error) ? std::string() : error;
+            }));
+        provision->add_flag("--dry-run", v.dry_run, "only show which serial number each chip would get");
+        provision->add_flag("--json", v.json,
+                            "print the report as one JSON document (see the zq312ctl-provision "
+                            "schema)");
+        provision
+            ->add_option(
+                "--log", v.log,
+                "append a JSON line for each chip to FILE: time, path, serial numbers, result (see the "
+                "zq312ctl-provision-log schema)")
+            ->type_name("FILE")
+            ->check(file_name());
+        wait =
+            provision
+                ->add_option("--wait", v.wait,
+                             "keep running and program each board as it is plugged in, until N are "
+                             "programmed (default: until Ctrl-C)")
+                ->type_name("[N]")
+                ->expected(0, 1)
+                ->check(check([](const std::string &text) {
+                    std::string error;
+                    return text.empty() || parse_unsigned(text, 1, 1000000, &error) ? std::string() : error;
+                }));
+
         help = app.add_subcommand("help", "Show the help of a command: zq312ctl help [COMMAND [SUBCOMMAND]]")
                    ->group("Commands");
         help->footer("");
@@ -406,7 +493,7 @@ command_line_result parse_command_line(const std::vector<std::string> &args) {
     if (!chosen)
         return usage_error(
             "a command is required: list, info, read, write, diff, gpio, mem, loopback, stream, "
-            "watch or help",
+            "watch, provision or help",
             "");
     const auto &[name, sub] = *chosen;
     const raw_values &v = p.v;
@@ -490,6 +577,35 @@ command_line_result parse_command_line(const std::vector<std::string> &args) {
         run.duration_ms = milliseconds(v.duration);
     if (!v.count.empty())
         run.count = number(v.count);
+    if (name == "provision") {
+        run.serial_start = v.serial_start;
+        run.log = v.log;
+        run.wait = p.wait->count() > 0;
+        if (!v.wait.empty())
+            run.wait_count = number(v.wait);
+        for (const auto &text : v.indexes) {
+            chip_selection chip;
+            chip.index = static_cast<uint32_t>(number(text));
+            run.chips.push_back(chip);
+        }
+        for (const auto &text : v.serials) {
+            chip_selection chip;
+            chip.kind = chip_selection::by::serial;
+            chip.serial = text;
+            run.chips.push_back(chip);
+        }
+        for (const auto &text : v.paths) {
+            chip_selection chip;
+            chip.kind = chip_selection::by::path;
+            chip.path = *parse_usb_path(text, &error);
+            run.chips.push_back(chip);
+        }
+        if (run.wait && !v.indexes.empty())
+            return usage_error("--index cannot choose boards for --wait: positions change as boards come and "
+                               "go; choose them with --path or --serial",
+                               name);
+    }
+
     command_line_result result;
     result.run = std::move(run);
     return result;

@@ -30,6 +30,15 @@ std::unique_ptr<output_stream> output_stream::to_file(const std::string &path, b
     return out;
 }
 
+std::unique_ptr<output_stream> output_stream::append_to(const std::string &path) {
+    FILE *file = std::fopen(path.c_str(), "ab");
+    const int error_number = errno;
+    std::unique_ptr<output_stream> out(new output_stream(file, path, file != nullptr, false));
+    if (file == nullptr)
+        out->error_ = "cannot open " + path + " to append to it: " + std::strerror(error_number);
+    return out;
+}
+
 output_stream::~output_stream() {
     if (!finished_ && owned_ && file_ != nullptr)
         std::fclose(file_);

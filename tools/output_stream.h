@@ -20,6 +20,8 @@ public:
     // remove_on_failure: a regular file that finish() cannot complete is deleted, so no truncated
     // record is left behind (a device or a pipe is never removed).
     static std::unique_ptr<output_stream> to_file(const std::string &path, bool remove_on_failure);
+    // Opens `path` for appending (a log), creating it when it does not exist; never removed.
+    static std::unique_ptr<output_stream> append_to(const std::string &path);
     ~output_stream();
     output_stream(const output_stream &) = delete;
     output_stream &operator=(const output_stream &) = delete;

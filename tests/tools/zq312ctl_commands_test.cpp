@@ -417,4 +417,38 @@ TEST_F(ToolCommands, LoopbackFindsDataThatComesBackChanged) {
     EXPECT_NE(result.err.find("loopback: stopped after"), std::string::npos) << result.err;
 }
 
+// A chip that does not keep what it was given fails the read-back with exit code 5; the chip
+// before it is programmed all the same.
+TEST_F(ToolCommands, ProvisionFindsARecordThatDoesNotReadBackAsWritten) {
+    chip_with_record(zqtest::chip_at_port(1));
+    auto forgetful = chip_with_record(zqtest::chip_at_port(2));
+    auto *raw = forgetful.get();
+    auto written = std::make_shared<bool>(false);
+    // After a write, the next read of the whole record finds max_power_ss (byte 3) changed.
+    forgetful->add_control_fault({[raw, written](const vchip::setup_packet &s) {
+                                      if (s.request == 1 && s.request_type == 0x40) {
+                                          *written = true;
+                                      } else if (s.request == 1 && s.request_type == 0xC0 && s.length > 4 &&
+                                                 *written) {
+                                          *written = false;
+                                          auto record = raw->record();
+                                          record[3] ^= 1;
+                                          raw->set_record(record);
+                                      }
+                                      return false;
+                                  },
+                                  vchip::fault::io_error, 0, -1});
+    const auto board = write_file("board.json", run({"read"}).out);
+    const auto result = run({"provision", board.string(), "--serial-start", "SN0100", "--json"});
+    EXPECT_EQ(result.code, zqtools::exit_mismatch) << result.err;
+    const json doc = json::parse(result.out);
+    ASSERT_EQ(doc["chips"].size(), 2u) << result.out;
+    EXPECT_EQ(doc["chips"][0]["result"], "programmed");
+    EXPECT_EQ(doc["chips"][1]["result"], "failed");
+    EXPECT_EQ(doc["chips"][1]["status"], "RECORD_DIFFERS");
+    EXPECT_EQ(doc["exit_status"], zqtools::exit_mismatch);
+    EXPECT_NE(result.err.find("1-2: the record read back differs"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("general.max_power_ss"), std::string::npos) << result.err;
+}
+
 } // namespace
