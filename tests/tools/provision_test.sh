@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# zq312ctl provision against 3 to 8 virtual chips: what is refused before any chip is touched,
+# zq312ctl provision against 3 to 6 virtual chips: what is refused before any chip is touched,
 # a batch in the order of the USB paths with --json and --log checked against their schemas,
 # a rerun that skips the numbered chips, numbers never given twice, a chip unplugged during the
 # batch and one that does not answer, --wait with boards plugged one after another, and Ctrl-C.
