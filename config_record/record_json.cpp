@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdio>
 #include <limits>
+#include <set>
+#include <string>
 #include <nlohmann/json.hpp>
 #include <span>
 #include <utility>
@@ -801,6 +803,74 @@ std::string SyntaxErrorText(std::string_view text, const nlohmann::json::parse_e
            std::to_string(offending - line_start + 1) + ": " + reason;
 }
 
+// Walks a document that parsed and stops at the first object that names a member twice (the
+// parser itself keeps the last value). `duplicate` is then the member's path, as the decoder's
+// messages write it: general.max_power_ss, channels[0].controls.gain.default.
+class DuplicateMemberFinder : public nlohmann::json_sax<Json> {
+public:
+    std::string duplicate;
+
+    bool null() override { return Value(); }
+    bool boolean(bool) override { return Value(); }
+    bool number_integer(number_integer_t) override { return Value(); }
+    bool number_unsigned(number_unsigned_t) override { return Value(); }
+    bool number_float(number_float_t, const string_t &) override { return Value(); }
+    bool string(string_t &) override { return Value(); }
+    bool binary(binary_t &) override { return Value(); }
+    bool start_object(std::size_t) override { return Open(false); }
+    bool start_array(std::size_t) override { return Open(true); }
+    bool end_object() override { return Close(); }
+    bool end_array() override { return Close(); }
+    bool key(string_t &name) override {
+        Frame &frame = frames_.back();
+        frame.key = name;
+        if (!frame.keys.insert(name).second) {
+            duplicate = ChildPath();
+            return false;
+        }
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override {
+        return false;
+    }
+
+private:
+    struct Frame {
+        bool array = false;
+        std::string path;
+        std::string key;            // in an object: the member being read
+        std::size_t index = 0;      // in an array: the element being read
+        std::set<std::string> keys; // in an object: the members seen
+    };
+
+    std::string ChildPath() const {
+        if (frames_.empty())
+            return {};
+        const Frame &frame = frames_.back();
+        if (frame.array)
+            return frame.path + "[" + std::to_string(frame.index) + "]";
+        return frame.path.empty() ? frame.key : frame.path + "." + frame.key;
+    }
+    bool Value() {
+        if (!frames_.empty() && frames_.back().array)
+            ++frames_.back().index;
+        return true;
+    }
+    bool Open(bool array) {
+        Frame frame;
+        frame.array = array;
+        frame.path = ChildPath();
+        frames_.push_back(std::move(frame));
+        return true;
+    }
+    bool Close() {
+        frames_.pop_back();
+        return Value();
+    }
+
+    std::vector<Frame> frames_;
+};
+
 } // namespace
 
 std::optional<ConfigRecord> RecordFromJson(std::string_view text, std::string *error) {
@@ -819,6 +889,13 @@ std::optional<ConfigRecord> RecordFromJson(std::string_view text, std::string *e
             reason.erase(0, bracket + 2);
         if (error != nullptr)
             *error = "not valid JSON: " + reason;
+        return std::nullopt;
+    }
+    DuplicateMemberFinder duplicates;
+    Json::sax_parse(text.begin(), text.end(), &duplicates);
+    if (!duplicates.duplicate.empty()) {
+        if (error != nullptr)
+            *error = duplicates.duplicate + " is given twice; a record names each field once";
         return std::nullopt;
     }
     try {

@@ -58,6 +58,8 @@ std::optional<chip_selection> parse_chip_operand(const std::string &text, std::s
 }
 
 std::string record_source_problem(const std::string &text) {
+    if (text.empty())
+        return "a file name or a chip is required";
     if (text != "chip" && text.compare(0, 5, "chip:") != 0)
         return {};
     std::string error;

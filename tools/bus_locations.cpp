@@ -20,13 +20,13 @@ struct usb_device_place {
     std::optional<std::string> serial; // none when the device cannot be opened
 };
 
-// The device key as the library orders its list: the address, and the port numbers in the
-// seven bytes above it.
-uint64_t library_key(uint8_t address, const std::vector<uint8_t> &ports) {
-    uint64_t key = 0;
-    for (size_t i = std::min<size_t>(ports.size(), 7); i > 0; --i)
-        key = key << 8 | ports[i - 1];
-    return key << 8 | address;
+// The device key as the library orders its list: the address in byte 0, the port numbers in
+// bytes 1 to 6 and the bus number minus one in byte 7, so the bus decides the order first.
+uint64_t library_key(uint8_t bus, uint8_t address, const std::vector<uint8_t> &ports) {
+    uint64_t key = static_cast<uint64_t>(static_cast<uint8_t>(bus - 1)) << 56;
+    for (size_t i = 0; i < std::min<size_t>(ports.size(), 6); ++i)
+        key |= static_cast<uint64_t>(ports[i]) << (8 * (i + 1));
+    return key | address;
 }
 
 // The library reads the serial number as UTF-16 and writes '?' for every unit beyond ASCII,
@@ -59,7 +59,9 @@ std::vector<usb_device_place> chip_like_devices(bool with_serials) {
             continue;
         usb_device_place place{};
         place.address = static_cast<uint8_t>(chip.address);
-        place.key = library_key(place.address, path->ports);
+        if (path->ports.size() > 6)
+            continue; // deeper than a device key reaches
+        place.key = library_key(path->bus, place.address, path->ports);
         place.path = *path;
         place.vid_pid = static_cast<uint32_t>(std::strtoul(chip.vendor_id.c_str(), nullptr, 16)) << 16 |
                         static_cast<uint32_t>(std::strtoul(chip.product_id.c_str(), nullptr, 16));
@@ -96,16 +98,19 @@ std::vector<std::optional<usb_path>> locate_listed_chips(const std::vector<liste
 }
 
 std::optional<usb_path> locate_device_key(uint64_t key) {
-    const auto ports = ports_of_key(key);
     for (const auto &device : chip_like_devices(false))
-        if (device.address == static_cast<uint8_t>(key) && device.path.ports == ports)
+        if (device.key == key)
             return device.path;
     return std::nullopt;
 }
 
+usb_path path_of_key(uint64_t key) {
+    return usb_path{static_cast<uint8_t>((key >> 56) + 1), ports_of_key(key)};
+}
+
 std::vector<uint8_t> ports_of_key(uint64_t key) {
     std::vector<uint8_t> ports;
-    for (int p = 1; p < 8; ++p) {
+    for (int p = 1; p < 7; ++p) {
         const auto port = static_cast<uint8_t>(key >> (8 * p));
         if (port == 0)
             break;

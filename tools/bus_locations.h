@@ -3,7 +3,7 @@
 // ids and texts but not its bus and ports; sysfs shows those for every device.  A chip is
 // matched to its USB device by vendor/product id and serial number; chips that share both are
 // told apart by the library's list order, the order of their device keys (address in byte 0,
-// port numbers above it).
+// port numbers in bytes 1 to 6, bus number minus one in byte 7).
 #pragma once
 
 #include <cstdint>
@@ -28,7 +28,11 @@ std::vector<std::optional<usb_path>> locate_listed_chips(const std::vector<liste
 // on the bus.
 std::optional<usb_path> locate_device_key(uint64_t key);
 
-// The ports a device key names, up to the first 0 byte (its bus is not part of it).
+// The ports a device key names: bytes 1 to 6, up to the first 0 byte.
 std::vector<uint8_t> ports_of_key(uint64_t key);
+
+// The place a device key names: the bus from byte 7 (bus number minus one), the ports from
+// bytes 1 to 6.  Asks nobody; the device may have left.
+usb_path path_of_key(uint64_t key);
 
 } // namespace zqtools

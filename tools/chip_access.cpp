@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tools/chip_access.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -43,13 +44,9 @@ std::optional<listed_chip> find_selected(const chip_selection &selection, FILE *
         return std::nullopt;
     }
     std::vector<const listed_chip *> matches;
-    for (const auto &chip : chips) {
-        const bool match = selection.kind == chip_selection::by::index    ? chip.index == selection.index
-                           : selection.kind == chip_selection::by::serial ? chip.serial == selection.serial
-                                                                          : chip.path == selection.path;
-        if (match)
+    for (const auto &chip : chips)
+        if (selection_matches(selection, chip))
             matches.push_back(&chip);
-    }
     if (matches.empty()) {
         const size_t n = chips.size();
         std::string range;
@@ -74,11 +71,24 @@ std::optional<listed_chip> find_selected(const chip_selection &selection, FILE *
 
 } // namespace
 
+bool selection_matches(const chip_selection &selection, const listed_chip &chip) {
+    switch (selection.kind) {
+    case chip_selection::by::serial:
+        return chip.serial == selection.serial;
+    case chip_selection::by::path:
+        return chip.path == selection.path;
+    case chip_selection::by::index:
+        break;
+    }
+    return chip.index == selection.index;
+}
+
 bool list_chips(std::vector<listed_chip> *chips, FILE *err) {
     uint32_t count = 0;
     const ZQ_STATUS status = ZQ_CreateDeviceInfoList(&count);
     if (status != ZQ_SUCCESS) {
-        complain(err, "cannot list the chips: %s", status_text(status).c_str());
+        if (err != nullptr)
+            complain(err, "cannot list the chips: %s", status_text(status).c_str());
         return false;
     }
     chips->clear();
@@ -87,7 +97,7 @@ bool list_chips(std::vector<listed_chip> *chips, FILE *err) {
         listed_chip chip;
         char serial[32] = {}, product[32] = {};
         if (ZQ_GetDeviceInfoDetail(i, &chip.status_bits, nullptr, &chip.vid_pid, nullptr, serial, product,
-                                   nullptr) != ZQ_SUCCESS)
+                                   &chip.open_handle) != ZQ_SUCCESS)
             break; // the list shrank meanwhile
         chip.index = i;
         chip.serial.assign(serial, strnlen(serial, sizeof serial));
@@ -155,6 +165,50 @@ std::unique_ptr<open_chip> open_selected_chip(const chip_selection &selection, b
         return nullptr;
     }
     return std::make_unique<open_chip>(handle, *chip);
+}
+
+std::unique_ptr<open_chip> open_chip_at(const usb_path &path, ZQ_STATUS *status, std::string *why) {
+    constexpr int attempts = 3;
+    const std::string where = format_usb_path(path);
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        std::vector<listed_chip> chips;
+        if (!list_chips(&chips, nullptr)) {
+            *status = ZQ_INTERNAL_FAILURE;
+            *why = "the library cannot list the chips";
+            return nullptr;
+        }
+        const auto found = std::find_if(chips.begin(), chips.end(),
+                                        [&](const listed_chip &chip) { return chip.path == path; });
+        if (found == chips.end()) {
+            *status = ZQ_DEVICE_GONE;
+            *why = "no chip at " + where + " any more";
+            return nullptr;
+        }
+        ZQ_HANDLE handle = nullptr;
+        *status = ZQ_Create(reinterpret_cast<void *>(static_cast<uintptr_t>(found->index)), ZQ_MATCH_INDEX,
+                            &handle);
+        if (*status != ZQ_SUCCESS) {
+            *why = "cannot open the chip";
+            // A chip that left while it was being opened fails with whatever the open met.
+            if (list_chips(&chips, nullptr) &&
+                std::none_of(chips.begin(), chips.end(),
+                             [&](const listed_chip &chip) { return chip.path == path; }))
+                *status = ZQ_DEVICE_GONE;
+            return nullptr;
+        }
+        auto opened = std::make_unique<open_chip>(handle, *found);
+        if (list_chips(&chips, nullptr)) {
+            const auto mine = std::find_if(chips.begin(), chips.end(), [&](const listed_chip &chip) {
+                return chip.open_handle == handle;
+            });
+            if (mine != chips.end() && mine->path == path)
+                return opened;
+        }
+        // Another chip took the position meanwhile: try again with a fresh list.
+    }
+    *status = ZQ_NO_SUCH_DEVICE;
+    *why = "the chip at " + where + " cannot be told apart from others while chips come and go";
+    return nullptr;
 }
 
 std::optional<zq::record::ConfigRecord> read_chip_record(const open_chip &chip, FILE *err, int *exit_code) {

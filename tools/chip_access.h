@@ -22,10 +22,15 @@ struct listed_chip {
     std::string serial;
     std::string product;
     std::optional<usb_path> path;
+    ZQ_HANDLE open_handle = nullptr; // the handle of this process that has it open
 };
 
-// Refreshes the library's list.  False (message printed) when the library cannot list.
+// Refreshes the library's list.  False (message printed on err, unless null) when the library
+// cannot list.
 bool list_chips(std::vector<listed_chip> *chips, FILE *err);
+
+// Whether the selection names this chip.
+bool selection_matches(const chip_selection &selection, const listed_chip &chip);
 
 // "chip 0 (serial ZQ0001 at 1-1)"
 std::string describe_chip(const listed_chip &chip);
@@ -51,6 +56,12 @@ private:
 // serial number names several chips, exit_device_error when the chip cannot be opened.
 std::unique_ptr<open_chip> open_selected_chip(const chip_selection &selection, bool fifo_mode, FILE *err,
                                               int *exit_code);
+
+// Opens the chip at `path` (default mode), making sure it is that chip: the library opens by
+// list position, and a chip that comes or goes meanwhile moves the others.  On failure, null
+// with the library's status (ZQ_DEVICE_GONE when no chip is at the path any more) and what
+// failed in *why (the status explains why); nothing is printed.
+std::unique_ptr<open_chip> open_chip_at(const usb_path &path, ZQ_STATUS *status, std::string *why);
 
 // Reads the chip's record.  On failure the message is printed and *exit_code set.
 std::optional<zq::record::ConfigRecord> read_chip_record(const open_chip &chip, FILE *err, int *exit_code);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The JSON objects zq312ctl prints for chips and records (list, info, watch); docs/schemas/
+// The JSON objects zq312ctl prints for chips and records (list, info, watch); tools/schemas/
 // describes them.
 #pragma once
 

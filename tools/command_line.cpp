@@ -10,6 +10,7 @@
 #include "tools/exit_codes.h"
 #include "tools/help_pages.h"
 #include "tools/number_parsing.h"
+#include "tools/serial_numbering.h"
 #include "tools/version_text.h"
 
 namespace zqtools {
@@ -40,6 +41,14 @@ CLI::Validator seconds_in(uint32_t min_ms, uint32_t max_ms) {
     });
 }
 
+// A file name: never empty ("-" names standard input or output).
+CLI::Validator file_name() {
+    return check([](const std::string &text) {
+        return text.empty() ? std::string("a file name is required ('-' for standard input or output)")
+                            : std::string();
+    });
+}
+
 uint64_t number(const std::string &text) {
     std::string error;
     return *parse_unsigned(text, 0, UINT64_MAX, &error); // checked during parsing
@@ -65,6 +74,8 @@ struct raw_values {
     std::vector<std::string> gpio, pulls;
     std::string address, length, expect_crc, hex;
     std::string mebibytes, bytes, timeout, duration, count;
+    std::vector<std::string> indexes, serials, paths; // provision: repeatable selections
+    std::string serial_start, log, wait;
     bool help_all = false, debug = false, json = false, records = false, dry_run = false, no_verify = false,
          progress = false, no_notifications = false;
 };
@@ -75,6 +86,7 @@ struct parser {
     // The leaf commands by their full name ("gpio set").
     std::vector<std::pair<std::string, CLI::App *>> commands;
     CLI::App *help = nullptr;
+    CLI::Option *wait = nullptr; // provision --wait, whose count is optional
 
     void add_chip_options(CLI::App *sub) {
         auto *index =
@@ -118,7 +130,8 @@ struct parser {
         app.description(
             "Command-line access to ZQ312 USB 3 bridge chips: list them, show, save, compare and write\n"
             "their configuration record, drive their GPIO pins, read and write chip memory, move data\n"
-            "through the FIFO channel and watch chips come and go.");
+            "through the FIFO channel, watch chips come and go, and program batches of boards with\n"
+            "serial numbers of their own.");
         app.fallthrough();            // global options (--debug) may follow the command
         app.require_subcommand(0, 1); // one command; words after it are never taken for a second one
         app.get_formatter()->column_width(34);
@@ -139,12 +152,13 @@ struct parser {
             command(&app, "info",
                     "Show one chip: USB descriptors, speed, firmware version, configuration record summary");
         add_chip_options(info);
-        info->add_flag("--json", v.json, "print one JSON document");
+        info->add_flag("--json", v.json, "print one JSON document (see the zq312ctl-info schema)");
 
         auto *read =
             command(&app, "read", "Read the chip's configuration record: JSON on standard output, or a file");
         add_chip_options(read);
         read->add_option("-o,--output", v.output, "save to FILE ('-': standard output) instead of printing")
+            ->check(file_name())
             ->type_name("FILE");
         read->add_option("--format", v.format,
                          "json or raw (exactly record_length bytes); default: json, or for --output a name "
@@ -163,7 +177,9 @@ struct parser {
                     "touched (exit status 4).  The fields that change are listed; after writing, the\n"
                     "record is read back and compared (exit status 5 when it differs).");
         add_chip_options(write);
-        write->add_option("FILE", v.input, "the record ('-': standard input)")->required();
+        write->add_option("FILE", v.input, "the record ('-': standard input)")
+            ->required()
+            ->check(file_name());
         write->add_flag("--dry-run", v.dry_run, "only show which fields would change; do not write");
         write->add_flag("--no-verify", v.no_verify, "do not read the record back after writing");
 
@@ -176,14 +192,14 @@ struct parser {
         add_chip_options(diff);
         diff->add_option("A", v.first, "the first record")->required()->check(check(record_source_problem));
         diff->add_option("B", v.second, "the second record")->required()->check(check(record_source_problem));
-        diff->add_flag("--json", v.json, "print the changes as a JSON array");
+        diff->add_flag("--json", v.json, "print one JSON document (see the zq312ctl-diff schema)");
 
         auto *gpio =
             app.add_subcommand("gpio", "Read or drive the chip's three GPIO pins")->group("Commands");
         gpio->require_subcommand(1);
         auto *gpio_get = command(gpio, "get", "Print the level of each GPIO pin");
         add_chip_options(gpio_get);
-        gpio_get->add_flag("--json", v.json, "print one JSON document");
+        gpio_get->add_flag("--json", v.json, "print one JSON document (see the zq312ctl-gpio schema)");
         auto *gpio_set =
             command(gpio, "set", "Drive GPIO pins, or make them inputs",
                     "PIN is 0, 1 or 2.  PIN=0 or PIN=low, PIN=1 or PIN=high make the pin an output at\n"
@@ -213,6 +229,7 @@ struct parser {
             ->check(unsigned_in(0, UINT32_MAX));
         mem_read->add_option("LENGTH", v.length, "number of bytes")->required()->check(unsigned_in(1, 65535));
         mem_read->add_option("-o,--output", v.output, "save the raw bytes to FILE ('-': standard output)")
+            ->check(file_name())
             ->type_name("FILE");
         mem_read
             ->add_option("--expect-crc", v.expect_crc,
@@ -229,7 +246,8 @@ struct parser {
         mem_write->add_option("ADDRESS", v.address, "chip address (0 to 0xFFFFFFFF)")
             ->required()
             ->check(unsigned_in(0, UINT32_MAX));
-        auto *mem_file = mem_write->add_option("FILE", v.input, "the bytes to write (1 to 65535)");
+        auto *mem_file =
+            mem_write->add_option("FILE", v.input, "the bytes to write (1 to 65535)")->check(file_name());
         auto *mem_hex =
             mem_write->add_option("--hex", v.hex, "the bytes to write as hex pairs: \"de ad be ef\"")
                 ->type_name("BYTES")
@@ -257,7 +275,8 @@ struct parser {
         auto *stream =
             command(&app, "stream", "Read the FIFO channel into a file or standard output",
                     "A summary of the bytes moved goes to standard error.  Without --bytes the stream\n"
-                    "ends when no data arrives within the time-out, or with Ctrl-C (exit status 0); with\n"
+                    "ends when no more data arrives within the time-out, or with Ctrl-C (exit status 0),\n"
+                    "but a stream in which no data arrived at all is a time-out (exit status 1); with\n"
                     "--bytes, Ctrl-C interrupts it (exit status 130) and a time-out is an error.");
         add_chip_options(stream);
         stream
@@ -266,6 +285,7 @@ struct parser {
             ->type_name("N")
             ->check(unsigned_in(1, max_stream_bytes));
         stream->add_option("-o,--output", v.output, "write to FILE instead of standard output")
+            ->check(file_name())
             ->type_name("FILE");
         add_fifo_options(stream,
                          "the longest wait for data (default 5); without --bytes the stream ends there");
@@ -285,6 +305,88 @@ struct parser {
         watch->add_flag("--no-notifications", v.no_notifications,
                         "only follow arrivals and departures; do not open the chips (which would keep other "
                         "programs from opening them while watch runs)");
+
+        auto *provision = command(
+            &app, "provision", "Program a batch of boards: one record, each board its own serial number",
+            "Writes the record of TEMPLATE (JSON or raw, '-': standard input) to every chip, or to\n"
+            "the chips that --index, --serial and --path choose (each may be repeated), each with a\n"
+            "serial number of its own: the trailing digits of --serial-start count up with their\n"
+            "width kept (SN0099, SN0100, ...).  Chips are taken in the order of their USB paths, so\n"
+            "a fixture always gives the same numbers.  Nothing is touched when the start does not\n"
+            "end in digits or does not fit a serial number (31 characters), or TEMPLATE is not a\n"
+            "record.\n"
+            "\n"
+            "A chip whose record holds a serial number of the batch (the start's prefix and width,\n"
+            "a number from the start on) is skipped: it never gets a second one.  A number is\n"
+            "never given twice: not one a chip holds, nor one the --log file records as given.\n"
+            "Each chip is written, read back and compared; a line shows its path, old and new\n"
+            "serial number, result (programmed, skipped, planned, failed) and status, and a chip\n"
+            "that fails does not stop the others.  --dry-run reads the chips and shows the plan;\n"
+            "it writes nothing, not even to the log.\n"
+            "\n"
+            "With --wait, each board is programmed as it is plugged in (those plugged in already\n"
+            "first), until N are programmed, or until Ctrl-C without N; with --json the lines go\n"
+            "to standard error as they happen and the report to standard output at the end.\n"
+            "\n"
+            "Exit status 0 when every chip was programmed or skipped, 3 when no chip matches;\n"
+            "otherwise that of the first chip that failed, after the others were done: 1 a\n"
+            "request failed or the chip left the bus, 2 the batch's numbers are used up, 5 the\n"
+            "record read back differs, 6 the log cannot be written (the batch stops there).\n"
+            "Ctrl-C stops between two chips with a summary (exit status 130; with --wait and no\n"
+            "N, Ctrl-C is the normal end).");
+        provision->add_option("TEMPLATE", v.input, "the record to write")->required()->check(file_name());
+        provision
+            ->add_option("--serial-start", v.serial_start,
+                         "the first serial number of the batch, ending in the digits that count up")
+            ->type_name("SERIAL")
+            ->required()
+            ->check(check([](const std::string &text) {
+                std::string error;
+                return serial_batch::parse(text, &error) ? std::string() : error;
+            }));
+        provision->add_option("--index", v.indexes, "program the chip at this position of 'zq312ctl list'")
+            ->type_name("N")
+            ->expected(1)
+            ->allow_extra_args(false)
+            ->take_all()
+            ->check(unsigned_in(0, 127));
+        provision->add_option("--serial", v.serials, "program the chips with this serial number")
+            ->type_name("TEXT")
+            ->expected(1)
+            ->allow_extra_args(false)
+            ->take_all()
+            ->check(check(serial_problem));
+        provision->add_option("--path", v.paths, "program the chip at this USB port path, such as 1-2.3")
+            ->type_name("BUS-PORT")
+            ->expected(1)
+            ->allow_extra_args(false)
+            ->take_all()
+            ->check(check([](const std::string &text) {
+                std::string error;
+                return parse_usb_path(text, &error) ? std::string() : error;
+            }));
+        provision->add_flag("--dry-run", v.dry_run, "only show which serial number each chip would get");
+        provision->add_flag("--json", v.json,
+                            "print the report as one JSON document (see the zq312ctl-provision "
+                            "schema)");
+        provision
+            ->add_option(
+                "--log", v.log,
+                "append a JSON line for each chip to FILE: time, path, serial numbers, result (see the "
+                "zq312ctl-provision-log schema)")
+            ->type_name("FILE")
+            ->check(file_name());
+        wait =
+            provision
+                ->add_option("--wait", v.wait,
+                             "keep running and program each board as it is plugged in, until N are "
+                             "programmed (default: until Ctrl-C)")
+                ->type_name("[N]")
+                ->expected(0, 1)
+                ->check(check([](const std::string &text) {
+                    std::string error;
+                    return text.empty() || parse_unsigned(text, 1, 1000000, &error) ? std::string() : error;
+                }));
 
         help = app.add_subcommand("help", "Show the help of a command: zq312ctl help [COMMAND [SUBCOMMAND]]")
                    ->group("Commands");
@@ -339,7 +441,7 @@ command_line_result help_for(parser &p) {
             sub = topic->get_subcommand(word);
         } catch (const CLI::OptionNotFound &) {
         }
-        if (sub == nullptr || sub == p.help) {
+        if (sub == nullptr) {
             return usage_error("there is no command '" + (shown.empty() ? word : shown + " " + word) + "'",
                                "");
         }
@@ -391,7 +493,7 @@ command_line_result parse_command_line(const std::vector<std::string> &args) {
     if (!chosen)
         return usage_error(
             "a command is required: list, info, read, write, diff, gpio, mem, loopback, stream, "
-            "watch or help",
+            "watch, provision or help",
             "");
     const auto &[name, sub] = *chosen;
     const raw_values &v = p.v;
@@ -475,6 +577,34 @@ command_line_result parse_command_line(const std::vector<std::string> &args) {
         run.duration_ms = milliseconds(v.duration);
     if (!v.count.empty())
         run.count = number(v.count);
+    if (name == "provision") {
+        run.serial_start = v.serial_start;
+        run.log = v.log;
+        run.wait = p.wait->count() > 0;
+        if (!v.wait.empty())
+            run.wait_count = number(v.wait);
+        for (const auto &text : v.indexes) {
+            chip_selection chip;
+            chip.index = static_cast<uint32_t>(number(text));
+            run.chips.push_back(chip);
+        }
+        for (const auto &text : v.serials) {
+            chip_selection chip;
+            chip.kind = chip_selection::by::serial;
+            chip.serial = text;
+            run.chips.push_back(chip);
+        }
+        for (const auto &text : v.paths) {
+            chip_selection chip;
+            chip.kind = chip_selection::by::path;
+            chip.path = *parse_usb_path(text, &error);
+            run.chips.push_back(chip);
+        }
+        if (run.wait && !v.indexes.empty())
+            return usage_error("--index cannot choose boards for --wait: positions change as boards come and "
+                               "go; choose them with --path or --serial",
+                               name);
+    }
 
     command_line_result result;
     result.run = std::move(run);

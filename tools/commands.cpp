@@ -25,6 +25,7 @@ int run_invocation(const invocation &run, output_stream &out, FILE *err) {
         {"loopback", run_loopback},
         {"stream", run_stream},
         {"watch", run_watch},
+        {"provision", run_provision},
     };
     for (const auto &[name, function] : table)
         if (run.command == name)

@@ -16,6 +16,11 @@ enum exit_code : int {
     exit_interrupted = 130, // Ctrl-C (SIGINT) or SIGTERM stopped an operation before it was done
 };
 
+// The exit code of a command whose output failed: exit_output_failed, unless the command had
+// failed before for another reason.  A result that the output carries (success, or a difference
+// found by a comparison) is worth nothing when the output is lost, so the output failure wins.
+int with_output_failure(int code);
+
 // The table as the help text shows it, one code a line.
 const char *exit_code_table();
 

@@ -227,7 +227,7 @@ int run_stream(const invocation &run, output_stream &out, FILE *err) {
     }
     if (file && !file->finish())
         result = exit_output_failed;
-    if (result == exit_output_failed && file)
+    if (result == exit_output_failed && file && !file->reader_gone())
         complain(err, "%s", file->error().c_str());
     if (!failure.empty())
         complain(err, "stream from %s: %s", describe_chip(chip->chip()).c_str(), failure.c_str());

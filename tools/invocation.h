@@ -43,7 +43,7 @@ struct gpio_pull {
 
 struct invocation {
     // "list", "info", "read", "write", "diff", "gpio get", "gpio set", "mem read", "mem write",
-    // "mem crc", "loopback", "stream", "watch"
+    // "mem crc", "loopback", "stream", "watch", "provision"
     std::string command;
     chip_selection chip;
     bool debug = false;
@@ -52,7 +52,7 @@ struct invocation {
 
     std::string output;                  // read, mem read, stream: empty for standard output
     std::optional<record_format> format; // read --format
-    std::string input;                   // write, mem write: "-" for standard input
+    std::string input;                   // write, mem write, provision: "-" for standard input
     bool dry_run = false;
     bool verify = true;
 
@@ -74,6 +74,13 @@ struct invocation {
     bool notifications = true; // watch
     uint32_t duration_ms = 0;  // watch: 0 runs until Ctrl-C
     uint64_t count = 0;        // watch: 0 for no limit
+
+    // provision
+    std::string serial_start;          // the batch's first serial number, "SN0100"
+    std::vector<chip_selection> chips; // the chips to program; empty: every chip
+    std::string log;                   // the log to append to; empty: none
+    bool wait = false;                 // program boards as they arrive
+    uint64_t wait_count = 0;           // --wait N; 0 until Ctrl-C
 };
 
 } // namespace zqtools

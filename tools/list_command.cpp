@@ -55,6 +55,8 @@ int run_list(const invocation &run, output_stream &out, FILE *err) {
     }
     out.print("%zu ZQ312 chip%s\n", chips.size(), chips.size() == 1 ? "" : "s");
     for (const auto &chip : chips) {
+        if (out.failed())
+            break; // nobody reads on (a closed pipe) or the disk is full: stop asking the chips
         out.print("%u: %04x:%04x at %s  serial \"%s\"  product \"%s\"  %s%s\n", chip.index,
                   chip.vid_pid >> 16, chip.vid_pid & 0xFFFF,
                   chip.path ? format_usb_path(*chip.path).c_str() : "?", chip.serial.c_str(),

@@ -69,7 +69,8 @@ int run_memory_read(const invocation &run, output_stream &out, FILE *err) {
         auto file = output_stream::to_file(run.output, true);
         file->write(bytes.data(), bytes.size());
         if (!file->finish()) {
-            complain(err, "%s", file->error().c_str());
+            if (!file->reader_gone())
+                complain(err, "%s", file->error().c_str());
             return exit_output_failed;
         }
     }

@@ -30,14 +30,25 @@ std::unique_ptr<output_stream> output_stream::to_file(const std::string &path, b
     return out;
 }
 
+std::unique_ptr<output_stream> output_stream::append_to(const std::string &path) {
+    FILE *file = std::fopen(path.c_str(), "ab");
+    const int error_number = errno;
+    std::unique_ptr<output_stream> out(new output_stream(file, path, file != nullptr, false));
+    if (file == nullptr)
+        out->error_ = "cannot open " + path + " to append to it: " + std::strerror(error_number);
+    return out;
+}
+
 output_stream::~output_stream() {
     if (!finished_ && owned_ && file_ != nullptr)
         std::fclose(file_);
 }
 
 void output_stream::fail(const char *what, int error_number) {
-    if (error_.empty())
-        error_ = std::string("cannot ") + what + " " + name_ + ": " + std::strerror(error_number);
+    if (!error_.empty())
+        return;
+    error_ = std::string("cannot ") + what + " " + name_ + ": " + std::strerror(error_number);
+    error_number_ = error_number;
 }
 
 bool output_stream::write(const void *data, size_t size) {

@@ -4,6 +4,7 @@
 // finish() reports it, so a full disk or a closed pipe becomes an error instead of a silent loss.
 #pragma once
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -19,6 +20,8 @@ public:
     // remove_on_failure: a regular file that finish() cannot complete is deleted, so no truncated
     // record is left behind (a device or a pipe is never removed).
     static std::unique_ptr<output_stream> to_file(const std::string &path, bool remove_on_failure);
+    // Opens `path` for appending (a log), creating it when it does not exist; never removed.
+    static std::unique_ptr<output_stream> append_to(const std::string &path);
     ~output_stream();
     output_stream(const output_stream &) = delete;
     output_stream &operator=(const output_stream &) = delete;
@@ -33,6 +36,9 @@ public:
     bool failed() const { return !error_.empty(); }
     // "cannot write to standard output: No space left on device"
     const std::string &error() const { return error_; }
+    // The failure is a pipe whose reader went away (EPIPE), as when the output goes to
+    // 'head': the tool then ends quietly, as other command-line tools do.
+    bool reader_gone() const { return error_number_ == EPIPE; }
     const std::string &name() const { return name_; }
     bool is_terminal() const;
 
@@ -47,6 +53,7 @@ private:
     bool remove_on_failure_;
     bool finished_ = false;
     std::string error_;
+    int error_number_ = 0;
 };
 
 } // namespace zqtools

@@ -61,7 +61,8 @@ int run_read(const invocation &run, output_stream &out, FILE *err) {
     auto file = output_stream::to_file(run.output, true);
     file->put(bytes);
     if (!file->finish()) {
-        complain(err, "%s", file->error().c_str());
+        if (!file->reader_gone())
+            complain(err, "%s", file->error().c_str());
         return exit_output_failed;
     }
     return exit_ok;

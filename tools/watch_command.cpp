@@ -5,7 +5,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <ctime>
 #include <deque>
 #include <map>
 #include <memory>
@@ -18,6 +17,7 @@
 #include "tools/exit_codes.h"
 #include "tools/interruption.h"
 #include "tools/status_text.h"
+#include "tools/time_text.h"
 #include "tools/tool_messages.h"
 
 namespace zqtools {
@@ -74,19 +74,6 @@ void on_notification(void *context, uint32_t kind, void *) {
     event.info = chip->info;
     event.notification_kind = kind;
     queue->push(event);
-}
-
-std::string time_text(std::chrono::system_clock::time_point time) {
-    const auto since_epoch = time.time_since_epoch();
-    const std::time_t seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count();
-    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count() % 1000;
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[40];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-    char full[48];
-    std::snprintf(full, sizeof full, "%s.%03dZ", text, static_cast<int>(millis));
-    return full;
 }
 
 std::string text_field(const char (&field)[32]) {

@@ -14,8 +14,8 @@
 #include "zq312.h"
 
 int main(int argc, char **argv) {
-    // A reader that goes away makes writes fail with EPIPE, which is reported, instead of
-    // ending the process silently.
+    // A reader that goes away makes writes fail with EPIPE instead of killing the process, so
+    // the command stops at once and the exit status says that the output was cut short.
     signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> args(argv, argv + argc);
     zqtools::output_stream out;
@@ -32,9 +32,10 @@ int main(int argc, char **argv) {
         out.put(parsed.out_text);
     }
     if (!out.finish()) {
-        zqtools::complain(stderr, "%s", out.error().c_str());
-        if (code == zqtools::exit_ok || code == zqtools::exit_output_failed)
-            code = zqtools::exit_output_failed;
+        // A closed pipe (zq312ctl ... | head) is the reader's choice, not a fault: no message.
+        if (!out.reader_gone())
+            zqtools::complain(stderr, "%s", out.error().c_str());
+        code = zqtools::with_output_failure(code);
     }
     return code;
 }

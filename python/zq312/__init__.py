@@ -27,6 +27,7 @@ from .gpio import Gpio, Pull
 from .library_info import driver_version, libusb_version, set_debug
 from .listing import DeviceInfo, Speed, devices
 from .memory import Memory
+from .provision import provision
 from .record import RecordError, record_from_dict, record_from_json, record_to_dict, record_to_json
 
 __version__ = "1.0.0"
@@ -34,6 +35,6 @@ __version__ = "1.0.0"
 __all__ = [
     "Device", "DeviceInfo", "Fifo", "Gpio", "HotplugEvent", "Memory", "Notification", "Pull", "RecordError",
     "Speed", "Status", "Subscription", "ZQError", "ZQTimeoutError", "devices", "driver_version",
-    "events_dropped", "hotplug", "libusb_version", "open", "record_from_dict", "record_from_json",
+    "events_dropped", "hotplug", "libusb_version", "open", "provision", "record_from_dict", "record_from_json",
     "record_to_dict", "record_to_json", "set_debug",
 ]

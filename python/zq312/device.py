@@ -11,6 +11,7 @@ import weakref
 from ctypes import byref, c_uint32, c_void_p
 from typing import Any, Callable, Mapping
 
+from ._bus_places import format_path, parse_path
 from ._handle import HandleGuard
 from ._library import (CONFIG_RECORD_SIZE, CONTROL_SETUP, DEVICE_DESCRIPTOR, MATCH_DESCRIPTION, MATCH_INDEX,
                        MATCH_SERIAL, TRANSFER_PARAMS, lib)
@@ -19,7 +20,7 @@ from .errors import Status, ZQError, check
 from .events import Notification, Subscription, dispatcher, new_token, notification_route
 from .fifo import Fifo
 from .gpio import Gpio
-from .listing import DeviceInfo, info_of_handle
+from .listing import DeviceInfo, devices, info_of_handle
 from .memory import Memory
 from .record import record_from_dict, record_from_json, record_to_dict, record_to_json
 
@@ -216,18 +217,22 @@ def _transfer_params(fifo: bool | int, buffer_size: int | None, buffer_count: in
 
 
 def open(serial: str | None = None, index: int | None = None, *, description: str | None = None,
-         fifo: bool | int = False, buffer_size: int | None = None, buffer_count: int | None = None,
-         urb_count: int | None = None, end_read_on_short: bool = False) -> Device:
-    """Opens a ZQ312 by serial number, by list position or by product description (the first
-    device when none is given).
+         path: str | None = None, fifo: bool | int = False, buffer_size: int | None = None,
+         buffer_count: int | None = None, urb_count: int | None = None,
+         end_read_on_short: bool = False) -> Device:
+    """Opens a ZQ312 by serial number, by list position, by product description or by its
+    place on the USB bus (``path="2-1.3"``, as ``DeviceInfo.path`` and ``lsusb -t`` show it);
+    the first device when none is given.
 
     ``fifo=True`` opens it in FIFO mode, with the FIFO channel at ``dev.fifo`` (an int is sent
     to the chip as the FIFO mode word instead of 1). ``buffer_size``, ``buffer_count`` and
     ``urb_count`` size each pipe's buffer pool (library defaults: 32 KiB, 256, 8)."""
-    chosen = [name for name, value in (("serial", serial), ("index", index), ("description", description))
-              if value is not None]
+    chosen = [name for name, value in (("serial", serial), ("index", index), ("description", description),
+                                       ("path", path)) if value is not None]
     if len(chosen) > 1:
-        raise TypeError(f"open by one of serial, index or description, not {' and '.join(chosen)}")
+        raise TypeError(f"open by one of serial, index, description or path, not {' and '.join(chosen)}")
+    if path is not None:
+        return _open_at(path, fifo, buffer_size, buffer_count, urb_count, end_read_on_short)
     if serial is not None:
         identifier, flags = ctypes.c_char_p(serial.encode("ascii")), MATCH_SERIAL
     elif description is not None:
@@ -252,6 +257,25 @@ def open(serial: str | None = None, index: int | None = None, *, description: st
         check(status, "ZQ_Create", f"cannot open the device with {which}")
         info = info_of_handle(handle.value)
     return Device(handle.value, info, bool(fifo))
+
+
+def _open_at(path: str, fifo: bool | int, buffer_size: int | None, buffer_count: int | None,
+             urb_count: int | None, end_read_on_short: bool) -> Device:
+    """Opens the chip at a USB path. The library opens by list position; a chip that comes or
+    goes in between shifts the positions, so the opened chip's place is checked, and the open
+    is tried again (a few times) when it is not the chip asked for."""
+    wanted = format_path(*parse_path(path))
+    for _ in range(3):
+        found = [d for d in devices() if d.path == wanted]
+        if not found:
+            raise ZQError(Status.ZQ_NO_SUCH_DEVICE, f"no chip at USB path {wanted}", function="ZQ_Create")
+        device = open(index=found[0].index, fifo=fifo, buffer_size=buffer_size, buffer_count=buffer_count,
+                      urb_count=urb_count, end_read_on_short=end_read_on_short)
+        if device.info is not None and device.info.path == wanted:
+            return device
+        device.close()
+    raise ZQError(Status.ZQ_NO_SUCH_DEVICE, f"the chip at USB path {wanted} could not be told apart while "
+                  "chips came and went", function="ZQ_Create")
 
 
 def _close_all() -> None:

@@ -19,6 +19,7 @@ import threading
 from dataclasses import dataclass
 from typing import Any, Callable, Iterator
 
+from ._bus_places import format_path, key_path
 from ._library import lib
 from ._native import EVENT, HOTPLUG_SLOTS, helper
 from .errors import Status, ZQError
@@ -38,9 +39,10 @@ def new_token() -> int:
 class HotplugEvent:
     """A device arrived (``arrived`` true) or left.
 
-    ``key`` identifies where the device is plugged in: byte 0 is its bus address, bytes 1 to 7
-    the port numbers from the root hub. ``device`` is the library's record of it (its ``index``
-    is -1: an event has no list position)."""
+    ``key`` identifies where the device is plugged in: byte 0 is its bus address, bytes 1 to 6
+    the port numbers from the root hub, byte 7 the bus number minus one; ``bus``, ``port_path``
+    and ``path`` spell it out. ``device`` is the library's record of it (its ``index`` is -1: an
+    event has no list position)."""
 
     arrived: bool
     key: int
@@ -51,9 +53,19 @@ class HotplugEvent:
         return self.key & 0xFF
 
     @property
+    def bus(self) -> int:
+        """The bus number, as ``lsusb`` shows it."""
+        return key_path(self.key)[0]
+
+    @property
     def port_path(self) -> tuple[int, ...]:
-        ports = ((self.key >> (8 * i)) & 0xFF for i in range(1, 8))
-        return tuple(itertools.takewhile(lambda p: p != 0, ports))
+        """The port numbers from the root hub down, without the bus."""
+        return key_path(self.key)[1]
+
+    @property
+    def path(self) -> str:
+        """The place as the kernel names it, ``"2-1.3"``: what ``zq312.open(path=...)`` takes."""
+        return format_path(*key_path(self.key))
 
 
 @dataclass(frozen=True)
@@ -199,7 +211,7 @@ class _HotplugSlots:
         subscription = Subscription(callback, lambda: self._unsubscribe(slot, function, token))
 
         def route(event: EVENT) -> None:
-            device = DeviceInfo.from_record(-1, event.info)
+            device = DeviceInfo.from_record(-1, event.info, format_path(*key_path(event.key)))
             subscription._deliver(HotplugEvent(bool(event.arrived), event.key, device))
 
         dispatcher.add(token, route)

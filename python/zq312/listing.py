@@ -9,6 +9,7 @@ from ctypes import byref, c_uint32, c_void_p
 from dataclasses import dataclass
 
 from ._library import DEVICE_HIGH_SPEED, DEVICE_IN_USE, DEVICE_INFO, DEVICE_SUPER_SPEED, lib
+from ._bus_places import listed_paths
 from .errors import Status, check
 
 
@@ -34,7 +35,9 @@ class DeviceInfo:
 
     ``index`` is its position in the list (what ``zq312.open(index=...)`` takes), ``location``
     the location word the library reports, ``in_use`` whether a handle of this process has the
-    device open.
+    device open, ``path`` its place on the USB bus as the kernel names it (``"2-1.3"``: bus 2,
+    port 3 of the hub on root port 1; what ``zq312.open(path=...)`` takes), or None where it
+    cannot be told.
     """
 
     index: int
@@ -45,9 +48,10 @@ class DeviceInfo:
     in_use: bool
     vendor_id: int
     product_id: int
+    path: str | None = None
 
     @classmethod
-    def from_record(cls, index: int, record: DEVICE_INFO) -> "DeviceInfo":
+    def from_record(cls, index: int, record: DEVICE_INFO, path: str | None = None) -> "DeviceInfo":
         return cls(index=index,
                    serial=_text(record.serial_text),
                    product=_text(record.product_text),
@@ -55,7 +59,8 @@ class DeviceInfo:
                    speed=Speed.from_bits(record.status_bits),
                    in_use=bool(record.status_bits & DEVICE_IN_USE),
                    vendor_id=record.vid_pid >> 16,
-                   product_id=record.vid_pid & 0xFFFF)
+                   product_id=record.vid_pid & 0xFFFF,
+                   path=path)
 
 
 def _text(raw: bytes) -> str:
@@ -87,22 +92,32 @@ def _refresh() -> int:
     return count.value
 
 
+def _listed() -> list[tuple[DEVICE_INFO, int]]:
+    """The records of the current list (no refresh) with their open handles, in list order."""
+    found = []
+    while (detail := _detail(len(found))) is not None:
+        found.append(detail)
+    return found
+
+
+def _with_paths(records: list[tuple[DEVICE_INFO, int]]) -> list[DeviceInfo]:
+    identities = [(record.vid_pid, _text(record.serial_text)) for record, _ in records]
+    paths = listed_paths(identities)
+    return [DeviceInfo.from_record(index, record, path) for index, ((record, _), path)
+            in enumerate(zip(records, paths))]
+
+
 def devices() -> list[DeviceInfo]:
     """Lists the ZQ312 devices on the bus, in the library's list order."""
-    found = []
-    for index in range(_refresh()):
-        detail = _detail(index)
-        if detail is None:  # the list shrank meanwhile (a device left)
-            break
-        found.append(DeviceInfo.from_record(index, detail[0]))
-    return found
+    count = _refresh()
+    records = _listed()[:count]  # the list may have shrunk meanwhile (a device left)
+    return _with_paths(records)
 
 
 def info_of_handle(handle: int) -> DeviceInfo | None:
     """The listed device that a handle has open (no refresh), or None."""
-    index = 0
-    while (detail := _detail(index)) is not None:
-        if detail[1] == handle:
-            return DeviceInfo.from_record(index, detail[0])
-        index += 1
+    records = _listed()
+    for index, (_, owner) in enumerate(records):
+        if owner == handle:
+            return _with_paths(records)[index]
     return None

@@ -184,6 +184,37 @@ TEST(config_record_RecordJson, NumberTooLargeToRepresentIsRefused) {
     }
 }
 
+// A member given twice is refused, wherever it stands, instead of the last value silently
+// winning: the refusal names the member's path.
+TEST(config_record_RecordJson, RefusesAMemberGivenTwice) {
+    const std::string original = RecordToJson(SampleRecord());
+    struct Case {
+        const char *member; // a line that starts with this member is given a twin
+        const char *twin;
+        const char *path;
+    };
+    const Case cases[] = {
+        {"\"max_power_ss\": ", "\"max_power_ss\": 9,", "general.max_power_ss"},
+        {"\"record_length\": ", "\"record_length\": 4064,", "record_length"},
+        {"\"serial_number\": ", "\"serial_number\": \"X\",", "string_table.serial_number"},
+        {"\"default\": ", "\"default\": 1,", "channels[0].controls."},
+    };
+    for (const auto &c : cases) {
+        const std::size_t at = original.find(c.member);
+        ASSERT_NE(at, std::string::npos) << c.member;
+        std::string text = original;
+        text.insert(at, std::string(c.twin) + "\n");
+        ASSERT_TRUE(Json::accept(text)) << c.member;
+        std::string error;
+        EXPECT_FALSE(RecordFromJson(text, &error).has_value()) << c.member;
+        EXPECT_NE(error.find(c.path), std::string::npos) << c.member << ": " << error;
+        EXPECT_NE(error.find("twice"), std::string::npos) << c.member << ": " << error;
+    }
+    // The same name in two different objects is no duplicate.
+    std::string error;
+    EXPECT_TRUE(RecordFromJson(original, &error).has_value()) << error;
+}
+
 TEST(config_record_RecordJson, RefusesValuesForBytesBeyondAShortRecord) {
     const auto rec = testing::FilledRecord(2000, 0);
     Json doc = Json::parse(RecordToJson(rec));

@@ -29,7 +29,7 @@ schema_check() { # what schema [--lines] < document
 }
 
 # --- help and version: standard output, exit code 0, nothing on standard error
-for args in "--help" "-h" "help" "help read" "help gpio set" "read --help" "mem write --help" "--help-all" "--version"; do
+for args in "--help" "-h" "help" "help read" "help gpio set" "help help" "read --help" "mem write --help" "--help-all" "--version"; do
   run 0 "zq312ctl $args" "$ctl" $args
   [ -s "$work/out" ] || fail "zq312ctl $args printed nothing"
   [ -s "$work/err" ] && fail "zq312ctl $args wrote to stderr: $(cat "$work/err")"
@@ -47,6 +47,9 @@ run 2 "--mib -1" "$ctl" loopback --mib -1;          err_has "--mib -1" "--mib"
 run 2 "--mib huge" "$ctl" loopback --mib 99999999999999999999; err_has "--mib huge" "--mib"
 run 2 "--timeout 0" "$ctl" stream --timeout 0;      err_has "--timeout 0" "--timeout"
 run 2 "unknown command" "$ctl" frobnicate
+# An empty file name is a mistake, never standard output.
+run 2 "read --output ''" "$virtual" --chips 1 -- "$ctl" read --output ''; err_has "read --output ''" "--output"
+[ -s "$work/out" ] && fail "read --output '' wrote to standard output"
 # Binary data is not sent to a terminal: script(1) gives the tool one.
 if command -v script >/dev/null; then
   script -qec "$virtual --chips 1 -- $ctl read --format raw" /dev/null >"$work/tty" 2>&1
@@ -63,6 +66,11 @@ run 4 "text file" "$virtual" --chips 1 -- "$ctl" write "$work/notes.txt"
 printf '{\n  "record_length": 4064,\n}\n' >"$work/broken.json"
 run 4 "broken JSON" "$virtual" --chips 1 -- "$ctl" write "$work/broken.json"; err_has "broken JSON" "line 3, column 1"
 run 4 "missing file" "$ctl" write "$work/none.json"
+# A field given twice is refused, not decided by the last value.
+"$virtual" --chips 1 -- "$ctl" read >"$work/dup.json" || fail "read for the duplicate case failed"
+sed -i '0,/"max_power_ss": /s//"max_power_ss": 9,\n    "max_power_ss": /' "$work/dup.json"
+grep -c '"max_power_ss"' "$work/dup.json" | grep -qx 2 || fail "the duplicate case was not set up"
+run 4 "duplicate key" "$virtual" --chips 1 -- "$ctl" write "$work/dup.json"; err_has "duplicate key" "given twice"
 
 # --- a JSON record from standard input, whatever its name would have been; diff exit codes
 "$virtual" --chips 2 -- bash -c "
@@ -87,6 +95,8 @@ schema_check "list --json --records" zq312ctl-list.schema.json <"$work/list.json
 "$virtual" --chips 2 -- "$ctl" watch --json --count 2 >"$work/watch.json" || fail "watch --json failed"
 [ "$(wc -l <"$work/watch.json")" = 2 ] || fail "watch --count 2 printed: $(cat "$work/watch.json")"
 schema_check "watch --json" zq312ctl-watch.schema.json --lines <"$work/watch.json"
+"$virtual" --chips 1 -- "$ctl" gpio get --json >"$work/gpio.json" || fail "gpio get --json failed"
+schema_check "gpio get --json" zq312ctl-gpio.schema.json <"$work/gpio.json"
 # The schemas do catch a wrong document.
 echo '{"chips": [{"index": -1}]}' | "$python" "$src/tests/tools/check_json_schema.py" "$schemas" zq312ctl-list.schema.json \
   >/dev/null && fail "the list schema accepted a wrong document"
@@ -96,12 +106,29 @@ run 6 "--help > /dev/full" sh -c "'$ctl' --help > /dev/full";   err_has "--help 
 run 6 "list > /dev/full" sh -c "'$virtual' --chips 2 -- '$ctl' list > /dev/full"
 run 6 "read > /dev/full" sh -c "'$virtual' --chips 1 -- '$ctl' read > /dev/full"
 run 6 "read -o /dev/full" "$virtual" --chips 1 -- "$ctl" read --output /dev/full
+# A difference found is worth nothing when it cannot be shown: the output failure wins.
+run 6 "diff > /dev/full" sh -c "'$virtual' --chips 2 -- '$ctl' diff chip:index=0 chip:index=1 > /dev/full"
+err_has "diff > /dev/full" "No space left on device"
 [ -c /dev/full ] || fail "/dev/full is no longer a device"
 run 6 "stream > /dev/full" sh -c "'$virtual' --chips 1 --pattern -- '$ctl' stream --bytes 3000000 > /dev/full"
+# A reader that goes away (head) ends the command quietly, with the documented exit status.
 "$virtual" --chips 1 --pattern -- "$ctl" stream 2>"$work/err" | head -c 1000 >/dev/null
 code="${PIPESTATUS[0]}"
 [ "$code" = 6 ] || fail "stream into a closed pipe: exit code $code"
-err_has "closed pipe" "Broken pipe"
+grep -q "cannot write" "$work/err" && fail "stream into a closed pipe complained: $(cat "$work/err")"
+err_has "stream into a closed pipe" "stream: "
+"$virtual" --chips 3 -- "$ctl" list --records 2>"$work/err" | head -n 1 >"$work/out"
+code="${PIPESTATUS[0]}"
+[ "$code" = 6 ] || fail "list --records | head -n 1: exit code $code"
+[ -s "$work/err" ] && fail "list --records | head -n 1 wrote to stderr: $(cat "$work/err")"
+grep -qx '3 ZQ312 chips' "$work/out" || fail "list --records | head -n 1 printed: $(cat "$work/out")"
+"$ctl" help 2>&1 | grep -q "closed by its reader" || fail "the help does not say how a closed pipe ends"
+
+# --- a stream in which nothing arrives ends as its help says
+"$ctl" help stream | tr '\n' ' ' | grep -q "no data arrived at all is a time-out (exit status 1)" \
+  || fail "help stream does not say how a stream without data ends"
+run 1 "stream without data" "$virtual" --chips 1 -- "$ctl" stream --timeout 0.5 -o "$work/none.bin"
+err_has "stream without data" "ZQ_TIMED_OUT"
 
 # --- progress: never carriage returns in a pipe or log, with or without --progress
 for flag in "" "--progress"; do

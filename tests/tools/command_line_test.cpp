@@ -111,6 +111,23 @@ TEST(CommandLine, GoodValuesOfEveryOption) {
          }},
         {{"watch"},
          [](const invocation &r) { return r.duration_ms == 0 && r.count == 0 && r.notifications; }},
+        {{"provision", "board.json", "--serial-start", "SN0100"},
+         [](const invocation &r) {
+             return r.command == "provision" && r.input == "board.json" && r.serial_start == "SN0100" &&
+                    r.chips.empty() && !r.wait && !r.dry_run && !r.json && r.log.empty();
+         }},
+        {{"provision", "-", "--serial-start=A1", "--path", "2-1", "--path", "1-3.2", "--serial", "ZQ0001",
+          "--index", "4", "--dry-run", "--json", "--log", "batch.log"},
+         [](const invocation &r) {
+             return r.input == "-" && r.chips.size() == 4 && r.chips[0].kind == chip_selection::by::index &&
+                    r.chips[0].index == 4 && r.chips[1].serial == "ZQ0001" && r.chips[2].path.bus == 2 &&
+                    r.chips[3].path.ports == std::vector<uint8_t>{3, 2} && r.dry_run && r.json &&
+                    r.log == "batch.log";
+         }},
+        {{"provision", "b.bin", "--serial-start", "SN1", "--wait"},
+         [](const invocation &r) { return r.wait && r.wait_count == 0; }},
+        {{"provision", "--wait", "12", "b.bin", "--serial-start", "SN1"},
+         [](const invocation &r) { return r.wait && r.wait_count == 12 && r.input == "b.bin"; }},
     };
     for (const auto &c : cases) {
         const auto result = parse(c.words);
@@ -141,6 +158,13 @@ TEST(CommandLine, BadValuesAreUsageErrorsNamingTheOption) {
         {{"read", "--format", "xml"}, "--format"},
         {{"read", "FILE"}, "FILE"},
         {{"read", "--json"}, "--json"},
+        {{"read", "--output", ""}, "--output"},
+        {{"read", "-o", ""}, "--output"},
+        {{"mem", "read", "0", "1", "--output="}, "--output"},
+        {{"stream", "-o", ""}, "--output"},
+        {{"write", ""}, "FILE"},
+        {{"mem", "write", "0", ""}, "FILE"},
+        {{"diff", "", "chip"}, "A"},
         {{"write"}, "FILE"},
         {{"write", "a", "b"}, "b"},
         {{"diff", "a"}, "B"},
@@ -185,6 +209,17 @@ TEST(CommandLine, BadValuesAreUsageErrorsNamingTheOption) {
         {{"bogus"}, "bogus"},
         {{}, "command is required"},
         {{"help", "nothing"}, "nothing"},
+        {{"provision", "b.json"}, "--serial-start"},
+        {{"provision", "--serial-start", "SN1"}, "TEMPLATE"},
+        {{"provision", "b.json", "--serial-start", "SN"}, "--serial-start"},
+        {{"provision", "b.json", "--serial-start", "SN 01"}, "--serial-start"},
+        {{"provision", "b.json", "--serial-start", std::string(29, 'S') + "100"}, "--serial-start"},
+        {{"provision", "b.json", "--serial-start", "SN1", "--path", "1"}, "--path"},
+        {{"provision", "b.json", "--serial-start", "SN1", "--index", "200"}, "--index"},
+        {{"provision", "b.json", "--serial-start", "SN1", "--wait", "0"}, "--wait"},
+        {{"provision", "b.json", "--serial-start", "SN1", "--wait", "--index", "1"}, "--index"},
+        {{"provision", "b.json", "--serial-start", "SN1", "--log", ""}, "--log"},
+        {{"provision", "", "--serial-start", "SN1"}, "TEMPLATE"},
     };
     for (const auto &c : cases) {
         const auto result = parse(c.words);
@@ -217,6 +252,10 @@ TEST(CommandLine, HelpGoesToStandardOutputWithExitCodeZero) {
         {{"help", "gpio", "set"}, {"Usage: zq312ctl gpio set", "PIN=VALUE", "--pull"}},
         {{"gpio", "set", "--help"}, {"Usage: zq312ctl gpio set"}},
         {{"help", "mem"}, {"Usage: zq312ctl mem", "read", "write", "crc"}},
+        {{"help", "help"}, {"Usage: zq312ctl help", "COMMAND"}},
+        {{"help", "provision"},
+         {"Usage: zq312ctl provision", "TEMPLATE", "--serial-start", "--wait [N]", "--log", "--dry-run",
+          "130"}},
         {{"--help-all"}, {"--dry-run", "--expect-crc", "--no-notifications", "--mib"}},
     };
     for (const auto &c : cases) {

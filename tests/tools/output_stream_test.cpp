@@ -27,6 +27,7 @@ TEST(OutputStream, FullDeviceFailsWithItsReason) {
     EXPECT_FALSE(out->finish());
     EXPECT_NE(out->error().find("No space left on device"), std::string::npos) << out->error();
     EXPECT_NE(out->error().find("/dev/full"), std::string::npos) << out->error();
+    EXPECT_FALSE(out->reader_gone()); // a full disk is reported
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
@@ -42,6 +43,7 @@ TEST(OutputStream, ClosedPipeFailsWithItsReason) {
     EXPECT_FALSE(out->write(block.data(), block.size()));
     EXPECT_FALSE(out->finish());
     EXPECT_NE(out->error().find("Broken pipe"), std::string::npos) << out->error();
+    EXPECT_TRUE(out->reader_gone()); // zq312ctl then ends without a message
     close(ends[1]);
 }
 

@@ -259,6 +259,30 @@ TEST_F(ToolCommands, PathSelectsTheChipAtThatPlace) {
     EXPECT_NE(missing.err.find("no chip at USB path 1-4"), std::string::npos) << missing.err;
 }
 
+// Chips that share their ids and serial number are told apart by the library's list order,
+// which puts the bus first: a chip at 1-2 comes before one at 2-1, though its port and address
+// are the higher ones.
+TEST_F(ToolCommands, PathsOfTwinChipsOnTwoBusesFollowTheListOrder) {
+    auto on_bus_1 = zqtest::chip_at_port(2);
+    on_bus_1.serial = "SAME";
+    auto on_bus_2 = zqtest::chip_at_port(1);
+    on_bus_2.bus = 2;
+    on_bus_2.serial = "SAME";
+    auto a = chip_with_record(on_bus_1);
+    auto b = chip_with_record(on_bus_2);
+
+    const auto listed = run({"list", "--json"});
+    ASSERT_EQ(listed.code, 0) << listed.err;
+    const json doc = json::parse(listed.out);
+    ASSERT_EQ(doc["chips"].size(), 2u) << listed.out;
+    EXPECT_EQ(doc["chips"][0]["path"], "1-2") << listed.out;
+    EXPECT_EQ(doc["chips"][1]["path"], "2-1") << listed.out;
+
+    ASSERT_EQ(run({"gpio", "set", "--path", "2-1", "0=1"}).code, 0);
+    EXPECT_EQ(b->gpio_directions() & 1, 1);
+    EXPECT_EQ(a->gpio_directions() & 1, 0);
+}
+
 TEST_F(ToolCommands, GpioSetDrivesLevelsDirectionsAndPulls) {
     auto chip = chip_with_record(zqtest::chip_at_port(1));
     chip->set_external_levels(0b010);
@@ -391,6 +415,40 @@ TEST_F(ToolCommands, LoopbackFindsDataThatComesBackChanged) {
     EXPECT_EQ(result.code, zqtools::exit_mismatch) << result.err;
     EXPECT_NE(result.err.find("differs from what was sent at byte 100"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("loopback: stopped after"), std::string::npos) << result.err;
+}
+
+// A chip that does not keep what it was given fails the read-back with exit code 5; the chip
+// before it is programmed all the same.
+TEST_F(ToolCommands, ProvisionFindsARecordThatDoesNotReadBackAsWritten) {
+    chip_with_record(zqtest::chip_at_port(1));
+    auto forgetful = chip_with_record(zqtest::chip_at_port(2));
+    auto *raw = forgetful.get();
+    auto written = std::make_shared<bool>(false);
+    // After a write, the next read of the whole record finds max_power_ss (byte 3) changed.
+    forgetful->add_control_fault({[raw, written](const vchip::setup_packet &s) {
+                                      if (s.request == 1 && s.request_type == 0x40) {
+                                          *written = true;
+                                      } else if (s.request == 1 && s.request_type == 0xC0 && s.length > 4 &&
+                                                 *written) {
+                                          *written = false;
+                                          auto record = raw->record();
+                                          record[3] ^= 1;
+                                          raw->set_record(record);
+                                      }
+                                      return false;
+                                  },
+                                  vchip::fault::io_error, 0, -1});
+    const auto board = write_file("board.json", run({"read"}).out);
+    const auto result = run({"provision", board.string(), "--serial-start", "SN0100", "--json"});
+    EXPECT_EQ(result.code, zqtools::exit_mismatch) << result.err;
+    const json doc = json::parse(result.out);
+    ASSERT_EQ(doc["chips"].size(), 2u) << result.out;
+    EXPECT_EQ(doc["chips"][0]["result"], "programmed");
+    EXPECT_EQ(doc["chips"][1]["result"], "failed");
+    EXPECT_EQ(doc["chips"][1]["status"], "RECORD_DIFFERS");
+    EXPECT_EQ(doc["exit_status"], zqtools::exit_mismatch);
+    EXPECT_NE(result.err.find("1-2: the record read back differs"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("general.max_power_ss"), std::string::npos) << result.err;
 }
 
 } // namespace

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+#include "tools/provision_report.h"
+
+#include <cstdio>
+
+#include "tools/time_text.h"
+
+namespace zqtools {
+namespace {
+
+json optional_text(const std::optional<std::string> &text) {
+    return text ? json(*text) : json(nullptr);
+}
+
+std::string column(const std::string &text, size_t width) {
+    return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
+}
+
+} // namespace
+
+const char *result_name(provision_result result) {
+    switch (result) {
+    case provision_result::programmed:
+        return "programmed";
+    case provision_result::skipped:
+        return "skipped";
+    case provision_result::planned:
+        return "planned";
+    case provision_result::failed:
+        break;
+    }
+    return "failed";
+}
+
+json entry_json(const provision_entry &entry) {
+    json j = json::object();
+    j["time"] = time_text(entry.time);
+    j["path"] = entry.path;
+    j["old_serial"] = optional_text(entry.old_serial);
+    j["new_serial"] = optional_text(entry.new_serial);
+    j["result"] = result_name(entry.result);
+    j["status"] = entry.status;
+    j["message"] = entry.message;
+    return j;
+}
+
+std::string log_line(const provision_entry &entry, const std::string &serial_start,
+                     const std::string &template_name) {
+    json j = entry_json(entry);
+    j["serial_start"] = serial_start;
+    j["template"] = template_name;
+    return j.dump();
+}
+
+std::string table_heading() {
+    return column("PATH", 12) + column("OLD SERIAL", 20) + column("NEW SERIAL", 20) + column("RESULT", 12) +
+           "STATUS\n";
+}
+
+std::string table_row(const provision_entry &entry) {
+    std::string row = column(entry.path, 12) + column(entry.old_serial.value_or("?"), 20) +
+                      column(entry.new_serial.value_or("-"), 20) + column(result_name(entry.result), 12) +
+                      entry.status;
+    if (!entry.message.empty() && entry.result != provision_result::programmed)
+        row += "  " + entry.message;
+    return row + "\n";
+}
+
+provision_summary summarize(const std::vector<provision_entry> &entries, size_t not_reached) {
+    provision_summary summary;
+    for (const auto &entry : entries) {
+        switch (entry.result) {
+        case provision_result::programmed:
+            ++summary.programmed;
+            break;
+        case provision_result::skipped:
+            ++summary.skipped;
+            break;
+        case provision_result::planned:
+            ++summary.planned;
+            break;
+        case provision_result::failed:
+            ++summary.failed;
+            break;
+        }
+    }
+    summary.not_reached = not_reached;
+    return summary;
+}
+
+std::string summary_text(const provision_summary &summary) {
+    std::string text;
+    const auto add = [&](size_t count, const char *what) {
+        if (count == 0)
+            return;
+        text += (text.empty() ? "" : ", ") + std::to_string(count) + " " + what;
+    };
+    add(summary.programmed, "programmed");
+    add(summary.planned, "planned");
+    add(summary.skipped, "skipped");
+    add(summary.failed, "failed");
+    add(summary.not_reached, "not reached");
+    return text.empty() ? "no chip" : text;
+}
+
+} // namespace zqtools
