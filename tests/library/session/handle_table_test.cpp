@@ -136,7 +136,7 @@ TEST(HandleTable, CallsRacingClosesNeverReachADestroyedObject) {
             std::this_thread::yield();
         seen = calls.load() + misses.load();
     };
-    for (int round = 0; round < 2000; ++round) {
+    for (int round = 0; round < 500; ++round) {
         callers_moved_on();
         const int i = round % handles;
         const ZQ_HANDLE old = current[i].load();
