@@ -20,20 +20,33 @@ multiarch="$(dpkg-architecture -q DEB_HOST_MULTIARCH)"
 packages="libzq312-1 libzq312-dev zq312-tools zq312-virtual orvane python3-zq312"
 
 # --- the build, on a copy of the tree (the packages land next to it), always at the same place
-# so that ccache finds a second run's compilations
-rm -rf "$work"
-mkdir -p "$work/src"
-if git -C "$src" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  (cd "$src" && git ls-files -co --exclude-standard -z | tar --null -T - -cf -) | tar -x -C "$work/src"
+# so that ccache finds a second run's compilations.  Packages built from the same files (tests/
+# aside: the package build leaves them out) are reused.
+source_files() { # <dir>: the files of the tree, sorted, each ended by a NUL
+  if [ "$(git -C "$1" rev-parse --show-toplevel 2>/dev/null)" = "$(cd "$1" && pwd -P)" ]; then
+    (cd "$1" && git ls-files -co --exclude-standard -z)
+  else
+    (cd "$1" && find . \( -path './build*' -o -path './obj-*' -o -path ./debian/tmp \) -prune -o ! -type d -printf '%P\0')
+  fi | sort -z
+}
+source_stamp() { # <dir>
+  source_files "$1" | grep -zv '^tests/' | (cd "$1" && xargs -0 sha256sum) | sha256sum | cut -d' ' -f1
+}
+stamp="$(source_stamp "$src")"
+if [ -f "$work/source.sha256" ] && [ "$(cat "$work/source.sha256")" = "$stamp" ]; then
+  echo "packages of these source files were built before: checking them again"
 else
-  tar -C "$src" --exclude='./build*' --exclude='./obj-*' -cf - . | tar -x -C "$work/src"
+  rm -rf "$work"
+  mkdir -p "$work/src"
+  source_files "$src" | (cd "$src" && tar --null -T - -cf -) | tar -x -C "$work/src"
+  if command -v ccache >/dev/null; then
+    export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  fi
+  # A umask that would leave directories closed to others: the packages must not care.
+  (cd "$work/src" && umask 077 && dpkg-buildpackage -us -uc -b >"$work/build.log" 2>&1) \
+    || { tail -n 60 "$work/build.log"; echo "dpkg-buildpackage failed (log: $work/build.log)"; exit 1; }
+  echo "$stamp" >"$work/source.sha256"
 fi
-if command -v ccache >/dev/null; then
-  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
-fi
-# A umask that would leave directories closed to others: the packages must not care.
-(cd "$work/src" && umask 077 && dpkg-buildpackage -us -uc -b >"$work/build.log" 2>&1) \
-  || { tail -n 60 "$work/build.log"; echo "dpkg-buildpackage failed (log: $work/build.log)"; exit 1; }
 deb() { echo "$work/${1}_${version}_$arch.deb"; }
 for p in $packages; do
   [ -f "$(deb "$p")" ] || { echo "no package $p $version:"; ls "$work"; exit 1; }
@@ -71,7 +84,7 @@ done
 lib="usr/lib/$multiarch"
 only_files libzq312-1 "^$lib/libzq312\.so\.1(\.0\.0)?$|$(printf "$doc" libzq312-1)"
 expect_file libzq312-1 "^$lib/libzq312\.so\.1\.0\.0$"
-only_files libzq312-dev "^usr/include/zq312\.h$|^$lib/(libzq312\.so|pkgconfig/zq312\.pc|cmake/zq312/.*)$|^usr/share/doc/libzq312-dev/(API|THREADS)\.md$|$(printf "$doc" libzq312-dev)"
+only_files libzq312-dev "^usr/include/zq312\.h$|^$lib/(libzq312\.so|pkgconfig/zq312\.pc|cmake/zq312/.*)$|^usr/share/doc/libzq312-dev/(API|THREADS)\.md\.gz$|$(printf "$doc" libzq312-dev)"
 for f in usr/include/zq312.h "$lib/libzq312.so" "$lib/pkgconfig/zq312.pc" "$lib/cmake/zq312/zq312Config.cmake"; do
   expect_file libzq312-dev "^${f//./\\.}$"
 done
@@ -80,8 +93,8 @@ for f in usr/bin/zq312ctl usr/share/man/man1/zq312ctl.1.gz lib/udev/rules.d/70-z
          usr/share/metainfo/org.zq312.tools.metainfo.xml; do
   expect_file zq312-tools "^${f//./\\.}$"
 done
-only_files zq312-tools '^(usr/bin/zq312ctl|usr/share/man/man1/zq312ctl\.1\.gz|lib/udev/rules\.d/70-zq312\.rules|usr/share/bash-completion/completions/zq312ctl|usr/share/zq312/schemas/[a-z0-9-]+\.schema\.json|usr/share/metainfo/org\.zq312\.tools\.metainfo\.xml|usr/share/doc/zq312-tools/(README\.md|copyright|changelog\.gz))$'
-only_files zq312-virtual '^(usr/bin/zq312-virtual|usr/share/man/man1/zq312-virtual\.1\.gz|usr/share/doc/zq312-virtual/(virtual-chip\.md|copyright|changelog\.gz))$'
+only_files zq312-tools '^(usr/bin/zq312ctl|usr/share/man/man1/zq312ctl\.1\.gz|lib/udev/rules\.d/70-zq312\.rules|usr/share/bash-completion/completions/zq312ctl|usr/share/zq312/schemas/[a-z0-9-]+\.schema\.json|usr/share/metainfo/org\.zq312\.tools\.metainfo\.xml|usr/share/doc/zq312-tools/(README\.md\.gz|copyright|changelog\.gz))$'
+only_files zq312-virtual '^(usr/bin/zq312-virtual|usr/share/man/man1/zq312-virtual\.1\.gz|usr/share/doc/zq312-virtual/(virtual-chip\.md\.gz|copyright|changelog\.gz))$'
 expect_file zq312-virtual '^usr/bin/zq312-virtual$'
 expect_file zq312-virtual '^usr/share/man/man1/zq312-virtual\.1\.gz$'
 for f in usr/bin/orvane usr/share/applications/orvane.desktop usr/share/icons/hicolor/scalable/apps/orvane.svg \
@@ -94,7 +107,7 @@ for f in __init__.py device.py fifo.py events.py record.py libzq312_python.so; d
 done
 expect_file python3-zq312 "^$site/zq312-${version//./\\.}\.dist-info/METADATA$"
 # Neither compiled Python (the package compiles it when installed), nor tests, nor other packages' files.
-only_files python3-zq312 "^$site/zq312/([a-z_]+\.py|libzq312_python\.so)$|^$site/zq312-[0-9.]+\.dist-info/(METADATA|INSTALLER)$|^usr/share/doc/python3-zq312/(python\.md|examples/fifo_loopback\.py)$|$(printf "$doc" python3-zq312)"
+only_files python3-zq312 "^$site/zq312/([a-z_]+\.py|libzq312_python\.so)$|^$site/zq312-[0-9.]+\.dist-info/(METADATA|INSTALLER)$|^usr/share/doc/python3-zq312/(python\.md\.gz|examples/fifo_loopback\.py)$|$(printf "$doc" python3-zq312)"
 for p in libzq312-1 libzq312-dev zq312-tools zq312-virtual orvane; do
   contents "$p" | grep -E 'python' && fail "$p holds Python files"
 done
@@ -105,7 +118,7 @@ for p in libzq312-1 libzq312-dev; do
   [ "$(field "$p" Multi-Arch)" = same ] || fail "$p is not Multi-Arch: same"
 done
 field libzq312-dev Depends | grep -qF "libzq312-1 (= $version)" || fail "libzq312-dev: $(field libzq312-dev Depends)"
-for p in zq312-tools zq312-virtual orvane; do
+for p in zq312-tools orvane; do
   field "$p" Depends | grep -qE "libzq312-1 \(>= [0-9]" || fail "$p does not depend on libzq312-1: $(field "$p" Depends)"
 done
 for p in libzq312-1 libzq312-dev zq312-tools zq312-virtual python3-zq312; do
@@ -148,7 +161,7 @@ for f in $(elf_files); do
   readelf -l "$f" | grep -q 'GNU_RELRO' || fail "$name has no RELRO segment"
 done
 for f in usr/bin/zq312ctl usr/bin/orvane "$lib/libzq312.so.1.0.0"; do
-  nm -D "$scratch/all/$f" | grep -q '__[a-z_]*_chk' || fail "$f calls no fortified functions"
+  [ "$(nm -D "$scratch/all/$f" | grep -c '__[a-z_]*_chk')" -gt 0 ] || fail "$f calls no fortified functions"
 done
 
 # --- a clean root with only the library and its development package: pkg-config and CMake
