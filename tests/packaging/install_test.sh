@@ -100,6 +100,7 @@ fi
 cmake -S "$src/examples" -B "$scratch/ex" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$scratch/ex" >/dev/null
 # ... and with pkg-config, the root standing in for /.
+# shellcheck disable=SC2046 # the flags are words
 cc -o "$scratch/list_pc" "$src/examples/list_devices.c" \
   $(PKG_CONFIG_SYSROOT_DIR="$root" PKG_CONFIG_LIBDIR="$(dirname "$pc")" pkg-config --cflags --libs zq312)
 
