@@ -24,6 +24,8 @@ done
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# grep -q that reads its whole input: an early exit would break the pipe into it (pipefail).
+has() { grep "$@" >/dev/null; }
 debs=()
 for p in $packages; do
   deb="$(find "$work" -maxdepth 1 -name "${p}_*.deb" | head -n 1)"
@@ -41,10 +43,10 @@ dpkg -i "${debs[@]}" >"$work/install.log" 2>&1 || { cat "$work/install.log"; fai
 for p in $packages; do [ "$(status "$p")" = installed ] || fail "$p is $(status "$p") after installing"; done
 
 # --- used as installed
-ldconfig -p | grep -q 'libzq312.so.1 ' || fail "the dynamic loader's cache lacks libzq312.so.1"
-zq312ctl --version | grep -q '^libzq312 .*(/usr/lib/' || fail "zq312ctl does not run on the installed library: $(zq312ctl --version)"
+ldconfig -p | has 'libzq312.so.1 ' || fail "the dynamic loader's cache lacks libzq312.so.1"
+zq312ctl --version | has '^libzq312 .*(/usr/lib/' || fail "zq312ctl does not run on the installed library: $(zq312ctl --version)"
 out="$(zq312-virtual --chips 2 -- zq312ctl list 2>&1)"
-echo "$out" | grep -q '^2 ZQ312 chips' || fail "zq312-virtual --chips 2 -- zq312ctl list: $out"
+echo "$out" | has '^2 ZQ312 chips' || fail "zq312-virtual --chips 2 -- zq312ctl list: $out"
 [ "$(pkg-config --modversion zq312)" = 1.0.0 ] || fail "pkg-config does not find zq312"
 [ "$(pkg-config --variable=prefix zq312)" = /usr ] || fail "zq312.pc prefix: $(pkg-config --variable=prefix zq312)"
 [ -e /lib/udev/rules.d/70-zq312.rules ] || fail "the udev rule is not in /lib/udev/rules.d"
@@ -56,10 +58,10 @@ import zq312
 print("module", zq312.__file__)
 with zq312.open() as dev:
     print("record", dev.read_config()["record_length"])' 2>&1)"
-echo "$out" | grep -qx "module $site/zq312/__init__.py" || fail "python3 does not import the installed module: $out"
-echo "$out" | grep -qx 'record 4064' || fail "the installed module did not read the chip: $out"
+echo "$out" | has -x "module $site/zq312/__init__.py" || fail "python3 does not import the installed module: $out"
+echo "$out" | has -x 'record 4064' || fail "the installed module did not read the chip: $out"
 if /usr/bin/python3 -m pip --version >/dev/null 2>&1; then
-  /usr/bin/python3 -m pip list --disable-pip-version-check 2>/dev/null | grep -qE '^zq312 +1\.0\.0$' \
+  /usr/bin/python3 -m pip list --disable-pip-version-check 2>/dev/null | has -E '^zq312 +1\.0\.0$' \
     || fail "pip does not list zq312 1.0.0"
 else
   /usr/bin/python3 -c 'import importlib.metadata as m; assert m.version("zq312") == "1.0.0"' \
@@ -68,7 +70,7 @@ fi
 out="$(bash -c 'source /usr/share/bash-completion/bash_completion
   COMP_WORDS=(zq312ctl ""); COMP_CWORD=1; COMP_LINE="zq312ctl "; COMP_POINT=9
   _completion_loader zq312ctl; _zq312ctl; echo "${COMPREPLY[*]}"' 2>&1)"
-echo "$out" | grep -qw write || fail "bash-completion does not load zq312ctl's completion: $out"
+echo "$out" | has -w write || fail "bash-completion does not load zq312ctl's completion: $out"
 
 # --- removed: no package left in state rc, no file left behind
 dpkg --remove $packages >"$work/remove.log" 2>&1 || { cat "$work/remove.log"; fail "dpkg --remove failed"; }
@@ -79,7 +81,7 @@ left_behind() {
     { [ -e "$f" ] || [ -L "$f" ]; } && ! grep -qxF "$f" <<<"$present_before" && echo "$f"
   done
   [ -e "$site/zq312" ] && echo "$site/zq312 (compiled modules)"
-  ldconfig -p | grep -q 'libzq312.so' && echo "libzq312 in the dynamic loader's cache"
+  ldconfig -p | has 'libzq312.so' && echo "libzq312 in the dynamic loader's cache"
 }
 leftovers="$(left_behind)"
 [ -z "$leftovers" ] || fail "left behind after removing: $leftovers"

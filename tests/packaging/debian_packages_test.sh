@@ -14,6 +14,8 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# grep -q that reads its whole input: an early exit would break the pipe into it (pipefail).
+has() { grep "$@" >/dev/null; }
 version="$(dpkg-parsechangelog -l "$src/debian/changelog" -S Version)"
 arch="$(dpkg --print-architecture)"
 multiarch="$(dpkg-architecture -q DEB_HOST_MULTIARCH)"
@@ -39,8 +41,10 @@ else
   rm -rf "$work"
   mkdir -p "$work/src"
   source_files "$src" | (cd "$src" && tar --null -T - -cf -) | tar -x -C "$work/src"
+  # Through ccache, into its cache of this user (debhelper gives the build a HOME of its own).
   if command -v ccache >/dev/null; then
-    export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+    CCACHE_DIR="$(ccache -k cache_dir)"
+    export CCACHE_DIR CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
   fi
   # A umask that would leave directories closed to others: the packages must not care.
   (cd "$work/src" && umask 077 && dpkg-buildpackage -us -uc -b >"$work/build.log" 2>&1) \
@@ -56,14 +60,16 @@ done
 grep -q 'grep -q .^2 ZQ312 chips' "$work/build.log" || fail "the build did not check the programs against virtual chips"
 
 # --- flags: dpkg-buildflags' (hardening with bindnow and fortify) reached every compilation
-grep -E '(c\+\+|cc) .* -c ' "$work/build.log" | grep -vE -- '-D_FORTIFY_SOURCE=2' | grep -vE -- '-O2' | head -n 3 \
-  | grep . && fail "compilations without -O2 -D_FORTIFY_SOURCE=2"
-grep -E '(c\+\+|cc) .* -c ' "$work/build.log" | grep -v -- '-fstack-protector-strong' | head -n 3 | grep . \
-  && fail "compilations without the stack protector"
+compilations="$(grep -E '(c\+\+|cc) .* -c ' "$work/build.log")"
+[ -n "$compilations" ] || fail "no compilation in the build log"
+for flag in -O2 -D_FORTIFY_SOURCE=2 -fstack-protector-strong; do
+  without="$(grep -v -e " $flag " <<<"$compilations" || true)"
+  [ -z "$without" ] || fail "compilations without $flag: $(head -n 2 <<<"$without")"
+done
 
 # --- contents: each package holds its own files and only those
 contents() { dpkg-deb -c "$(deb "$1")" | awk '{print $6}' | sed 's|^\./||; s|/$||'; }
-expect_file() { contents "$1" | grep -qE "$2" || fail "$1 lacks $2"; }
+expect_file() { contents "$1" | has -E "$2" || fail "$1 lacks $2"; }
 only_files() { # package, regular expression every file (not directory) must match
   local extra
   extra="$(dpkg-deb -c "$(deb "$1")" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | grep -vE "$2" || true)"
@@ -117,32 +123,32 @@ field() { dpkg-deb -f "$(deb "$1")" "$2"; }
 for p in libzq312-1 libzq312-dev; do
   [ "$(field "$p" Multi-Arch)" = same ] || fail "$p is not Multi-Arch: same"
 done
-field libzq312-dev Depends | grep -qF "libzq312-1 (= $version)" || fail "libzq312-dev: $(field libzq312-dev Depends)"
+field libzq312-dev Depends | has -F "libzq312-1 (= $version)" || fail "libzq312-dev: $(field libzq312-dev Depends)"
 for p in zq312-tools orvane; do
-  field "$p" Depends | grep -qE "libzq312-1 \(>= [0-9]" || fail "$p does not depend on libzq312-1: $(field "$p" Depends)"
+  field "$p" Depends | has -E "libzq312-1 \(>= [0-9]" || fail "$p does not depend on libzq312-1: $(field "$p" Depends)"
 done
 for p in libzq312-1 libzq312-dev zq312-tools zq312-virtual python3-zq312; do
-  field "$p" Depends | grep -qi 'qt' && fail "$p depends on Qt: $(field "$p" Depends)"
+  field "$p" Depends | has -i 'qt' && fail "$p depends on Qt: $(field "$p" Depends)"
 done
 # Only the emulator needs umockdev and GLib: a command-line user does not install them.
 for p in libzq312-1 libzq312-dev zq312-tools orvane python3-zq312; do
-  field "$p" Depends | grep -qiE 'umockdev|glib' && fail "$p depends on umockdev or GLib: $(field "$p" Depends)"
+  field "$p" Depends | has -iE 'umockdev|glib' && fail "$p depends on umockdev or GLib: $(field "$p" Depends)"
 done
 for d in umockdev libumockdev0 libglib2.0-0; do
-  field zq312-virtual Depends | grep -qF "$d" || fail "zq312-virtual does not depend on $d: $(field zq312-virtual Depends)"
+  field zq312-virtual Depends | has -F "$d" || fail "zq312-virtual does not depend on $d: $(field zq312-virtual Depends)"
 done
-field orvane Depends | grep -q 'libqt6widgets6' || fail "orvane does not depend on Qt: $(field orvane Depends)"
-field libzq312-1 Depends | grep -q 'libusb-1.0-0' || fail "libzq312-1 lacks its libusb dependency"
+field orvane Depends | has 'libqt6widgets6' || fail "orvane does not depend on Qt: $(field orvane Depends)"
+field libzq312-1 Depends | has 'libusb-1.0-0' || fail "libzq312-1 lacks its libusb dependency"
 control() { dpkg-deb --ctrl-tarfile "$(deb "$1")" | tar -x -O "./$2" 2>/dev/null; }
 controls() { dpkg-deb --ctrl-tarfile "$(deb "$1")" | tar -t | sed 's|^\./||' | grep -v '^$' | sort | tr '\n' ' '; }
-control libzq312-1 shlibs | grep -qx "libzq312 1 libzq312-1 (>= 1.0.0)" || fail "shlibs: $(control libzq312-1 shlibs)"
-control libzq312-1 triggers | grep -qx 'activate-noawait ldconfig' || fail "no ldconfig trigger"
+control libzq312-1 shlibs | has -x "libzq312 1 libzq312-1 (>= 1.0.0)" || fail "shlibs: $(control libzq312-1 shlibs)"
+control libzq312-1 triggers | has -x 'activate-noawait ldconfig' || fail "no ldconfig trigger"
 # No maintainer script that would leave a removed package behind in state rc.
 for p in $packages; do
-  controls "$p" | grep -qE '(^| )postrm ' && fail "$p has a postrm: $(control "$p" postrm)"
+  controls "$p" | has -E '(^| )postrm ' && fail "$p has a postrm: $(control "$p" postrm)"
 done
-control python3-zq312 postinst | grep -q py3compile || fail "python3-zq312 does not compile its modules when installed"
-control python3-zq312 prerm | grep -q py3clean || fail "python3-zq312 does not remove its compiled modules"
+control python3-zq312 postinst | has py3compile || fail "python3-zq312 does not compile its modules when installed"
+control python3-zq312 prerm | has py3clean || fail "python3-zq312 does not remove its compiled modules"
 dpkg-deb -x "$(deb libzq312-1)" "$scratch/lib-only"
 so="$scratch/lib-only/$lib/libzq312.so.1.0.0"
 # The symbols file lists exactly what the packaged library exports.
@@ -155,10 +161,10 @@ elf_files() { find "$scratch/all" -type f \( -name '*.so*' -o -path '*/bin/*' \)
 for p in $packages; do dpkg-deb -x "$(deb "$p")" "$scratch/all"; done
 for f in $(elf_files); do
   name="${f#"$scratch/all/"}"
-  file "$f" | grep -q 'not stripped' && fail "$name is not stripped"
-  readelf -S "$f" | grep -qF '.comment' && fail "$name keeps its .comment section"
-  readelf -d "$f" | grep -qE 'BIND_NOW|FLAGS_1.*NOW' || fail "$name is not linked with -z now"
-  readelf -l "$f" | grep -q 'GNU_RELRO' || fail "$name has no RELRO segment"
+  file "$f" | has 'not stripped' && fail "$name is not stripped"
+  readelf -S "$f" | has -F '.comment' && fail "$name keeps its .comment section"
+  readelf -d "$f" | has -E 'BIND_NOW|FLAGS_1.*NOW' || fail "$name is not linked with -z now"
+  readelf -l "$f" | has 'GNU_RELRO' || fail "$name has no RELRO segment"
 done
 for f in usr/bin/zq312ctl usr/bin/orvane "$lib/libzq312.so.1.0.0"; do
   [ "$(nm -D "$scratch/all/$f" | grep -c '__[a-z_]*_chk')" -gt 0 ] || fail "$f calls no fortified functions"
@@ -182,22 +188,22 @@ cmake -S "$src/examples" -B "$scratch/ex" -G Ninja -DCMAKE_PREFIX_PATH="$dev/usr
 tools="$scratch/tools-root"
 for p in libzq312-1 zq312-tools zq312-virtual; do dpkg-deb -x "$(deb "$p")" "$tools"; done
 export LD_LIBRARY_PATH="$tools/$lib"
-"$tools/usr/bin/zq312ctl" --version | grep -q "^libzq312 .*($tools/$lib/" \
+"$tools/usr/bin/zq312ctl" --version | has "^libzq312 .*($tools/$lib/" \
   || fail "packaged zq312ctl does not run on the packaged library: $("$tools/usr/bin/zq312ctl" --version)"
 out="$("$tools/usr/bin/zq312-virtual" --chips 2 -- "$tools/usr/bin/zq312ctl" list 2>&1)" || true
-echo "$out" | grep -q '^2 ZQ312 chips' || fail "packaged zq312ctl list: $out"
+echo "$out" | has '^2 ZQ312 chips' || fail "packaged zq312ctl list: $out"
 for program in "$scratch/list_pc" "$scratch/ex/list_devices"; do
   out="$("$tools/usr/bin/zq312-virtual" --chips 2 -- "$program" 2>&1)" || true
-  echo "$out" | grep -q '^2 device(s)' || fail "$program built against the packages: $out"
+  echo "$out" | has '^2 device(s)' || fail "$program built against the packages: $out"
 done
 page="$(zcat "$tools/usr/share/man/man1/zq312ctl.1.gz")"
 for text in '.SH "EXIT STATUS"' '.SH COMMANDS' 'list:' 'read:' 'write:' 'gpio set:' 'mem crc:' 'watch:' '130'; do
-  echo "$page" | grep -qF -- "$text" || fail "zq312ctl(1) lacks $text"
+  echo "$page" | has -F -- "$text" || fail "zq312ctl(1) lacks $text"
 done
-zcat "$tools/usr/share/man/man1/zq312-virtual.1.gz" | grep -q -- '--chips' || fail "zq312-virtual(1) lacks --chips"
+zcat "$tools/usr/share/man/man1/zq312-virtual.1.gz" | has -- '--chips' || fail "zq312-virtual(1) lacks --chips"
 rule="$tools/lib/udev/rules.d/70-zq312.rules"
 cmp -s "$rule" "$src/packaging/70-zq312.rules" || fail "the packaged udev rule is not packaging/70-zq312.rules"
-grep -v '^#' "$rule" | grep -qE 'MODE="?0?66[0-7]?6|MODE="0?777' && fail "the udev rule makes the node world-writable"
+grep -v '^#' "$rule" | has -E 'MODE="?0?66[0-7]?6|MODE="0?777' && fail "the udev rule makes the node world-writable"
 unset LD_LIBRARY_PATH
 gui="$scratch/gui-root"
 dpkg-deb -x "$(deb orvane)" "$gui"
@@ -222,9 +228,9 @@ with open("/proc/self/maps") as maps:
     for path in sorted({line.split()[-1] for line in maps if "libzq312" in line}):
         print("loaded", path)
 ' 2>&1)" || true
-echo "$out" | grep -qx "module $py/$site/zq312/__init__.py" || fail "the module did not come from the package: $out"
-echo "$out" | grep -qx "distribution $version debian" || fail "the package's distribution metadata: $out"
-echo "$out" | grep -qx 'chip ZQ0001 4064' || fail "the packaged module did not read the chip: $out"
+echo "$out" | has -x "module $py/$site/zq312/__init__.py" || fail "the module did not come from the package: $out"
+echo "$out" | has -x "distribution $version debian" || fail "the package's distribution metadata: $out"
+echo "$out" | has -x 'chip ZQ0001 4064' || fail "the packaged module did not read the chip: $out"
 loaded="$(echo "$out" | sed -n 's/^loaded //p' | xargs -r realpath | sort | tr '\n' ' ')"
 expected="$(realpath "$py/$lib/libzq312.so.1" "$helper" | sort | tr '\n' ' ')"
 [ "$loaded" = "$expected" ] || fail "the module loaded $loaded instead of $expected"

@@ -13,6 +13,8 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# grep -q that reads its whole input: an early exit would break the pipe into it (pipefail).
+has() { grep "$@" >/dev/null; }
 cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 python3="$(cache ZQ_PYTHON3)"
 configured_prefix="$(cache CMAKE_INSTALL_PREFIX)"
@@ -64,7 +66,7 @@ for f in include/zq312.h bin/zq312ctl bin/zq312-virtual share/man/man1/zq312ctl.
          share/bash-completion/completions/zq312ctl share/metainfo/org.zq312.tools.metainfo.xml; do
   [ -e "$prefix/$f" ] || fail "missing $f"
 done
-find "$prefix" -name zq312Config.cmake | grep -q . || fail "missing CMake package"
+find "$prefix" -name zq312Config.cmake | has . || fail "missing CMake package"
 # Documents of the Debian packages (copyright, changelog) are the packages' own.
 debian_docs="$(find "$root" -path '*/share/doc/*' \( -name 'changelog*' -o -name copyright \))"
 [ -z "$debian_docs" ] || fail "Debian package documents installed: $debian_docs"
@@ -86,7 +88,7 @@ flags="$(PKG_CONFIG_LIBDIR="$(dirname "$pc")" pkg-config --cflags --libs zq312)"
 [ "$(echo $flags)" = "-I/usr/include -L$(dirname "${lib#"$root"}") -lzq312" ] || fail "pkg-config zq312 gives: $flags"
 
 # The SONAME carries the major version.
-objdump -p "$lib" | grep -q 'SONAME *libzq312.so.1' || fail "wrong SONAME"
+objdump -p "$lib" | has 'SONAME *libzq312.so.1' || fail "wrong SONAME"
 
 # Exactly the 52 functions of the header are exported, nothing else.
 exported="$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TtWw]$/ {print $3}' | sed 's/@.*//' | sort)"
@@ -106,9 +108,9 @@ cc -o "$scratch/list_pc" "$src/examples/list_devices.c" \
 
 out="$(LD_LIBRARY_PATH="$(dirname "$lib")" "$prefix/bin/zq312-virtual" --chips 2 -- "$scratch/ex/list_devices")"
 echo "$out"
-echo "$out" | grep -q '^2 device(s)' || fail "example did not list two chips"
-echo "$out" | grep -q 'configuration record: 4064 bytes' || fail "example did not read the record"
+echo "$out" | has '^2 device(s)' || fail "example did not list two chips"
+echo "$out" | has 'configuration record: 4064 bytes' || fail "example did not read the record"
 out="$(LD_LIBRARY_PATH="$(dirname "$lib")" "$prefix/bin/zq312-virtual" --chips 1 -- "$scratch/list_pc")"
-echo "$out" | grep -q '^1 device(s)' || fail "pkg-config example did not list the chip"
+echo "$out" | has '^1 device(s)' || fail "pkg-config example did not list the chip"
 if [ "$failures" != 0 ]; then echo "$failures failure(s)"; exit 1; fi
 echo "install test passed"
