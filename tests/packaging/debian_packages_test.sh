@@ -237,7 +237,8 @@ expected="$(realpath "$py/$lib/libzq312.so.1" "$helper" | sort | tr '\n' ' ')"
 
 # --- lintian: no errors, and no warnings but those about uploading to Debian
 upload_tags='initial-upload-closes-no-bugs|no-nmu-in-changelog|changelog-should-mention-nmu|source-nmu-has-incorrect-version-number'
-lintian --tag-display-limit 0 "$work"/zq312_"${version}"_*.changes >"$work/lintian.log" 2>&1 || true
+# (TMPDIR: lintian leaves files there.)
+TMPDIR="$scratch" lintian --tag-display-limit 0 "$work"/zq312_"${version}"_*.changes >"$work/lintian.log" 2>&1 || true
 cat "$work/lintian.log"
 grep -E '^E: ' "$work/lintian.log" && fail "lintian reports errors"
 grep -E '^W: ' "$work/lintian.log" | grep -vE ": ($upload_tags)( |$)" && fail "lintian reports warnings"
