@@ -38,7 +38,7 @@ set_property(GLOBAL PROPERTY ZQ_INSTALL_DIRS
   ${CMAKE_INSTALL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_LIBDIR}/cmake/zq312
   ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DATADIR}/zq312/schemas
   ${CMAKE_INSTALL_DATADIR}/applications ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
-  ${CMAKE_INSTALL_DATADIR}/metainfo ${ZQ_UDEV_RULES_DIR})
+  ${CMAKE_INSTALL_DATADIR}/metainfo ${CMAKE_INSTALL_DATADIR}/bash-completion/completions ${ZQ_UDEV_RULES_DIR})
 function(zq_install_directory dir)
   set_property(GLOBAL APPEND PROPERTY ZQ_INSTALL_DIRS ${dir})
 endfunction()
@@ -64,7 +64,7 @@ function(zq_note_missing_install_directories)
 endfunction()
 
 # The last install rule: the directories the installation created become 0755.  Below a staging
-# directory (DESTDIR, as CPack uses) every directory on the way to an installed file is the
+# directory (DESTDIR, as debhelper uses) every directory on the way to an installed file is the
 # installation's own.
 function(zq_open_created_install_directories)
   get_property(dirs GLOBAL PROPERTY ZQ_INSTALL_DIRS)

@@ -37,6 +37,6 @@ endfunction()
 zq_man_page(TARGET zq312ctl SUMMARY "command-line access to ZQ312 USB bridge chips" HELP_OPTION --help-all
             COMPONENT tools)
 zq_man_page(TARGET zq312-virtual SUMMARY "run a program against virtual ZQ312 chips" HELP_OPTION --help
-            COMPONENT tools FALLBACK zq312-virtual.1)
+            COMPONENT virtual FALLBACK zq312-virtual.1)
 zq_man_page(TARGET orvane SUMMARY "configurator for ZQ312 USB bridge chips" HELP_OPTION --help
             COMPONENT orvane FALLBACK orvane.1)

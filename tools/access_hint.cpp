@@ -23,9 +23,9 @@ std::string access_hint(const std::vector<inaccessible_chip> &chips) {
         text += "no permission to open " + chip.device_node + " (a ZQ312 at " + chip.sysfs_dir + ", ids " +
                 chip.vendor_id + ":" + chip.product_id + "): ";
         if (chip.vendor_id == "1209" && chip.product_id == "3124")
-            text += "install the udev rule 70-zq312.rules into /etc/udev/rules.d (the zq312-tools package "
-                    "puts it "
-                    "where udev reads it), run 'udevadm control --reload' and plug the chip in again";
+            text += "the udev rule 70-zq312.rules gives access: install the zq312-tools package (it puts the "
+                    "rule in /lib/udev/rules.d) or copy packaging/70-zq312.rules into /etc/udev/rules.d, run "
+                    "'udevadm control --reload' and plug the chip in again";
         else
             text += "the packaged rule 70-zq312.rules covers ids 1209:3124 only; add a local rule for this "
                     "board, "

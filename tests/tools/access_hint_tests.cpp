@@ -48,6 +48,8 @@ TEST_F(FakeSysfs, NamesOnlyChipsWhoseNodeCannotBeOpened) {
     const std::string hint = zqtools::access_hint(chips);
     EXPECT_NE(hint.find("no permission to open /dev/bus/usb/003/117"), std::string::npos);
     EXPECT_NE(hint.find("70-zq312.rules"), std::string::npos);
+    // Where the package installs the rule, so the user can look for it there.
+    EXPECT_NE(hint.find("/lib/udev/rules.d"), std::string::npos) << hint;
 }
 
 // The packaged rule covers the project's ids; a board with ids of its own needs a local rule,
