@@ -100,8 +100,9 @@ for f in usr/bin/zq312ctl usr/share/man/man1/zq312ctl.1.gz lib/udev/rules.d/70-z
   expect_file zq312-tools "^${f//./\\.}$"
 done
 only_files zq312-tools '^(usr/bin/zq312ctl|usr/share/man/man1/zq312ctl\.1\.gz|lib/udev/rules\.d/70-zq312\.rules|usr/share/bash-completion/completions/zq312ctl|usr/share/zq312/schemas/[a-z0-9-]+\.schema\.json|usr/share/metainfo/org\.zq312\.tools\.metainfo\.xml|usr/share/doc/zq312-tools/(README\.md\.gz|copyright|changelog\.gz))$'
-only_files zq312-virtual '^(usr/bin/zq312-virtual|usr/share/man/man1/zq312-virtual\.1\.gz|usr/share/doc/zq312-virtual/(virtual-chip\.md\.gz|copyright|changelog\.gz))$'
+only_files zq312-virtual '^(usr/bin/zq312-virtual|usr/lib/[^/]+/zq312-virtual/libzq312-virtual-preload\.so|usr/share/man/man1/zq312-virtual\.1\.gz|usr/share/doc/zq312-virtual/(virtual-chip\.md\.gz|copyright|changelog\.gz))$'
 expect_file zq312-virtual '^usr/bin/zq312-virtual$'
+expect_file zq312-virtual '^usr/lib/[^/]+/zq312-virtual/libzq312-virtual-preload\.so$'
 expect_file zq312-virtual '^usr/share/man/man1/zq312-virtual\.1\.gz$'
 for f in usr/bin/orvane usr/share/applications/orvane.desktop usr/share/icons/hicolor/scalable/apps/orvane.svg \
          usr/share/man/man1/orvane.1.gz usr/share/metainfo/org.zq312.orvane.metainfo.xml; do
@@ -196,6 +197,12 @@ for program in "$scratch/list_pc" "$scratch/ex/list_devices"; do
   out="$("$tools/usr/bin/zq312-virtual" --chips 2 -- "$program" 2>&1)" || true
   echo "$out" | has '^2 device(s)' || fail "$program built against the packages: $out"
 done
+# The camera's frames reach a capturing program through the launcher's preload helper, which
+# the packaged launcher finds where the package put it.
+if command -v v4l2-ctl >/dev/null; then
+  out="$("$tools/usr/bin/zq312-virtual" --camera -- v4l2-ctl -d /dev/video0 --stream-mmap --stream-count=1 2>&1)" \
+    || fail "packaged zq312-virtual --camera: a frame could not be captured: $out"
+fi
 page="$(zcat "$tools/usr/share/man/man1/zq312ctl.1.gz")"
 for text in '.SH "EXIT STATUS"' '.SH COMMANDS' 'list:' 'read:' 'write:' 'gpio set:' 'mem crc:' 'watch:' '130'; do
   echo "$page" | has -F -- "$text" || fail "zq312ctl(1) lacks $text"
