@@ -232,7 +232,8 @@ print("distribution", importlib.metadata.version("zq312"), importlib.metadata.di
 with zq312.open() as dev:
     print("chip", dev.serial, dev.read_config()["record_length"])
 with open("/proc/self/maps") as maps:
-    for path in sorted({line.split()[-1] for line in maps if "libzq312" in line}):
+    # The preload helper of the launcher (libzq312-virtual-preload) is not part of the module.
+    for path in sorted({line.split()[-1] for line in maps if "libzq312" in line and "zq312-virtual" not in line}):
         print("loaded", path)
 ' 2>&1)" || true
 echo "$out" | has -x "module $py/$site/zq312/__init__.py" || fail "the module did not come from the package: $out"
