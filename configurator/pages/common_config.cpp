@@ -30,7 +30,7 @@
 #include "configurator/pages/problem_report.h"
 #include "configurator/pages/record_transfer.h"
 #include "configurator/xu/xu_switch.h"
-#include "tools/access_hint.h"
+#include "device_access/access_hint.h"
 
 namespace {
 
