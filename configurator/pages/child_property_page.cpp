@@ -13,8 +13,8 @@ CChildPropertyPage::CChildPropertyPage(const QString &caption, int number, QWidg
     setWindowTitle(caption);
 }
 
-std::optional<PageProblem> CChildPropertyPage::Store(zq::record::ConfigRecord &) {
-    return std::nullopt;
+std::vector<FieldProblem> CChildPropertyPage::Store(zq::record::ConfigRecord &) {
+    return {};
 }
 void CChildPropertyPage::Load(const zq::record::ConfigRecord &) {}
 

@@ -9,24 +9,14 @@
 
 #include "configurator/pages/child_property_page.h"
 
-namespace {
-ConfigSheet *g_main = nullptr;
-} // namespace
-
-ConfigSheet *ConfigSheet::Main() {
-    return g_main;
-}
-void ConfigSheet::SetMain(ConfigSheet *sheet) {
-    g_main = sheet;
-}
-
 ConfigSheet::ConfigSheet(const QString &caption, bool keep_ok_cancel, QWidget *parent)
-    : QDialog(parent), main_window_(!keep_ok_cancel), tabs_(new QTabWidget(this)) {
+    : QDialog(parent), main_window_(!keep_ok_cancel), tabs_(new QTabWidget(this)),
+      layout_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("configSheet"));
     tabs_->setObjectName(QStringLiteral("sheetTabs"));
     tabs_->setUsesScrollButtons(true);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(tabs_);
+    QVBoxLayout *layout = layout_;
+    layout->addWidget(tabs_, 1);
     if (keep_ok_cancel) {
         setWindowTitle(caption);
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -41,14 +31,12 @@ ConfigSheet::ConfigSheet(const QString &caption, bool keep_ok_cancel, QWidget *p
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("statusLine"));
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    status_->setWordWrap(true);
     layout->addWidget(status_);
     resize(kDefaultWidth, kDefaultHeight);
 }
 
-ConfigSheet::~ConfigSheet() {
-    if (g_main == this)
-        g_main = nullptr;
-}
+ConfigSheet::~ConfigSheet() = default;
 
 void ConfigSheet::AddPage(CChildPropertyPage *page) {
     tabs_->addTab(page, page->caption());

@@ -55,7 +55,7 @@ TEST_F(XvfbScreenshotTest, MainPagesAtTheDefaultSize) {
     ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
     // Four channels, so that every tab of the main window shows.
     prompts.dialog_handler = [](QDialog &) { return static_cast<int>(QDialog::Accepted); };
-    auto *channels = ctl<QComboBox>(1051);
+    auto *channels = ctl<QComboBox>("channelConfig");
     channels->setCurrentIndex(3);
     emit channels->activated(3);
     ASSERT_EQ(sheet->PageCount(), 5);
@@ -85,7 +85,7 @@ TEST_F(XvfbScreenshotTest, MainPagesAtTheDefaultSize) {
         return static_cast<int>(QDialog::Rejected);
     };
     channel->child_sheet()->setCurrentWidget(channel->settings());
-    QComboBox *fifo = channel->settings()->findChild<QComboBox *>(QStringLiteral("ctl1295"));
+    QComboBox *fifo = channel->settings()->findChild<QComboBox *>(QStringLiteral("fifoBuffer"));
     emit fifo->activated(4);
     EXPECT_EQ(prompts.dialogs.size(), 2u);
 }
@@ -101,7 +101,7 @@ TEST_F(XvfbScreenshotTest, MainPagesAtTheMinimumSize) {
     ClickRead();
     ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
     prompts.dialog_handler = [](QDialog &) { return static_cast<int>(QDialog::Accepted); };
-    auto *channels = ctl<QComboBox>(1051);
+    auto *channels = ctl<QComboBox>("channelConfig");
     channels->setCurrentIndex(3);
     emit channels->activated(3);
     ASSERT_EQ(sheet->PageCount(), 5);

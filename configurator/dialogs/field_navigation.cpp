@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "configurator/pages/problem_report.h"
+#include "configurator/dialogs/field_navigation.h"
 
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStringList>
 #include <QTabWidget>
 #include <QTableWidget>
-
-#include "configurator/app/user_prompts.h"
-#include "configurator/pages/page_problem.h"
 
 namespace {
 
@@ -26,13 +23,12 @@ QString PagePathOf(const QWidget *widget) {
     QStringList path;
     for (const QWidget *w = widget; w != nullptr; w = w->parentWidget()) {
         if (QTabWidget *tabs = TabsShowing(w))
-            path.prepend(tabs->tabText(tabs->indexOf(const_cast<QWidget *>(w))));
+            path.prepend(tabs->tabText(tabs->indexOf(const_cast<QWidget *>(w))).remove(QLatin1Char('&')));
     }
     return path.join(QStringLiteral(" \u203A "));
 }
 
-void ShowProblem(const PageProblem &problem) {
-    QWidget *field = problem.field;
+void GoToField(QWidget *field, int row, int column) {
     if (field == nullptr)
         return;
     for (QWidget *w = field; w != nullptr; w = w->parentWidget()) {
@@ -43,10 +39,7 @@ void ShowProblem(const PageProblem &problem) {
         if (auto *area = qobject_cast<QScrollArea *>(w))
             area->ensureWidgetVisible(field);
     }
-    if (auto *table = qobject_cast<QTableWidget *>(field); table != nullptr && problem.row >= 0) {
-        table->setCurrentCell(problem.row, problem.column);
-    }
+    if (auto *table = qobject_cast<QTableWidget *>(field); table != nullptr && row >= 0)
+        table->setCurrentCell(row, column);
     field->setFocus(Qt::OtherFocusReason);
-    const QString detail = QStringLiteral("Page: %1\nField: %2").arg(PagePathOf(field), problem.field_label);
-    Prompts().Message(field, problem.text, problem.caption, PromptIcon::kWarning, detail);
 }
