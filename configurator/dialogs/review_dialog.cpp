@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 ReviewDialog::ReviewDialog(const WriteReview &review, QWidget *parent)
-    : QDialog(parent), changes_(new QTreeWidget(this)) {
+    : QDialog(parent), callouts_(review.callouts), changes_(new QTreeWidget(this)) {
     setObjectName(QStringLiteral("reviewDialog"));
     setWindowTitle(QStringLiteral("Review Write"));
     auto *layout = new QVBoxLayout(this);

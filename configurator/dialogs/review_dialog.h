@@ -35,9 +35,12 @@ public:
     explicit ReviewDialog(const WriteReview &review, QWidget *parent = nullptr);
 
     QTreeWidget *changes() const { return changes_; }
+    // The changes that matter most, as the dialog lists them.
+    const QStringList &callouts() const { return callouts_; }
     QPushButton *write_button() const { return write_; }
 
 private:
+    QStringList callouts_;
     QTreeWidget *changes_;
     QPushButton *write_;
 };

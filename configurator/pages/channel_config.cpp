@@ -22,17 +22,19 @@ ChannelConfig::ChannelConfig(RecordController &controller, int channel, QWidget 
     : CChildPropertyPage(QStringLiteral("FIFO Channel %1").arg(channel + 1), channel, parent),
       controller_(controller), settings_(new ChannelSettings(channel)) {
     setObjectName(QStringLiteral("ChannelConfig%1").arg(channel + 1));
-    auto *layout = new QVBoxLayout(this);
-    auto *placeholder = new QGroupBox(this);
+    // The whole page scrolls in a small window: its nested pages keep their least room.
+    QWidget *body = ScrollingBody();
+    auto *layout = new QVBoxLayout(body);
+    auto *placeholder = new QGroupBox(body);
     placeholder->setObjectName(QStringLiteral("channelSheetFrame"));
     layout->addWidget(placeholder, 1);
     AddChildPage(settings_);
     PlaceChildSheet(placeholder);
     auto *buttons = new QHBoxLayout();
-    auto *read = new QPushButton(QStringLiteral("&Read Configuration"), this);
+    auto *read = new QPushButton(QStringLiteral("&Read Configuration"), body);
     read->setObjectName(QStringLiteral("readConfiguration"));
     read->setToolTip(QStringLiteral("Read the record of the chip selected on the General Config page (F5)."));
-    write_button_ = new QPushButton(QStringLiteral("&Write Configuration"), this);
+    write_button_ = new QPushButton(QStringLiteral("&Write Configuration"), body);
     write_button_->setObjectName(QStringLiteral("writeConfiguration"));
     write_button_->setToolTip(
         QStringLiteral("Check the record, show every change, and write it to the chip it "

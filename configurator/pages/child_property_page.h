@@ -18,6 +18,10 @@ class QGroupBox;
 class CChildPropertyPage : public QWidget {
     Q_OBJECT
 public:
+    // The least room a scrolling page keeps, in pixels.
+    static constexpr int kMinimumPageWidth = 260;
+    static constexpr int kMinimumPageHeight = 180;
+
     // The caption is also the page's window title, which its tab shows.
     CChildPropertyPage(const QString &caption, int number, QWidget *parent = nullptr);
 

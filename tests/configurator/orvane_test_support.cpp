@@ -33,8 +33,7 @@ int RecordingPrompts::RunDialog(QDialog &dialog) {
                                      .join(QStringLiteral(" | "));
             }
         }
-        if (auto *callouts = review->findChild<QLabel *>(QStringLiteral("reviewCallouts")))
-            shown.callouts << callouts->text();
+        shown.callouts = review->callouts();
         reviews.push_back(shown);
         if (review_handler)
             return review_handler(*review);
