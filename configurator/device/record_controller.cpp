@@ -123,13 +123,14 @@ QString RecordController::SourceText() const {
     if (!store_.saved_to().isEmpty())
         text += QStringLiteral(" Saved to %1, not written to the chip.")
                     .arg(QFileInfo(store_.saved_to()).fileName());
+    // The warning comes first, so that a narrow window still shows it.
     if (SourceChipMissing()) {
-        text +=
-            SelectedChip()
-                ? QStringLiteral(" %1 is not on the bus: Write asks before it writes to the selected chip.")
-                      .arg(store_.chip().Describe())
-                : QStringLiteral(" %1 is not on the bus: Write waits until it returns.")
-                      .arg(store_.chip().Describe());
+        text.prepend(SelectedChip()
+                         ? QStringLiteral("%1 is not on the bus: Write asks before it writes to the "
+                                          "selected chip. ")
+                               .arg(store_.chip().Describe())
+                         : QStringLiteral("%1 is not on the bus: Write waits until it returns. ")
+                               .arg(store_.chip().Describe()));
     }
     return text;
 }

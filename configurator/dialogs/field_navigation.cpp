@@ -2,6 +2,7 @@
 #include "configurator/dialogs/field_navigation.h"
 
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStringList>
 #include <QTabWidget>
@@ -17,7 +18,24 @@ QTabWidget *TabsShowing(const QWidget *page) {
     return qobject_cast<QTabWidget *>(stack->parentWidget());
 }
 
+// Moves a scroll bar as little as needed to show [start, start + size) in `room` pixels; what
+// does not fit shows from its start.
+void Fit(QScrollBar *bar, int start, int size, int room) {
+    if (start + size > bar->value() + room)
+        bar->setValue(start + size - room);
+    if (start < bar->value())
+        bar->setValue(start);
+}
+
 } // namespace
+
+void ScrollIntoView(QScrollArea *area, QWidget *field) {
+    if (area->widget() == nullptr || !area->widget()->isAncestorOf(field))
+        return;
+    const QPoint at = field->mapTo(area->widget(), QPoint(0, 0));
+    Fit(area->verticalScrollBar(), at.y(), field->height(), area->viewport()->height());
+    Fit(area->horizontalScrollBar(), at.x(), field->width(), area->viewport()->width());
+}
 
 QString PagePathOf(const QWidget *widget) {
     QStringList path;
@@ -37,7 +55,7 @@ void GoToField(QWidget *field, int row, int column) {
     }
     for (QWidget *w = field->parentWidget(); w != nullptr; w = w->parentWidget()) {
         if (auto *area = qobject_cast<QScrollArea *>(w))
-            area->ensureWidgetVisible(field);
+            ScrollIntoView(area, field);
     }
     if (auto *table = qobject_cast<QTableWidget *>(field); table != nullptr && row >= 0)
         table->setCurrentCell(row, column);

@@ -5,10 +5,14 @@
 
 #include <QString>
 
+class QScrollArea;
 class QWidget;
 
 // "FIFO Channel 1 › Controls › SS Frame Info": the tabs on the way to a control.
 QString PagePathOf(const QWidget *widget);
+
+// Scrolls `area` as little as needed to show `field` whole (from its start when it is larger).
+void ScrollIntoView(QScrollArea *area, QWidget *field);
 
 // Shows `field` (and, in a table, the cell at row and column) and focuses it.
 void GoToField(QWidget *field, int row = -1, int column = -1);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "configurator/pages/child_property_page.h"
+#include "configurator/pages/elided_label.h"
 
 ConfigSheet::ConfigSheet(const QString &caption, bool keep_ok_cancel, QWidget *parent)
     : QDialog(parent), main_window_(!keep_ok_cancel), tabs_(new QTabWidget(this)),
@@ -28,10 +29,8 @@ ConfigSheet::ConfigSheet(const QString &caption, bool keep_ok_cancel, QWidget *p
     // "[*]" is where the title shows its modified mark.
     setWindowTitle(caption + QStringLiteral("[*]"));
     setSizeGripEnabled(true);
-    status_ = new QLabel(this);
+    status_ = new ElidedLabel(this);
     status_->setObjectName(QStringLiteral("statusLine"));
-    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    status_->setWordWrap(true);
     layout->addWidget(status_);
     resize(kDefaultWidth, kDefaultHeight);
 }

@@ -11,7 +11,7 @@
 #include <functional>
 
 class CChildPropertyPage;
-class QLabel;
+class ElidedLabel;
 class QTabWidget;
 class QVBoxLayout;
 
@@ -50,6 +50,6 @@ private:
     bool main_window_;
     QTabWidget *tabs_;
     QVBoxLayout *layout_;
-    QLabel *status_ = nullptr;
+    ElidedLabel *status_ = nullptr;
     std::function<bool()> close_guard_;
 };

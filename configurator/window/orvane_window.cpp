@@ -20,6 +20,7 @@
 #include "configurator/pages/channel_config.h"
 #include "configurator/pages/channel_settings.h"
 #include "configurator/pages/common_config.h"
+#include "configurator/pages/elided_label.h"
 #include "configurator/pages/general_fields.h"
 #include "configurator/window/field_marks.h"
 
@@ -33,13 +34,11 @@ const char *const kMarkStyle = "*[differs=\"true\"] { background-color: #ffe699;
 OrvaneWindow::OrvaneWindow(RecordController &controller, QWidget *parent)
     : ConfigSheet(QStringLiteral("Orvane"), false, parent), controller_(controller),
       general_(new CommonConfig(controller)), marks_(new FieldMarks(this)), menu_bar_(new QMenuBar(this)),
-      source_(new QLabel(this)) {
+      source_(new ElidedLabel(this)) {
     setObjectName(QStringLiteral("orvaneWindow"));
     setStyleSheet(QLatin1String(kMarkStyle));
     sheet_layout()->setMenuBar(menu_bar_);
     source_->setObjectName(QStringLiteral("sourceBanner"));
-    source_->setWordWrap(true);
-    source_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     sheet_layout()->insertWidget(0, source_);
     AddPage(general_);
     marks_->Watch(general_);
@@ -85,7 +84,10 @@ void OrvaneWindow::BuildMenus() {
     file->addSeparator();
     QAction *quit = file->addAction(QStringLiteral("&Quit"), this, [this] { reject(); });
     quit->setObjectName(QStringLiteral("actionQuit"));
-    quit->setShortcut(QKeySequence::Quit);
+    // Platforms without a binding for Quit get the common one.
+    quit->setShortcuts(QKeySequence::keyBindings(QKeySequence::Quit).isEmpty()
+                           ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Q)}
+                           : QKeySequence::keyBindings(QKeySequence::Quit));
 
     QMenu *edit = menu_bar_->addMenu(QStringLiteral("&Edit"));
     revert_field_action_ =

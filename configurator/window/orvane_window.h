@@ -15,7 +15,7 @@ class ChannelConfig;
 class CommonConfig;
 class FieldMarks;
 class QAction;
-class QLabel;
+class ElidedLabel;
 class QMenuBar;
 class RecordController;
 struct BufferChoice;
@@ -61,7 +61,7 @@ private:
     CommonConfig *general_;
     FieldMarks *marks_;
     QMenuBar *menu_bar_;
-    QLabel *source_;
+    ElidedLabel *source_;
     bool loading_ = false;
     QAction *save_action_ = nullptr;
     QAction *write_action_ = nullptr;

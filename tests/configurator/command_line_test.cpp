@@ -125,4 +125,27 @@ TEST(CommandLineProgram, HelpAndVersionForAManualPage) {
     EXPECT_EQ(version.out.back(), '\n');
 }
 
+// "orvane FILE" opens the file once the window is up: the log tells the record it loaded.
+TEST(CommandLineProgram, FileGivenIsOpenedAtStartUp) {
+    char pattern[] = "/tmp/orvane-start-XXXXXX";
+    const std::filesystem::path dir = mkdtemp(pattern);
+    std::filesystem::create_directories(dir / "state");
+    std::filesystem::create_directories(dir / "run");
+    std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
+    std::vector<char> record(2768, 0);
+    record[0] = static_cast<char>(2768 & 0xFF);
+    record[1] = static_cast<char>(2768 >> 8);
+    std::ofstream(dir / "start.bin", std::ios::binary)
+        .write(record.data(), static_cast<std::streamsize>(record.size()));
+    const std::string command = "cd '" + dir.string() + "' && XDG_STATE_HOME='" + (dir / "state").string() +
+                                "' XDG_RUNTIME_DIR='" + (dir / "run").string() +
+                                "' QT_QPA_PLATFORM=offscreen timeout 6 '" ORVANE_PROGRAM
+                                "' start.bin > out 2> err";
+    std::system(command.c_str());
+    std::ifstream log(dir / "state" / "orvane" / "orvane.log");
+    const std::string text{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find("App struct size: 2768, size in file: 2768"), std::string::npos) << text;
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace
