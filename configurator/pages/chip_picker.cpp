@@ -18,10 +18,10 @@ ChipPicker::ChipPicker(RecordController &controller, QWidget *parent)
     header()->setStretchLastSection(true);
     setToolTip(QStringLiteral("The ZQ312 chips on the bus, as they come and go. Read Configuration reads the "
                               "selected chip; a record is written back to the chip it was read from."));
-    // Room for the header and three chips; more scroll.
-    const int row = fontMetrics().height() + 8;
-    setMinimumHeight(header()->sizeHint().height() + 3 * row + 4);
-    setMaximumHeight(header()->sizeHint().height() + 5 * row + 4);
+    // Room for the header and two chips, at most four; more scroll.
+    const int row = fontMetrics().height() + 6;
+    setMinimumHeight(header()->sizeHint().height() + 2 * row + 4);
+    setMaximumHeight(header()->sizeHint().height() + 4 * row + 4);
     connect(&controller_, &RecordController::chipsChanged, this, &ChipPicker::ShowChips);
     connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
         if (showing_ || item == nullptr)

@@ -21,6 +21,8 @@ using zq::record::ConfigRecord;
 
 int RecordingPrompts::RunDialog(QDialog &dialog) {
     dialogs.push_back(dialog.windowTitle());
+    if (dialog_observer)
+        dialog_observer(dialog);
     if (auto *review = qobject_cast<ReviewDialog *>(&dialog)) {
         Review shown;
         shown.target = review->write_button()->text();

@@ -116,6 +116,8 @@ public:
     std::vector<Review> reviews;
     std::deque<bool> review_answers;
     std::function<int(ReviewDialog &)> review_handler;
+    // Sees every dialog first, as it opens (to take a picture of it).
+    std::function<void(QDialog &)> dialog_observer;
     std::vector<QStringList> problem_lists; // each: "page | field | reason"
     std::deque<int> problem_choices;        // the row to go to (-1: close)
 
