@@ -17,7 +17,9 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args) {
             line.version = true;
             continue;
         }
-        const bool option = arg.size() > 1 && (arg[0] == '-' || arg[0] == '/');
+        // "/i" and "/input" are options; "/home/me/cfg.bin" is an absolute file name.
+        const bool option =
+            arg.size() > 1 && (arg[0] == '-' || (arg[0] == '/' && arg.find('/', 1) == std::string::npos));
         if (!option) {
             if (arg == "-" || arg == "/")
                 line.error = "unknown option '" + arg + "'";

@@ -4,8 +4,8 @@
 //
 // An argument whose first character is '-' or '/' and whose second is 'i' names the input file in
 // the argument after it; 'o' likewise the output file. Only those two characters are looked at,
-// so "/input" counts. Either option sets `named`. One argument that is no option names the file
-// to open at start-up. Anything else (an unknown option, a second file, an option without its
+// so "/input" counts; an argument with a second '/' is an absolute file name, not an option. Either
+// option sets `named`. One argument that is no option names the file to open at start-up. Anything else (an unknown option, a second file, an option without its
 // file name) is an error: the program then prints why and the usage text and does not start.
 #pragma once
 

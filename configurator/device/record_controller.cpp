@@ -73,13 +73,16 @@ void RecordController::OnChipsChanged() {
     const std::vector<ChipEntry> &chips = watcher_.chips();
     const bool choose =
         !store_.has_record() ? !chips.empty() : store_.source() == RecordSource::kFile && chips.size() == 1;
-    if (choose && !SelectedChip())
+    if (choose && !SelectedChip()) {
         selection_ = ChipIdentity{chips.front().serial, chips.front().path, QString()};
+        selection_by_user_ = false;
+    }
     emit chipsChanged();
 }
 
 void RecordController::SelectChip(const ChipEntry &chip) {
     selection_ = ChipIdentity{chip.serial, chip.path, QString()};
+    selection_by_user_ = true;
     emit chipsChanged();
 }
 
@@ -117,8 +120,13 @@ QString RecordController::SourceText() const {
     if (!store_.has_record())
         return QString();
     const QString layout = QString::fromStdString(zq::record::LayoutDescription(store_.baseline()));
-    if (store_.source() == RecordSource::kFile)
-        return QStringLiteral("Opened from %1 (%2).").arg(QFileInfo(store_.file()).fileName(), layout);
+    if (store_.source() == RecordSource::kFile) {
+        QString text =
+            QStringLiteral("Opened from %1 (%2).").arg(QFileInfo(store_.file()).fileName(), layout);
+        if (!SelectedChip() && watcher_.chips().size() > 1)
+            text += QStringLiteral(" Select the chip to write it to in the chip list.");
+        return text;
+    }
     QString text = QStringLiteral("Read from %1 (%2).").arg(store_.chip().Describe(), layout);
     if (!store_.saved_to().isEmpty())
         text += QStringLiteral(" Saved to %1, not written to the chip.")
@@ -194,6 +202,7 @@ RecordController::ReadOutcome RecordController::ReadChip() {
                              .arg(LayoutWords(*record), DescribeChip(*chip));
     store_.AdoptFromChip(*record, IdentityOf(*chip, *record));
     selection_ = store_.chip();
+    selection_by_user_ = true;
     Adopt(std::move(*record));
     emit status(what);
     return ReadOutcome::kRead;
@@ -563,6 +572,10 @@ bool RecordController::Open(QWidget *owner, const QString &path) {
                              .arg(record.record_length())
                              .arg(LayoutWords(record), path);
     store_.AdoptFromFile(record, path);
+    // A chip the program chose for reading is no choice of where a file goes: with several chips,
+    // the user picks one.
+    if (!selection_by_user_ && watcher_.chips().size() > 1)
+        selection_.reset();
     Adopt(record);
     emit status(what);
     return true;

@@ -128,6 +128,7 @@ private:
     ChipWatcher watcher_;
     RecordStore store_;
     std::optional<ChipIdentity> selection_;
+    bool selection_by_user_ = false; // picked in the list (or the chip read), not chosen for reading
     std::optional<QString> input_file_;
     std::optional<QString> output_file_;
     bool command_line_named_ = false;

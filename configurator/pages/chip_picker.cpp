@@ -33,25 +33,36 @@ ChipPicker::ChipPicker(RecordController &controller, QWidget *parent)
     ShowChips();
 }
 
+// The rows are built again only when the chips changed: a new selection only moves the current
+// row (the selection comes from a click on this list, whose row must live on).
 void ChipPicker::ShowChips() {
     showing_ = true;
-    clear();
-    const std::optional<ChipEntry> selected = controller_.SelectedChip();
-    for (const ChipEntry &chip : controller_.watcher().chips()) {
-        auto *row = new QTreeWidgetItem(
-            this, {chip.serial, chip.path.isEmpty() ? QStringLiteral("?") : chip.path, chip.speed,
-                   chip.in_use ? QStringLiteral("yes") : QStringLiteral("no")});
-        row->setToolTip(kSerial, QStringLiteral("%1, %2, vendor and product ID %3:%4")
-                                     .arg(chip.serial, chip.product)
-                                     .arg(chip.vid_pid >> 16, 4, 16, QLatin1Char('0'))
-                                     .arg(chip.vid_pid & 0xFFFF, 4, 16, QLatin1Char('0')));
-        row->setToolTip(kInUse, chip.in_use
-                                    ? QStringLiteral("A program holds the chip; it cannot be opened now.")
-                                    : QStringLiteral("No program holds the chip."));
-        if (selected && *selected == chip)
-            setCurrentItem(row);
+    const std::vector<ChipEntry> &chips = controller_.watcher().chips();
+    if (chips != shown_) {
+        clear();
+        for (const ChipEntry &chip : chips) {
+            auto *row = new QTreeWidgetItem(
+                this, {chip.serial, chip.path.isEmpty() ? QStringLiteral("?") : chip.path, chip.speed,
+                       chip.in_use ? QStringLiteral("yes") : QStringLiteral("no")});
+            row->setToolTip(kSerial, QStringLiteral("%1, %2, vendor and product ID %3:%4")
+                                         .arg(chip.serial, chip.product)
+                                         .arg(chip.vid_pid >> 16, 4, 16, QLatin1Char('0'))
+                                         .arg(chip.vid_pid & 0xFFFF, 4, 16, QLatin1Char('0')));
+            row->setToolTip(kInUse, chip.in_use
+                                        ? QStringLiteral("A program holds the chip; it cannot be opened now.")
+                                        : QStringLiteral("No program holds the chip."));
+        }
+        shown_ = chips;
     }
-    if (!selected)
-        setCurrentItem(nullptr);
+    const std::optional<ChipEntry> selected = controller_.SelectedChip();
+    QTreeWidgetItem *current = nullptr;
+    for (std::size_t i = 0; i < chips.size(); ++i) {
+        if (selected && *selected == chips[i])
+            current = topLevelItem(static_cast<int>(i));
+    }
+    if (current != currentItem())
+        setCurrentItem(current);
+    if (current == nullptr)
+        clearSelection();
     showing_ = false;
 }

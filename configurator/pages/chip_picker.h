@@ -5,6 +5,9 @@
 #pragma once
 
 #include <QTreeWidget>
+#include <vector>
+
+#include "configurator/device/chip_list.h"
 
 class RecordController;
 
@@ -20,5 +23,6 @@ public:
 
 private:
     RecordController &controller_;
+    std::vector<ChipEntry> shown_; // the chips the rows show
     bool showing_ = false;
 };

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "configurator/device/record_store.h"
+#include "configurator/window/field_marks.h"
 #include "tests/configurator/orvane_test_support.h"
 
 namespace orvanetest {
@@ -79,6 +80,21 @@ TEST_F(AuxiliaryInterfaceTest, OnWaitsWithoutBlockingUntilTheChipAppears) {
     EXPECT_TRUE(StatusText().contains(QStringLiteral("configuration interface is up")))
         << StatusText().toStdString();
     EXPECT_TRUE(prompts.messages.empty());
+    // The values the switch set are marked as the program's, with the reason, and the review of
+    // the next write names them.
+    for (const char *name : {"i2cAddress", "interruptInterval", "i2cSpeed"}) {
+        QWidget *field = ctl<QWidget>(name);
+        EXPECT_TRUE(window->marks().IsMarked(field)) << name;
+        EXPECT_TRUE(field->toolTip().contains(
+            QStringLiteral("Set by orvane: the Auxiliary Interface switch brought the interface up.")))
+            << name << ": " << field->toolTip().toStdString();
+    }
+    ClickWrite();
+    ASSERT_EQ(prompts.reviews.size(), 1u);
+    EXPECT_TRUE(prompts.reviews[0].changes.contains(QStringLiteral(
+        "General Config | I2C Address | 0x42 | 0x0D | set by orvane: the Auxiliary Interface switch brought the "
+        "interface up")))
+        << prompts.reviews[0].changes.join(QStringLiteral("\n")).toStdString();
     // The request found no camera and said so in its trace.
     EXPECT_NE(ReadText(TracePath()).find("ERROR: Unable to set xu.\n"), std::string::npos);
 }

@@ -87,12 +87,14 @@ TEST_F(ChipBindingTest, WriteWaitsForTheChipReadAndGoesNowhereElse) {
 
     bus->unplug(chips[0]);
     QTRY_VERIFY_WITH_TIMEOUT(!WriteButton()->isEnabled(), 5000);
-    EXPECT_TRUE(Banner().contains(QStringLiteral("ZQ0001 at 1-1 is not on the bus: Write waits until it returns")))
+    EXPECT_TRUE(
+        Banner().contains(QStringLiteral("ZQ0001 at 1-1 is not on the bus: Write waits until it returns")))
         << Banner().toStdString();
     controller->Write(general); // as the menu or a shortcut would
-    EXPECT_TRUE(Shown(QStringLiteral("ZQ0001 at 1-1, which this configuration was read from, is not on the bus. "
-                                     "Plug it in again, or select another chip in the chip list to write to it."),
-                      QStringLiteral("Write Configuration")));
+    EXPECT_TRUE(
+        Shown(QStringLiteral("ZQ0001 at 1-1, which this configuration was read from, is not on the bus. "
+                             "Plug it in again, or select another chip in the chip list to write to it."),
+              QStringLiteral("Write Configuration")));
     EXPECT_EQ(chips[1]->record(), second);
     EXPECT_EQ(chips[2]->record(), third);
     EXPECT_TRUE(prompts.reviews.empty());
@@ -110,8 +112,8 @@ TEST_F(ChipBindingTest, WriteWaitsForTheChipReadAndGoesNowhereElse) {
 
 struct SelectionCase {
     const char *name;
-    int answer;     // -1 Cancel, 0 the chip read from, 1 the chip selected
-    int written;    // the chip that holds the edit afterwards (-1: none)
+    int answer;  // -1 Cancel, 0 the chip read from, 1 the chip selected
+    int written; // the chip that holds the edit afterwards (-1: none)
 };
 
 void PrintTo(const SelectionCase &c, std::ostream *out) {
@@ -134,13 +136,16 @@ TEST_P(ChipSelectionTest, WriteAsksWhichChip) {
     ClickWrite();
     ASSERT_EQ(prompts.choices_asked.size(), 1u);
     EXPECT_EQ(prompts.choices_asked[0].text,
-              QStringLiteral("This configuration was read from ZQ0001 at 1-1, but the chip list selects ZQ0002 at 1-2. "
-                             "Which chip should it be written to?"));
+              QStringLiteral(
+                  "This configuration was read from ZQ0001 at 1-1, but the chip list selects ZQ0002 at 1-2. "
+                  "Which chip should it be written to?"));
     EXPECT_EQ(prompts.choice_lists[0], (QStringList{QStringLiteral("Write to ZQ0001 at 1-1 (read from)"),
                                                     QStringLiteral("Write to ZQ0002 at 1-2 (selected)")}));
     for (int c = 0; c < 3; ++c) {
-        const ConfigRecord now = *ConfigRecord::FromImage(chips[static_cast<std::size_t>(c)]->record(), nullptr);
-        const bool edited = zq::record::GetStringDescriptorUtf8(now, zq::record::StringSlot::kManufacturer) == "Edited";
+        const ConfigRecord now =
+            *ConfigRecord::FromImage(chips[static_cast<std::size_t>(c)]->record(), nullptr);
+        const bool edited =
+            zq::record::GetStringDescriptorUtf8(now, zq::record::StringSlot::kManufacturer) == "Edited";
         EXPECT_EQ(edited, c == GetParam().written) << "chip " << c;
     }
     if (GetParam().answer == 1) {
@@ -151,8 +156,8 @@ TEST_P(ChipSelectionTest, WriteAsksWhichChip) {
                                                      "written to ZQ0002 at 1-2.")))
             << callouts.toStdString();
         EXPECT_TRUE(callouts.contains(QStringLiteral("Serial number: \"ZQ0002\" becomes \"ZQ0001\".")));
-        EXPECT_TRUE(callouts.contains(
-            QStringLiteral("ZQ0001 at 1-1 already has the serial number \"ZQ0001\": two chips would share it.")))
+        EXPECT_TRUE(callouts.contains(QStringLiteral(
+            "ZQ0001 at 1-1 already has the serial number \"ZQ0001\": two chips would share it.")))
             << callouts.toStdString();
     }
 }
@@ -161,6 +166,27 @@ INSTANTIATE_TEST_SUITE_P(Answers, ChipSelectionTest,
                          ::testing::Values(SelectionCase{"cancel", -1, -1}, SelectionCase{"chip_read", 0, 0},
                                            SelectionCase{"chip_selected", 1, 1}),
                          [](const auto &test_case) { return std::string(test_case.param.name); });
+
+// A file goes to the chip the user picks: with several chips on the bus, the chip chosen for
+// reading is not taken for it, and Write waits for a choice.
+TEST_F(ChipBindingTest, FileGoesToTheChipTheUserPicks) {
+    PlugThree();
+    QTRY_COMPARE_WITH_TIMEOUT(Listed().size(), 3, 5000);
+    WriteBytes(dir / "board.bin", ImageOf(RecordOf("ZQ0002")));
+    prompts.file_answers.push_back(QString::fromStdString((dir / "board.bin").string()));
+    ctl<QPushButton>("readFromFile")->click();
+    ASSERT_TRUE(store().has_record());
+    EXPECT_FALSE(WriteButton()->isEnabled());
+    EXPECT_TRUE(Banner().endsWith(QStringLiteral("Select the chip to write it to in the chip list.")))
+        << Banner().toStdString();
+    PickChip(QStringLiteral("ZQ0003"));
+    ASSERT_TRUE(WriteButton()->isEnabled());
+    ClickWrite();
+    ASSERT_EQ(prompts.reviews.size(), 1u);
+    EXPECT_EQ(prompts.reviews[0].target, QStringLiteral("&Write to ZQ0003 at 1-3"));
+    EXPECT_TRUE(prompts.reviews[0].callouts.contains(
+        QStringLiteral("ZQ0002 at 1-2 already has the serial number \"ZQ0002\": two chips would share it.")));
+}
 
 } // namespace
 } // namespace orvanetest

@@ -45,6 +45,8 @@ TEST_P(CommandLineTest, Parses) {
 TEST(CommandLineFile, OneFileIsOpenedAtStartUp) {
     EXPECT_EQ(ParseCommandLine({"cfg.json"}).file, std::optional<std::string>("cfg.json"));
     EXPECT_EQ(ParseCommandLine({"-o", "out.bin", "cfg.bin"}).file, std::optional<std::string>("cfg.bin"));
+    EXPECT_EQ(ParseCommandLine({"/home/me/cfg.json"}).file, std::optional<std::string>("/home/me/cfg.json"));
+    EXPECT_EQ(ParseCommandLine({"/input", "a.bin"}).input, std::optional<std::string>("a.bin"));
     EXPECT_FALSE(ParseCommandLine({"-i", "in.bin"}).file.has_value());
 }
 
