@@ -91,9 +91,10 @@ TEST_F(AuxiliaryInterfaceTest, OnWaitsWithoutBlockingUntilTheChipAppears) {
     }
     ClickWrite();
     ASSERT_EQ(prompts.reviews.size(), 1u);
-    EXPECT_TRUE(prompts.reviews[0].changes.contains(QStringLiteral(
-        "General Config | I2C Address | 0x42 | 0x0D | set by orvane: the Auxiliary Interface switch brought the "
-        "interface up")))
+    EXPECT_TRUE(prompts.reviews[0].changes.contains(
+        QStringLiteral("General Config | I2C Address | 0x42 | 0x0D | set by orvane: the Auxiliary Interface "
+                       "switch brought the "
+                       "interface up")))
         << prompts.reviews[0].changes.join(QStringLiteral("\n")).toStdString();
     // The request found no camera and said so in its trace.
     EXPECT_NE(ReadText(TracePath()).find("ERROR: Unable to set xu.\n"), std::string::npos);

@@ -63,14 +63,18 @@ TEST_P(FieldMarkCaseTest, EditMarksAndRevertPutsTheChipsValueBack) {
 INSTANTIATE_TEST_SUITE_P(
     Fields, FieldMarkCaseTest,
     ::testing::Values(
-        MarkCase{"text", "vendorId", [](QWidget *w) { static_cast<QLineEdit *>(w)->setText(QStringLiteral("0x1D6B")); },
+        MarkCase{"text", "vendorId",
+                 [](QWidget *w) { static_cast<QLineEdit *>(w)->setText(QStringLiteral("0x1D6B")); },
                  "0x4030"},
-        MarkCase{"list", "i2cSpeed", [](QWidget *w) { static_cast<QComboBox *>(w)->setCurrentIndex(1); }, "400KHZ"},
-        MarkCase{"check_box", "interruptEnabled", [](QWidget *w) { static_cast<QCheckBox *>(w)->setChecked(false); },
-                 "on"},
+        MarkCase{"list", "i2cSpeed", [](QWidget *w) { static_cast<QComboBox *>(w)->setCurrentIndex(1); },
+                 "400KHZ"},
+        MarkCase{"check_box", "interruptEnabled",
+                 [](QWidget *w) { static_cast<QCheckBox *>(w)->setChecked(false); }, "on"},
         // An exclusive button is put back by checking its partner that was checked.
         MarkCase{"radio_button", "busPowered",
-                 [](QWidget *w) { w->parentWidget()->findChild<QRadioButton *>(QStringLiteral("selfPowered"))->click(); },
+                 [](QWidget *w) {
+                     w->parentWidget()->findChild<QRadioButton *>(QStringLiteral("selfPowered"))->click();
+                 },
                  "on"}),
     [](const auto &test_case) { return std::string(test_case.param.name); });
 
@@ -82,7 +86,8 @@ TEST_F(FieldMarksTest, TableMarksEachCellAndRevertsOne) {
     table->item(2, 1)->setText(QStringLiteral("1920"));
     table->item(3, 4)->setText(QStringLiteral("25"));
     EXPECT_EQ(marks().MarkedCells(table), (QStringList{"2,1", "3,4"}));
-    EXPECT_TRUE(table->item(2, 1)->toolTip().contains(QStringLiteral("holds: 642"))) << table->item(2, 1)->toolTip().toStdString();
+    EXPECT_TRUE(table->item(2, 1)->toolTip().contains(QStringLiteral("holds: 642")))
+        << table->item(2, 1)->toolTip().toStdString();
     EXPECT_NE(table->item(2, 1)->background(), QBrush());
     ASSERT_TRUE(marks().RevertCell(table, 2, 1));
     EXPECT_EQ(table->item(2, 1)->text(), QStringLiteral("642"));
@@ -96,7 +101,12 @@ TEST_F(FieldMarksTest, RevertAllShowsTheChipsRecordAgain) {
     ClickRead();
     Type("manufacturer", QStringLiteral("Other"));
     SwitchMode(0);
-    Channel(0)->controls()->frames(static_cast<int>(Speed::kHigh))->table()->item(0, 1)->setText(QStringLiteral("1"));
+    Channel(0)
+        ->controls()
+        ->frames(static_cast<int>(Speed::kHigh))
+        ->table()
+        ->item(0, 1)
+        ->setText(QStringLiteral("1"));
     ASSERT_TRUE(sheet->isWindowModified());
     Child<QAction>(sheet, QStringLiteral("actionRevertAll"))->trigger();
     EXPECT_EQ(ctl<QLineEdit>("manufacturer")->text(), QStringLiteral("Acme"));
@@ -125,12 +135,14 @@ TEST_F(FieldMarksTest, ProductIdTheChannelCountMovedIsMarkedAndNamed) {
         << product->toolTip().toStdString();
     ClickWrite();
     ASSERT_EQ(prompts.reviews.size(), 1u);
-    EXPECT_TRUE(prompts.reviews[0].changes.contains(QStringLiteral(
-        "General Config | Product ID | 0x1234 | 0x1232 | set by orvane: the product ID follows Channel Config (2 "
-        "channels)")))
+    EXPECT_TRUE(prompts.reviews[0].changes.contains(
+        QStringLiteral("General Config | Product ID | 0x1234 | 0x1232 | set by orvane: the product ID "
+                       "follows Channel Config (2 "
+                       "channels)")))
         << prompts.reviews[0].changes.join(QStringLiteral("\n")).toStdString();
-    EXPECT_TRUE(prompts.reviews[0].callouts.contains(QStringLiteral(
-        "Set by orvane, not typed by you: Product ID (the product ID follows Channel Config (2 channels)).")));
+    EXPECT_TRUE(prompts.reviews[0].callouts.contains(
+        QStringLiteral("Set by orvane, not typed by you: Product ID (the product ID follows Channel Config "
+                       "(2 channels)).")));
     EXPECT_TRUE(prompts.reviews[0].callouts.contains(QStringLiteral("Channels: 4 become 2.")));
 }
 

@@ -34,7 +34,8 @@ protected:
         Type("interruptInterval", QStringLiteral("40"));
         SwitchMode(0);
         SuperSpeedTable()->item(2, 2)->setText(QString()); // a row without its height
-        Type(Child<QLineEdit>(Channel(0)->vid_settings(), QStringLiteral("gainDefault")), QStringLiteral("70000"));
+        Type(Child<QLineEdit>(Channel(0)->vid_settings(), QStringLiteral("gainDefault")),
+             QStringLiteral("70000"));
         sheet->SetActivePage(0);
     }
 };
@@ -48,12 +49,13 @@ TEST_F(WholeRecordCheckTest, EveryProblemIsListedAndChoosingOneGoesToItsField) {
     EXPECT_TRUE(prompts.messages.empty());
     ASSERT_EQ(prompts.problem_lists.size(), 1u);
     EXPECT_EQ(prompts.problem_lists[0],
-              (QStringList{
-                  "General Config | Vendor ID | ERROR. Vendor ID should be in hex format!",
-                  "General Config | Interrupt bInterval | Enter an integer between 0 and 31.",
-                  "FIFO Channel 1 \u203A Controls \u203A SS Frame Info | Resolution(height), row 3 | A frame row needs "
-                  "its width, height, pixel clock and FPS, or none of them; row 3 has no height.",
-                  "FIFO Channel 1 \u203A Processing Unit config | Gain, Default | Enter an integer between 0 and 65535."}));
+              (QStringList{"General Config | Vendor ID | ERROR. Vendor ID should be in hex format!",
+                           "General Config | Interrupt bInterval | Enter an integer between 0 and 31.",
+                           "FIFO Channel 1 \u203A Controls \u203A SS Frame Info | Resolution(height), row 3 "
+                           "| A frame row needs "
+                           "its width, height, pixel clock and FPS, or none of them; row 3 has no height.",
+                           "FIFO Channel 1 \u203A Processing Unit config | Gain, Default | Enter an integer "
+                           "between 0 and 65535."}));
     EXPECT_EQ(chip->record(), ImageOf(VideoRecord(4064)));
     // The chosen problem's field is in front and has the focus, at the cell at fault.
     EXPECT_EQ(sheet->ActiveIndex(), 1);
@@ -108,20 +110,21 @@ TEST_P(FrameRowTest, RowIsWholeOrEmpty) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, FrameRowTest,
-    ::testing::Values(RowCase{"width_alone",
-                              13,
-                              {{1, "800"}},
-                              "A frame row needs its width, height, pixel clock and FPS, or none of them; row 14 "
-                              "has no height, pixel clock, FPS."},
-                      RowCase{"rate_zero",
-                              0,
-                              {{4, "0"}},
-                              "Enter a frame rate above 0 and at most 1000 frames per second, such as 30 or 29.97."},
-                      RowCase{"rate_emptied",
-                              0,
-                              {{4, ""}},
-                              "A frame row needs its width, height, pixel clock and FPS, or none of them; row 1 has "
-                              "no FPS."}),
+    ::testing::Values(
+        RowCase{"width_alone",
+                13,
+                {{1, "800"}},
+                "A frame row needs its width, height, pixel clock and FPS, or none of them; row 14 "
+                "has no height, pixel clock, FPS."},
+        RowCase{"rate_zero",
+                0,
+                {{4, "0"}},
+                "Enter a frame rate above 0 and at most 1000 frames per second, such as 30 or 29.97."},
+        RowCase{"rate_emptied",
+                0,
+                {{4, ""}},
+                "A frame row needs its width, height, pixel clock and FPS, or none of them; row 1 has "
+                "no FPS."}),
     [](const auto &test_case) { return std::string(test_case.param.name); });
 
 // A 200-character paste into a 31-character field is refused as a whole, and the field says why.

@@ -34,8 +34,12 @@ protected:
         Type("vendorId", QStringLiteral("0x1D6B"));
         Type("serialNumber", QStringLiteral("SN0043"));
         SwitchMode(0);
-        Channel(0)->controls()->frames(static_cast<int>(Speed::kSuper))->table()->item(0, 4)->setText(
-            QStringLiteral("29.97"));
+        Channel(0)
+            ->controls()
+            ->frames(static_cast<int>(Speed::kSuper))
+            ->table()
+            ->item(0, 4)
+            ->setText(QStringLiteral("29.97"));
     }
     std::shared_ptr<vchip::virtual_chip> chip;
 };
@@ -46,10 +50,11 @@ TEST_F(WriteReviewTest, ListsEveryChangeByPageAndWritesOnlyFromTheReview) {
     ClickWrite();
     ASSERT_EQ(prompts.reviews.size(), 1u);
     EXPECT_EQ(prompts.reviews[0].changes,
-              (QStringList{"General Config | Vendor ID | 0x4030 | 0x1D6B | ",
-                           "General Config | Serial Number | SN0042 | SN0043 | ",
-                           "FIFO Channel 1 \u203A Controls \u203A SS Frame Info | FPS, row 1 | 60 (interval 166666) | "
-                           "29.97 (interval 333667) | "}));
+              (QStringList{
+                  "General Config | Vendor ID | 0x4030 | 0x1D6B | ",
+                  "General Config | Serial Number | SN0042 | SN0043 | ",
+                  "FIFO Channel 1 \u203A Controls \u203A SS Frame Info | FPS, row 1 | 60 (interval 166666) | "
+                  "29.97 (interval 333667) | "}));
     EXPECT_EQ(prompts.reviews[0].callouts, (QStringList{"Serial number: \"SN0042\" becomes \"SN0043\".",
                                                         "Vendor ID: 0x4030 becomes 0x1D6B."}));
     // Cancelled: the chip keeps its record, the edits stay on screen.
@@ -111,8 +116,8 @@ TEST_F(WriteReviewTest, ReviewComparesWithWhatTheChipHoldsNow) {
     EXPECT_TRUE(prompts.reviews[0].changes.contains(
         QStringLiteral("General Config | Max Power(HS/FS) (1unit = 2mA) | 50 | 100 | ")))
         << prompts.reviews[0].changes.join(QStringLiteral("\n")).toStdString();
-    EXPECT_TRUE(prompts.reviews[0].callouts.contains(
-        QStringLiteral("The chip's record changed since it was read: \"On the chip now\" shows what it holds now.")));
+    EXPECT_TRUE(prompts.reviews[0].callouts.contains(QStringLiteral(
+        "The chip's record changed since it was read: \"On the chip now\" shows what it holds now.")));
 }
 
 } // namespace
