@@ -14,17 +14,17 @@ ChannelView ViewChannel(const ConfigRecord &r, int channel) {
     return v;
 }
 
-std::optional<FieldError> ApplyChannel(ConfigRecord &r, int channel, const ChannelView &shown) {
+std::vector<FieldError> ApplyChannel(ConfigRecord &r, int channel, const ChannelView &shown) {
     const ChannelView was = ViewChannel(r, channel);
     if (shown.name != was.name && shown.name.size() > kMaxStringUnits) {
         FieldError error;
         error.field = static_cast<int>(ChannelField::kName);
         error.message = "Enter at most " + std::to_string(kMaxStringUnits) + " characters.";
         error.caption = "Orvane";
-        return error;
+        return {error};
     }
     auto beyond = [&](ChannelField field) {
-        return BeyondRecordError(static_cast<int>(field), r.record_length());
+        return std::vector<FieldError>{BeyondRecordError(static_cast<int>(field), r.record_length())};
     };
     if (shown.fifo_index != was.fifo_index) {
         if (const auto code = FifoIndexToCode(shown.fifo_index)) {
@@ -43,7 +43,7 @@ std::optional<FieldError> ApplyChannel(ConfigRecord &r, int channel, const Chann
         if (!PutStringDescriptor(r, ChannelNameSlot(channel), shown.name, &ignored))
             return beyond(ChannelField::kName);
     }
-    return std::nullopt;
+    return {};
 }
 
 std::string UnlistedCodeText(unsigned code) {

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "config_record/field_checks.h"
 #include "config_record/record.h"
@@ -22,7 +23,9 @@ struct ChannelView {
 
 // channel 0 to 3
 ChannelView ViewChannel(const ConfigRecord &record, int channel);
-std::optional<FieldError> ApplyChannel(ConfigRecord &record, int channel, const ChannelView &shown);
+// Every problem of the shown values (empty when they were applied); nothing is written when there
+// is any.
+std::vector<FieldError> ApplyChannel(ConfigRecord &record, int channel, const ChannelView &shown);
 
 // What a list shows when the record holds a code it has no entry for: "code 3".
 std::string UnlistedCodeText(unsigned code);

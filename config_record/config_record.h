@@ -24,6 +24,8 @@
 //   display_texts.h     the list texts every front end shows
 //   record_json.h       RecordToJson / RecordFromJson, a lossless human-readable form
 //   record_checks.h     AcceptChipRecord / AcceptRecordFile: is an image a record at all
+//   record_file.h       configuration files in either format, checked whole, and their summary
+//   frame_rate.h        frame rates with decimals and the intervals they stand for
 //
 // What a front end shows and edits goes through views: ViewGeneral / ApplyGeneral
 // (general_edit.h), ViewChannel / ApplyChannel (channel_edit.h), ViewFrameSection /
@@ -44,6 +46,7 @@
 #include "config_record/display_texts.h"
 #include "config_record/field_checks.h"
 #include "config_record/frame_edit.h"
+#include "config_record/frame_rate.h"
 #include "config_record/frame_tables.h"
 #include "config_record/general_edit.h"
 #include "config_record/general_section.h"
@@ -51,5 +54,6 @@
 #include "config_record/record.h"
 #include "config_record/record_checks.h"
 #include "config_record/record_diff.h"
+#include "config_record/record_file.h"
 #include "config_record/record_json.h"
 #include "config_record/strings.h"

@@ -13,14 +13,16 @@ bool SameValues(const RangeField &field, const RangeTexts &a, const RangeTexts &
     return field.values == 1 ? a[0] == b[0] : a == b;
 }
 
-// Checks and writes the rows that changed; *written tells whether anything was.
-std::optional<FieldError> ApplyRows(ConfigRecord &r, int channel, std::span<const RangeRowView> rows,
-                                    bool *written) {
+// Checks and writes the rows that changed; *written tells whether anything was. Nothing is
+// written when any value is refused; every refused value is answered.
+std::vector<FieldError> ApplyRows(ConfigRecord &r, int channel, std::span<const RangeRowView> rows,
+                                  bool *written) {
     struct Pending {
         const RangeRowView *row;
         std::array<std::int64_t, 4> values;
     };
     std::vector<Pending> pending;
+    std::vector<FieldError> errors;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const RangeRowView &row = rows[i];
         const RangeTexts was = ViewRange(r, channel, *row.field, row.lane);
@@ -35,12 +37,15 @@ std::optional<FieldError> ApplyRows(ConfigRecord &r, int channel, std::span<cons
                 FieldError error = RangeError(static_cast<int>(RangeSettingsField::kCell), low, high);
                 error.row = static_cast<int>(i);
                 error.column = c;
-                return error;
+                errors.push_back(std::move(error));
+                continue;
             }
             p.values[static_cast<std::size_t>(c)] = *value;
         }
         pending.push_back(p);
     }
+    if (!errors.empty())
+        return errors;
     for (const Pending &p : pending) {
         const RangeField &field = *p.row->field;
         bool stored = true;
@@ -54,11 +59,11 @@ std::optional<FieldError> ApplyRows(ConfigRecord &r, int channel, std::span<cons
             FieldError error =
                 BeyondRecordError(static_cast<int>(RangeSettingsField::kCell), r.record_length());
             error.row = static_cast<int>(p.row - rows.data());
-            return error;
+            return {error};
         }
     }
     *written = !pending.empty();
-    return std::nullopt;
+    return {};
 }
 
 } // namespace
@@ -90,28 +95,28 @@ int ViewPowerLineFrequency(const ConfigRecord &r, int channel) {
     return code < texts::kPowerLineFrequency.size() ? static_cast<int>(code) : -1;
 }
 
-std::optional<FieldError> ApplyCameraSettings(ConfigRecord &r, int channel,
-                                              std::span<const RangeRowView> rows) {
+std::vector<FieldError> ApplyCameraSettings(ConfigRecord &r, int channel,
+                                            std::span<const RangeRowView> rows) {
     bool written = false;
-    if (auto error = ApplyRows(r, channel, rows, &written))
-        return error;
-    if (written)
+    std::vector<FieldError> errors = ApplyRows(r, channel, rows, &written);
+    if (errors.empty() && written)
         SetControlReservedByte15(r, channel, 0);
-    return std::nullopt;
+    return errors;
 }
 
-std::optional<FieldError> ApplyProcessingSettings(ConfigRecord &r, int channel,
-                                                  std::span<const RangeRowView> rows, int power_line_index) {
+std::vector<FieldError> ApplyProcessingSettings(ConfigRecord &r, int channel,
+                                                std::span<const RangeRowView> rows, int power_line_index) {
     bool written = false;
-    if (auto error = ApplyRows(r, channel, rows, &written))
-        return error;
+    std::vector<FieldError> errors = ApplyRows(r, channel, rows, &written);
+    if (!errors.empty())
+        return errors;
     if (power_line_index >= 0 && power_line_index != ViewPowerLineFrequency(r, channel)) {
         if (!SetPowerLineFrequency(r, channel, static_cast<PowerLineFrequency>(power_line_index))) {
-            return BeyondRecordError(static_cast<int>(RangeSettingsField::kPowerLineFrequency),
-                                     r.record_length());
+            errors.push_back(BeyondRecordError(static_cast<int>(RangeSettingsField::kPowerLineFrequency),
+                                               r.record_length()));
         }
     }
-    return std::nullopt;
+    return errors;
 }
 
 } // namespace zq::record

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "config_record/control_blocks.h"
 #include "config_record/field_checks.h"
@@ -40,10 +41,11 @@ RangeTexts ViewRange(const ConfigRecord &record, int channel, const RangeField &
 // The power line frequency list index; -1 for a code the list does not hold.
 int ViewPowerLineFrequency(const ConfigRecord &record, int channel);
 
-// The camera settings page also writes byte 15 of the block as 0 when it writes anything.
-std::optional<FieldError> ApplyCameraSettings(ConfigRecord &record, int channel,
-                                              std::span<const RangeRowView> rows);
-std::optional<FieldError> ApplyProcessingSettings(ConfigRecord &record, int channel,
-                                                  std::span<const RangeRowView> rows, int power_line_index);
+// Every problem of the shown rows (empty when they were applied); nothing is written when there is
+// any. The camera settings page also writes byte 15 of the block as 0 when it writes anything.
+std::vector<FieldError> ApplyCameraSettings(ConfigRecord &record, int channel,
+                                            std::span<const RangeRowView> rows);
+std::vector<FieldError> ApplyProcessingSettings(ConfigRecord &record, int channel,
+                                                std::span<const RangeRowView> rows, int power_line_index);
 
 } // namespace zq::record

@@ -51,7 +51,7 @@ inline constexpr std::array<std::string_view, 6> kVideoStandards{
     "None", "NTSC - 525/60", "PAL - 625/50", "SECAM - 625/50", "NTSC - 625/50", "PAL - 525/60"};
 
 // Frame pages, one per speed (full, high, SuperSpeed)
-inline constexpr std::array<std::string_view, 3> kFramePageTitles{"FS FrameInfo", "HS Frame Info",
+inline constexpr std::array<std::string_view, 3> kFramePageTitles{"FS Frame Info", "HS Frame Info",
                                                                   "SS Frame Info"};
 
 // Messages of the allocation checks run before a record is written to the chip.

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "config_record/display_texts.h"
+#include "config_record/frame_rate.h"
 #include "config_record/frame_tables.h"
 
 namespace zq::record {
@@ -18,33 +19,76 @@ std::string NonZero(std::uint32_t value) {
     return value == 0 ? std::string() : std::to_string(value);
 }
 
-struct CellRange {
-    std::int64_t high;
-};
-constexpr std::array<CellRange, kFrameCellColumns> kCellRanges{{{std::numeric_limits<std::uint16_t>::max()},
-                                                                {std::numeric_limits<std::uint16_t>::max()},
-                                                                {std::numeric_limits<std::uint32_t>::max()},
-                                                                {kMaxFps}}};
+constexpr std::array<std::int64_t, 3> kNumberCellHigh{std::numeric_limits<std::uint16_t>::max(),
+                                                      std::numeric_limits<std::uint16_t>::max(),
+                                                      std::numeric_limits<std::uint32_t>::max()};
+constexpr int kFpsColumn = 3;
+constexpr std::array<const char *, kFrameCellColumns> kCellNames{"width", "height", "pixel clock", "FPS"};
 
-FieldError CellError(int row, int column) {
-    FieldError error = RangeError(static_cast<int>(FrameField::kCell), 0,
-                                  kCellRanges[static_cast<std::size_t>(column)].high);
+FieldError CellError(FieldError error, int row, int column) {
+    error.field = static_cast<int>(FrameField::kCell);
     error.row = row;
     error.column = column;
     return error;
 }
 
-// An empty cell stands for 0.
-std::optional<std::int64_t> CellValue(const std::string &text, int column) {
-    bool blank = true;
-    for (char c : text)
-        blank = blank && (c == ' ' || c == '\t');
-    if (blank)
+bool IsBlankText(const std::string &text) {
+    for (char c : text) {
+        if (c != ' ' && c != '\t')
+            return false;
+    }
+    return true;
+}
+
+// The value a changed cell stores; an empty cell stands for 0 (for FPS: no interval).
+std::optional<std::uint32_t> CellValue(const std::string &text, int column) {
+    if (IsBlankText(text))
         return 0;
-    return ParseDecimal(text, 0, kCellRanges[static_cast<std::size_t>(column)].high);
+    if (column == kFpsColumn)
+        return ParseFrameRate(text);
+    const auto value = ParseDecimal(text, 0, kNumberCellHigh[static_cast<std::size_t>(column)]);
+    if (!value)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(*value);
+}
+
+std::array<std::uint32_t, kFrameCellColumns> RowValues(const FrameRow &row) {
+    return {row.width, row.height, row.pixel_clock, row.frame_interval};
+}
+
+// A row has all of its four values or none of them.
+std::optional<FieldError> RowUnitError(const FrameRow &row, int index) {
+    const auto values = RowValues(row);
+    int present = 0;
+    for (std::uint32_t v : values)
+        present += v != 0 ? 1 : 0;
+    if (present == 0 || present == kFrameCellColumns)
+        return std::nullopt;
+    std::string missing;
+    int first_missing = -1;
+    for (int c = 0; c < kFrameCellColumns; ++c) {
+        if (values[static_cast<std::size_t>(c)] != 0)
+            continue;
+        if (first_missing < 0)
+            first_missing = c;
+        missing += (missing.empty() ? "" : ", ") + std::string(kCellNames[static_cast<std::size_t>(c)]);
+    }
+    FieldError error;
+    error.message = "A frame row needs its width, height, pixel clock and FPS, or none of them; row " +
+                    std::to_string(index + 1) + " has no " + missing + ".";
+    error.caption = "Orvane";
+    return CellError(error, index, first_missing);
 }
 
 } // namespace
+
+FieldError FrameRateError(int row) {
+    FieldError error;
+    error.message = "Enter a frame rate above 0 and at most " + std::to_string(kMaxFrameRate) +
+                    " frames per second, such as 30 or 29.97.";
+    error.caption = "Orvane";
+    return CellError(error, row, kFpsColumn);
+}
 
 FrameSectionView ViewFrameSection(const ConfigRecord &r, int channel, Speed speed) {
     const FormatHeader header = GetFormatHeader(r, channel, speed);
@@ -58,52 +102,65 @@ FrameSectionView ViewFrameSection(const ConfigRecord &r, int channel, Speed spee
     const int rows = static_cast<int>(RowsPerFrameTable(r.layout()));
     for (int row = 0; row < rows; ++row) {
         const FrameRow stored = GetFrameRow(r, channel, speed, row);
-        const std::optional<std::uint32_t> fps = IntervalToFps(stored.frame_interval);
         v.rows.push_back({NonZero(stored.width), NonZero(stored.height), NonZero(stored.pixel_clock),
-                          fps ? std::to_string(*fps) : std::string()});
+                          FrameRateText(stored.frame_interval)});
     }
     return v;
 }
 
-std::optional<FieldError> ApplyFrameSection(ConfigRecord &r, int channel, Speed speed,
-                                            const FrameSectionView &shown) {
+std::vector<FieldError> ApplyFrameSection(ConfigRecord &r, int channel, Speed speed,
+                                          const FrameSectionView &shown) {
     const FrameSectionView was = ViewFrameSection(r, channel, speed);
     const std::size_t rows = std::min(shown.rows.size(), was.rows.size());
+    std::vector<FieldError> errors;
 
     // Check everything that changed first.
     std::optional<std::int64_t> bits;
     if (shown.bits_per_pixel != was.bits_per_pixel) {
         bits = ParseDecimal(shown.bits_per_pixel, 0, 255);
         if (!bits)
-            return RangeError(static_cast<int>(FrameField::kBitsPerPixel), 0, 255);
+            errors.push_back(RangeError(static_cast<int>(FrameField::kBitsPerPixel), 0, 255));
     }
     std::vector<FrameRow> stored(rows);
     for (std::size_t row = 0; row < rows; ++row) {
         stored[row] = GetFrameRow(r, channel, speed, static_cast<int>(row));
+        if (shown.rows[row] == was.rows[row])
+            continue;
+        bool cells_valid = true;
         for (int column = 0; column < kFrameCellColumns; ++column) {
             const auto c = static_cast<std::size_t>(column);
             if (shown.rows[row][c] == was.rows[row][c])
                 continue;
             const auto value = CellValue(shown.rows[row][c], column);
-            if (!value)
-                return CellError(static_cast<int>(row), column);
-            const auto v = static_cast<std::uint32_t>(*value);
+            if (!value) {
+                cells_valid = false;
+                errors.push_back(column == kFpsColumn ? FrameRateError(static_cast<int>(row))
+                                                      : CellError(RangeError(0, 0, kNumberCellHigh[c]),
+                                                                  static_cast<int>(row), column));
+                continue;
+            }
             switch (column) {
             case 0:
-                stored[row].width = static_cast<std::uint16_t>(v);
+                stored[row].width = static_cast<std::uint16_t>(*value);
                 break;
             case 1:
-                stored[row].height = static_cast<std::uint16_t>(v);
+                stored[row].height = static_cast<std::uint16_t>(*value);
                 break;
             case 2:
-                stored[row].pixel_clock = v;
+                stored[row].pixel_clock = *value;
                 break;
             default:
-                stored[row].frame_interval = FpsToInterval(static_cast<std::int32_t>(v)).value_or(0);
+                stored[row].frame_interval = *value;
                 break;
             }
         }
+        if (cells_valid) {
+            if (auto unit = RowUnitError(stored[row], static_cast<int>(row)))
+                errors.push_back(std::move(*unit));
+        }
     }
+    if (!errors.empty())
+        return errors;
 
     for (std::size_t row = 0; row < rows; ++row) {
         if (shown.rows[row] == was.rows[row])
@@ -111,7 +168,8 @@ std::optional<FieldError> ApplyFrameSection(ConfigRecord &r, int channel, Speed 
         if (!SetFrameRow(r, channel, speed, static_cast<int>(row), stored[row])) {
             FieldError error = BeyondRecordError(static_cast<int>(FrameField::kCell), r.record_length());
             error.row = static_cast<int>(row);
-            return error;
+            errors.push_back(error);
+            return errors;
         }
     }
     FormatHeader header = GetFormatHeader(r, channel, speed);
@@ -131,10 +189,9 @@ std::optional<FieldError> ApplyFrameSection(ConfigRecord &r, int channel, Speed 
     if (shown.matrix_coefficients >= 0 && shown.matrix_coefficients != was.matrix_coefficients) {
         header.matrix_coefficients = static_cast<std::uint8_t>(shown.matrix_coefficients);
     }
-    if (!(header == before) && !SetFormatHeader(r, channel, speed, header)) {
-        return BeyondRecordError(static_cast<int>(FrameField::kFormat), r.record_length());
-    }
-    return std::nullopt;
+    if (!(header == before) && !SetFormatHeader(r, channel, speed, header))
+        errors.push_back(BeyondRecordError(static_cast<int>(FrameField::kFormat), r.record_length()));
+    return errors;
 }
 
 std::string UnlistedFourccText(std::uint32_t fourcc) {

@@ -4,9 +4,10 @@
 //
 // The page shows every cell as the record holds it: a zero width, height or pixel clock and a
 // zero frame interval show as an empty cell, so a load never leaves text of an earlier record
-// behind. Applying writes only the cells and header fields whose text differs from the record's
-// own view, so an untouched frame rate keeps its exact interval even when 10000000 / FPS would
-// not give it back. A cell that is emptied stores 0.
+// behind. The FPS cell shows the frame rate with as many decimals as its interval needs
+// (frame_rate.h). Applying writes only the cells and header fields whose text differs from the
+// record's own view, so an untouched cell keeps its exact stored value. A frame row is one unit:
+// a row that is changed must end up with all four values (FPS above 0) or with none of them.
 #pragma once
 
 #include <array>
@@ -31,8 +32,6 @@ enum class FrameField : int {
 };
 
 inline constexpr int kFrameCellColumns = 4;
-// Frame rates up to this come back from their stored interval unchanged.
-inline constexpr std::int64_t kMaxFps = 1000;
 
 using FrameCells = std::array<std::string, kFrameCellColumns>;
 
@@ -47,8 +46,13 @@ struct FrameSectionView {
 };
 
 FrameSectionView ViewFrameSection(const ConfigRecord &record, int channel, Speed speed);
-std::optional<FieldError> ApplyFrameSection(ConfigRecord &record, int channel, Speed speed,
-                                            const FrameSectionView &shown);
+// Every problem of the shown section (empty when it was applied). Nothing is written when there
+// is any.
+std::vector<FieldError> ApplyFrameSection(ConfigRecord &record, int channel, Speed speed,
+                                          const FrameSectionView &shown);
+
+// The message for an FPS cell that holds no frame rate.
+FieldError FrameRateError(int row);
 
 // How the format list names a FourCC it has no entry for: FourCC "ABCD", or its number when
 // its bytes are not printable.

@@ -40,9 +40,9 @@ std::optional<FieldError> CheckHex(GeneralField field, const std::string &text, 
 }
 
 constexpr HexMessages kVendorMessages{"ERROR. Vendor ID should be in hex format!", "Vendor ID",
-                                      "ERROR. Vendor ID should be have a 16-bit value!", "Vendor ID"};
+                                      "ERROR. Vendor ID should have a 16-bit value!", "Vendor ID"};
 constexpr HexMessages kProductMessages{"ERROR. Product ID should be in hex format!", "Product ID",
-                                       "ERROR. Product ID should be have a 16-bit value!", "Product ID"};
+                                       "ERROR. Product ID should have a 16-bit value!", "Product ID"};
 constexpr HexMessages kI2cMessages{"ERROR. I2C Addr should be in hex format!", "I2C Address",
                                    "ERROR.  I2C Addr should be a 8-bit value!", " I2C Address"};
 
@@ -101,52 +101,54 @@ GeneralView ViewGeneral(const ConfigRecord &r) {
     return v;
 }
 
-std::optional<FieldError> ApplyGeneral(ConfigRecord &r, const GeneralView &shown) {
+std::vector<FieldError> ApplyGeneral(ConfigRecord &r, const GeneralView &shown) {
     const GeneralView was = ViewGeneral(r);
     using F = GeneralField;
+    std::vector<FieldError> errors;
+    auto check = [&errors](std::optional<FieldError> error) {
+        if (error)
+            errors.push_back(std::move(*error));
+    };
 
-    // Every changed field is checked before anything is written, in the order the page reads them.
+    // Every changed field is checked before anything is written, in the order the page shows them.
+    std::uint32_t vendor = 0, product = 0, address = 0;
+    if (shown.vendor_id != was.vendor_id)
+        check(CheckHex(F::kVendorId, shown.vendor_id, 4, kVendorMessages, &vendor));
+    if (shown.product_id != was.product_id)
+        check(CheckHex(F::kProductId, shown.product_id, 4, kProductMessages, &product));
+    if (shown.manufacturer != was.manufacturer)
+        check(CheckString(F::kManufacturer, shown.manufacturer));
+    if (shown.product != was.product)
+        check(CheckString(F::kProduct, shown.product));
+    if (shown.serial_number != was.serial_number)
+        check(CheckString(F::kSerialNumber, shown.serial_number));
     std::int64_t power_ss = 0, power_hs = 0, interval = 0;
     if (shown.max_power_ss != was.max_power_ss) {
         const auto value = ParseDecimal(shown.max_power_ss, 0, 255);
         if (!value)
-            return RangeError(static_cast<int>(F::kMaxPowerSs), 0, 255);
-        power_ss = *value;
+            errors.push_back(RangeError(static_cast<int>(F::kMaxPowerSs), 0, 255));
+        power_ss = value.value_or(0);
     }
     if (shown.max_power_hs != was.max_power_hs) {
         const auto value = ParseDecimal(shown.max_power_hs, 0, 255);
         if (!value)
-            return RangeError(static_cast<int>(F::kMaxPowerHs), 0, 255);
-        power_hs = *value;
+            errors.push_back(RangeError(static_cast<int>(F::kMaxPowerHs), 0, 255));
+        power_hs = value.value_or(0);
+    }
+    if (shown.i2c_address != was.i2c_address) {
+        const auto error = CheckHex(F::kI2cAddress, shown.i2c_address, 2, kI2cMessages, &address);
+        check(error);
+        if (!error && !IsI2cAddressValid(static_cast<std::uint8_t>(address)))
+            errors.push_back(Error(F::kI2cAddress, "ERROR.  I2C Addr 8th Bit should be 0!", " I2C Address"));
     }
     if (shown.interrupt_interval != was.interrupt_interval) {
         const auto value = ParseDecimal(shown.interrupt_interval, 0, kMaxInterruptInterval);
         if (!value)
-            return RangeError(static_cast<int>(F::kInterruptInterval), 0, kMaxInterruptInterval);
-        interval = *value;
+            errors.push_back(RangeError(static_cast<int>(F::kInterruptInterval), 0, kMaxInterruptInterval));
+        interval = value.value_or(0);
     }
-    std::uint32_t vendor = 0, product = 0, address = 0;
-    if (shown.vendor_id != was.vendor_id) {
-        if (auto error = CheckHex(F::kVendorId, shown.vendor_id, 4, kVendorMessages, &vendor))
-            return error;
-    }
-    if (shown.product_id != was.product_id) {
-        if (auto error = CheckHex(F::kProductId, shown.product_id, 4, kProductMessages, &product))
-            return error;
-    }
-    if (shown.i2c_address != was.i2c_address) {
-        if (auto error = CheckHex(F::kI2cAddress, shown.i2c_address, 2, kI2cMessages, &address))
-            return error;
-        if (!IsI2cAddressValid(static_cast<std::uint8_t>(address))) {
-            return Error(F::kI2cAddress, "ERROR.  I2C Addr 8th Bit should be 0!", " I2C Address");
-        }
-    }
-    if (auto error = CheckString(F::kManufacturer, shown.manufacturer))
-        return error;
-    if (auto error = CheckString(F::kProduct, shown.product))
-        return error;
-    if (auto error = CheckString(F::kSerialNumber, shown.serial_number))
-        return error;
+    if (!errors.empty())
+        return errors;
 
     Writer write(r);
     std::string ignored;
@@ -214,7 +216,9 @@ std::optional<FieldError> ApplyGeneral(ConfigRecord &r, const GeneralView &shown
         write(F::kSerialNumber,
               PutStringDescriptor(r, StringSlot::kSerialNumber, shown.serial_number, &ignored));
     }
-    return write.error();
+    if (auto error = write.error())
+        errors.push_back(std::move(*error));
+    return errors;
 }
 
 std::optional<std::string> MaxPowerLabel(std::string_view text, int unit_ma) {

@@ -5,12 +5,14 @@
 // list entries as indices, -1 where the record holds a code that has no list entry).
 // ApplyGeneral takes what the page shows now and writes into the record exactly the fields that
 // differ from the record's own view, after checking every one of them; a record viewed and
-// applied unchanged keeps every byte. Nothing is written when a check fails.
+// applied unchanged keeps every byte. Nothing is written when a check fails, and every failing
+// field is answered, in the order the page shows them.
 #pragma once
 
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "config_record/field_checks.h"
 #include "config_record/record.h"
@@ -46,13 +48,13 @@ struct GpioView {
 };
 
 struct GeneralView {
-    std::string vendor_id = "0x4030";
-    std::string product_id = "0x1234";
-    std::u16string manufacturer = u"Quor";
-    std::u16string product = u"Quor Superspeed Video Bridge";
-    std::u16string serial_number = u"000000000001";
-    std::string max_power_ss = "50";
-    std::string max_power_hs = "50";
+    std::string vendor_id;
+    std::string product_id;
+    std::u16string manufacturer;
+    std::u16string product;
+    std::u16string serial_number;
+    std::string max_power_ss;
+    std::string max_power_hs;
     int fifo_clock = 0; // list index, -1 for codes 2 and 3
     int fifo_mode = 1;
     int power_source = 1; // 0 "Bus-powered", 1 "Self-powered"
@@ -62,8 +64,8 @@ struct GeneralView {
     std::array<GpioView, 3> gpio{};
     bool interrupt_enabled = false;
     int i2c_speed = 0;
-    std::string i2c_address = "0x00";
-    std::string interrupt_interval = "9";
+    std::string i2c_address;
+    std::string interrupt_interval;
     friend bool operator==(const GeneralView &, const GeneralView &) = default;
 };
 
@@ -71,7 +73,7 @@ struct GeneralView {
 inline constexpr int kMaxInterruptInterval = 31;
 
 GeneralView ViewGeneral(const ConfigRecord &record);
-std::optional<FieldError> ApplyGeneral(ConfigRecord &record, const GeneralView &shown);
+std::vector<FieldError> ApplyGeneral(ConfigRecord &record, const GeneralView &shown);
 
 // The current drawn at a bMaxPower text: "%dmA" of value × unit_ma, or nothing when the text is
 // not a value of 0 to 255.

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "tools/access_hint.h"
-#include "tools/bus_locations.h"
+#include "device_access/access_hint.h"
+#include "device_access/bus_locations.h"
 #include "tools/exit_codes.h"
 #include "tools/status_text.h"
 #include "tools/tool_messages.h"

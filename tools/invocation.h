@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tools/record_format.h"
-#include "tools/usb_path.h"
+#include "device_access/usb_path.h"
 
 namespace zqtools {
 

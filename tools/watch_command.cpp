@@ -10,7 +10,7 @@
 #include <memory>
 #include <mutex>
 
-#include "tools/bus_locations.h"
+#include "device_access/bus_locations.h"
 #include "tools/chip_access.h"
 #include "tools/chip_json.h"
 #include "tools/commands.h"

@@ -16,8 +16,6 @@
 
 namespace {
 
-CLogger *g_logger = nullptr;
-
 struct LocalTime {
     std::tm tm{};
     int millisecond = 0;
@@ -34,23 +32,6 @@ LocalTime Now() {
 }
 
 } // namespace
-
-CLogger *AppLogger() {
-    return g_logger;
-}
-void SetAppLogger(CLogger *logger) {
-    g_logger = logger;
-}
-
-void LogLine(bool raw, bool echo, const char *format, ...) {
-    CLogger *logger = AppLogger();
-    if (logger == nullptr)
-        return;
-    std::va_list args;
-    va_start(args, format);
-    logger->LogV(raw, echo, format, args);
-    va_end(args);
-}
 
 std::filesystem::path DefaultStateDirectory() {
     if (const char *state = std::getenv("XDG_STATE_HOME"); state != nullptr && *state == '/') {

@@ -53,13 +53,5 @@ private:
     std::string problem_;
 };
 
-// The program's one logger. Set by the application at start-up (and by tests); Log calls made
-// while none is set go nowhere.
-CLogger *AppLogger();
-void SetAppLogger(CLogger *logger);
-
-// Shorthand: AppLogger()->Log(...) when a logger is set.
-void LogLine(bool raw, bool echo, const char *format, ...) __attribute__((format(printf, 3, 4)));
-
 // The fallback directory: $XDG_STATE_HOME/orvane, or ~/.local/state/orvane.
 std::filesystem::path DefaultStateDirectory();

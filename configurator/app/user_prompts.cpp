@@ -4,18 +4,11 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
-namespace {
-UserPrompts *g_prompts = nullptr;
-} // namespace
-
-UserPrompts &Prompts() {
-    static QtUserPrompts real;
-    return g_prompts != nullptr ? *g_prompts : real;
-}
-
-void SetPrompts(UserPrompts *prompts) {
-    g_prompts = prompts;
+QStringList RecordFileFilters() {
+    return {QStringLiteral("Configuration records (*.bin *.json)"), QStringLiteral("Raw records (*.bin)"),
+            QStringLiteral("zq312ctl JSON records (*.json)"), QStringLiteral("All files (*)")};
 }
 
 void QtUserPrompts::Message(QWidget *owner, const QString &text, const QString &caption, PromptIcon icon,
@@ -47,17 +40,42 @@ bool QtUserPrompts::Confirm(QWidget *owner, const QString &text, const QString &
     return box.exec() == QMessageBox::Yes;
 }
 
+int QtUserPrompts::Choose(QWidget *owner, const QString &text, const QString &caption,
+                          const QStringList &choices) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, owner);
+    std::vector<QAbstractButton *> buttons;
+    for (const QString &choice : choices)
+        buttons.push_back(box.addButton(choice, QMessageBox::AcceptRole));
+    QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        if (box.clickedButton() == buttons[i])
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 std::optional<QString> QtUserPrompts::SaveFileName(QWidget *owner) {
-    // The dialog asks before overwriting by default; no read-only option exists in Qt's dialog.
-    const QString name = QFileDialog::getSaveFileName(owner);
-    if (name.isEmpty())
+    // The dialog asks before overwriting. A name without a suffix gets the chosen format's.
+    QFileDialog dialog(owner, QStringLiteral("Save To File"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(RecordFileFilters().mid(1));
+    dialog.setDefaultSuffix(QStringLiteral("bin"));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString &filter) {
+        dialog.setDefaultSuffix(filter.contains(QStringLiteral("json")) ? QStringLiteral("json")
+                                                                        : QStringLiteral("bin"));
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return name;
+    return dialog.selectedFiles().front();
 }
 
 std::optional<QString> QtUserPrompts::OpenFileName(QWidget *owner) {
-    const QString name =
-        QFileDialog::getOpenFileName(owner, QString(), QString(), QString(), nullptr, QFileDialog::ReadOnly);
+    const QString name = QFileDialog::getOpenFileName(owner, QStringLiteral("Read From File"), QString(),
+                                                      RecordFileFilters().join(QStringLiteral(";;")), nullptr,
+                                                      QFileDialog::ReadOnly);
     if (name.isEmpty())
         return std::nullopt;
     return name;

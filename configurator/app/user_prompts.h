@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Message boxes, questions and file dialogs of the configurator, behind one small interface so
-// that the pages never open a modal window themselves: the program installs QtUserPrompts,
-// tests install a recorder that answers at once and keeps the exact texts and captions.
+// that nothing below the window opens a modal window itself: the program hands QtUserPrompts to
+// its controller, tests hand it a recorder that answers at once and keeps the exact texts.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QDialog;
@@ -24,9 +25,13 @@ public:
                          const QString &detail = QString()) = 0;
     // Save / Discard / Cancel before something replaces edits that were not kept.
     virtual UnsavedChoice AskUnsaved(QWidget *owner, const QString &text, const QString &caption) = 0;
-    // A Yes / No question; true for Yes.
+    // A Yes / No question; true for Yes. No is the default answer.
     virtual bool Confirm(QWidget *owner, const QString &text, const QString &caption) = 0;
-    // Save-file and open-file dialogs without filter or default extension; nothing when cancelled.
+    // A question with one button per choice and Cancel (the default): the index of the choice,
+    // or -1 for Cancel.
+    virtual int Choose(QWidget *owner, const QString &text, const QString &caption,
+                       const QStringList &choices) = 0;
+    // The file to save to, or to open; nothing when cancelled.
     virtual std::optional<QString> SaveFileName(QWidget *owner) = 0;
     virtual std::optional<QString> OpenFileName(QWidget *owner) = 0;
     // Runs a modal dialog; QDialog::Accepted or QDialog::Rejected.
@@ -40,11 +45,12 @@ public:
                  const QString &detail = QString()) override;
     UnsavedChoice AskUnsaved(QWidget *owner, const QString &text, const QString &caption) override;
     bool Confirm(QWidget *owner, const QString &text, const QString &caption) override;
+    int Choose(QWidget *owner, const QString &text, const QString &caption,
+               const QStringList &choices) override;
     std::optional<QString> SaveFileName(QWidget *owner) override;
     std::optional<QString> OpenFileName(QWidget *owner) override;
     int RunDialog(QDialog &dialog) override;
 };
 
-// The prompts in use (QtUserPrompts unless something else was installed).
-UserPrompts &Prompts();
-void SetPrompts(UserPrompts *prompts); // nullptr: back to QtUserPrompts
+// The file dialogs' filters: both formats, each alone, and every file.
+QStringList RecordFileFilters();

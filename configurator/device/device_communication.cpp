@@ -1,66 +1,40 @@
 // SPDX-License-Identifier: MIT
 #include "configurator/device/device_communication.h"
 
-#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "config_record/record_checks.h"
 #include "configurator/app/logger.h"
-#include "configurator/device/record_store.h"
+#include "configurator/device/status_words.h"
 
-int DeviceIndexOf(const char *text) {
-    return std::atoi(text);
-}
+namespace {
 
-QString DeviceDescription(const RecordStore &store) {
-    const std::string text = store.open_by_text();
-    if (store.open_by_serial())
-        return QStringLiteral("the device with serial number %1").arg(QString::fromLocal8Bit(text.c_str()));
-    return QStringLiteral("the device at index %1").arg(DeviceIndexOf(text.c_str()));
-}
-
-QString StatusText(ZQ_STATUS status) {
-    const char *name = nullptr;
-    switch (status) {
-    case ZQ_SUCCESS:
-        name = "ZQ_SUCCESS";
-        break;
-    case ZQ_BAD_HANDLE:
-        name = "ZQ_BAD_HANDLE";
-        break;
-    case ZQ_NO_SUCH_DEVICE:
-        name = "ZQ_NO_SUCH_DEVICE";
-        break;
-    case ZQ_OPEN_FAILED:
-        name = "ZQ_OPEN_FAILED";
-        break;
-    case ZQ_IO_FAILED:
-        name = "ZQ_IO_FAILED";
-        break;
-    case ZQ_BAD_ARGUMENT:
-        name = "ZQ_BAD_ARGUMENT";
-        break;
-    case ZQ_UNSUPPORTED:
-        name = "ZQ_UNSUPPORTED";
-        break;
-    case ZQ_TIMED_OUT:
-        name = "ZQ_TIMED_OUT";
-        break;
-    case ZQ_ABORTED:
-        name = "ZQ_ABORTED";
-        break;
-    case ZQ_DEVICE_GONE:
-        name = "ZQ_DEVICE_GONE";
-        break;
-    case ZQ_INTERNAL_FAILURE:
-        name = "ZQ_INTERNAL_FAILURE";
-        break;
-    default:
-        return QStringLiteral("status %1").arg(status);
+// The list position the chip holds now: same place (when known) and serial number.
+std::optional<std::uint32_t> FindAgain(const ChipEntry &chip) {
+    const ChipListing listing = ListChips();
+    for (const ChipEntry &now : listing.chips) {
+        const bool same_place = chip.path.isEmpty() || now.path == chip.path;
+        if (same_place && now.serial == chip.serial && now.vid_pid == chip.vid_pid)
+            return now.index;
     }
-    return QStringLiteral("%1 (%2)").arg(QLatin1String(name)).arg(status);
+    return std::nullopt;
 }
+
+// Whether the handle opened the list entry that has `serial`: the library marks the entry it
+// opened with the handle.
+bool OpenedEntryHasSerial(ZQ_HANDLE handle, std::uint32_t index, const QString &serial) {
+    char text[ZQ_DEVICE_TEXT_SIZE] = {};
+    ZQ_HANDLE opener = nullptr;
+    if (ZQ_GetDeviceInfoDetail(index, nullptr, nullptr, nullptr, nullptr, text, nullptr, &opener) !=
+        ZQ_SUCCESS)
+        return false;
+    return opener == handle &&
+           QString::fromLatin1(text, static_cast<qsizetype>(strnlen(text, sizeof text))) == serial;
+}
+
+} // namespace
 
 CDeviceCommunication::~CDeviceCommunication() {
     Close();
@@ -73,32 +47,45 @@ void CDeviceCommunication::Close() {
     }
 }
 
-int CDeviceCommunication::Open(const RecordStore &store) {
+int CDeviceCommunication::Open(const ChipEntry &chip) {
     Close();
-    ZQ_STATUS status;
-    int index = 0;
-    const std::string text = store.open_by_text();
-    if (store.open_by_serial()) {
-        status = ZQ_Create(const_cast<char *>(text.c_str()), ZQ_MATCH_SERIAL, &handle_);
-    } else {
-        index = DeviceIndexOf(text.c_str());
-        status =
-            ZQ_Create(reinterpret_cast<void *>(static_cast<std::intptr_t>(index)), ZQ_MATCH_INDEX, &handle_);
+    const std::optional<std::uint32_t> index = FindAgain(chip);
+    if (!index) {
+        failure_ = StatusWords(ZQ_NO_SUCH_DEVICE);
+        logger_.Log(true, true, "\t%s FAILED! ZQ_Open %d", "CDeviceCommunication::Open",
+                    static_cast<int>(ZQ_NO_SUCH_DEVICE));
+        logger_.Log(false, false, "\t%s FAILED! %s is not on the bus", "CDeviceCommunication::Open",
+                    DescribeChip(chip).toLocal8Bit().constData());
+        return 1;
     }
-    if (status == ZQ_SUCCESS)
-        return 0;
-    handle_ = nullptr;
-    failure_ = StatusText(status);
-    LogLine(true, true, "\t%s FAILED! ZQ_Open %d", "CDeviceCommunication::Open", static_cast<int>(status));
-    LogLine(false, false, "\t%s FAILED! ZQ_Open %d iDeviceNumber: %d", "CDeviceCommunication::Open",
-            static_cast<int>(status), index);
-    return 1;
+    const ZQ_STATUS status =
+        ZQ_Create(reinterpret_cast<void *>(static_cast<std::uintptr_t>(*index)), ZQ_MATCH_INDEX, &handle_);
+    if (status != ZQ_SUCCESS) {
+        handle_ = nullptr;
+        failure_ = StatusWords(status);
+        logger_.Log(true, true, "\t%s FAILED! ZQ_Open %d", "CDeviceCommunication::Open",
+                    static_cast<int>(status));
+        logger_.Log(false, false, "\t%s FAILED! ZQ_Open %d iDeviceNumber: %d", "CDeviceCommunication::Open",
+                    static_cast<int>(status), static_cast<int>(*index));
+        return 1;
+    }
+    // A chip that arrived or left between the listing and the open moves the positions.
+    if (!OpenedEntryHasSerial(handle_, *index, chip.serial)) {
+        Close();
+        failure_ = QStringLiteral("the chips on the bus changed while %1 was opened; try again")
+                       .arg(DescribeChip(chip));
+        logger_.Log(false, false, "\t%s FAILED! list position %d no longer holds %s",
+                    "CDeviceCommunication::Open", static_cast<int>(*index),
+                    DescribeChip(chip).toLocal8Bit().constData());
+        return 1;
+    }
+    return 0;
 }
 
 int CDeviceCommunication::Read(std::optional<zq::record::ConfigRecord> *record) {
     if (handle_ == nullptr) {
-        failure_ = QStringLiteral("the device is not open");
-        LogLine(true, true, "\t%s FAILED! Invalid handle", "CDeviceCommunication::Read");
+        failure_ = QStringLiteral("the chip is not open");
+        logger_.Log(true, true, "\t%s FAILED! Invalid handle", "CDeviceCommunication::Read");
         return 2;
     }
     // The library writes as many bytes as the chip's length word names, which may be anything up
@@ -106,16 +93,17 @@ int CDeviceCommunication::Read(std::optional<zq::record::ConfigRecord> *record) 
     std::vector<std::uint8_t> reply(65536, 0);
     const ZQ_STATUS status = ZQ_GetChipConfiguration(handle_, reply.data());
     if (status != ZQ_SUCCESS) {
-        failure_ = StatusText(status);
-        LogLine(true, true, "\t%s FAILED! ZQ_GetChipConfiguration [0x%x]", "CDeviceCommunication::Read",
-                static_cast<unsigned>(status));
+        failure_ = StatusWords(status);
+        logger_.Log(true, true, "\t%s FAILED! ZQ_GetChipConfiguration [0x%x]", "CDeviceCommunication::Read",
+                    static_cast<unsigned>(status));
         return 3;
     }
     std::string reason;
     *record = zq::record::AcceptChipRecord(reply, &reason);
     if (!record->has_value()) {
         failure_ = QStringLiteral("the chip's record was refused: %1").arg(QString::fromStdString(reason));
-        LogLine(true, true, "\t%s FAILED! record refused: %s", "CDeviceCommunication::Read", reason.c_str());
+        logger_.Log(true, true, "\t%s FAILED! record refused: %s", "CDeviceCommunication::Read",
+                    reason.c_str());
         return 3;
     }
     return 0;
@@ -123,16 +111,16 @@ int CDeviceCommunication::Read(std::optional<zq::record::ConfigRecord> *record) 
 
 int CDeviceCommunication::Write(const zq::record::ConfigRecord &record) {
     if (handle_ == nullptr) {
-        failure_ = QStringLiteral("the device is not open");
-        LogLine(true, true, "\t%s FAILED! Invalid handle", "CDeviceCommunication::Write");
+        failure_ = QStringLiteral("the chip is not open");
+        logger_.Log(true, true, "\t%s FAILED! Invalid handle", "CDeviceCommunication::Write");
         return 1;
     }
     // The library sends record_length bytes from this buffer; Image() is exactly that long.
     const ZQ_STATUS status = ZQ_SetChipConfiguration(handle_, record.Image().data());
     if (status != ZQ_SUCCESS) {
-        failure_ = StatusText(status);
-        LogLine(true, true, "\t%s FAILED! ZQ_SetChipConfiguration [0x%x]", "CDeviceCommunication::Write",
-                static_cast<unsigned>(status));
+        failure_ = StatusWords(status);
+        logger_.Log(true, true, "\t%s FAILED! ZQ_SetChipConfiguration [0x%x]", "CDeviceCommunication::Write",
+                    static_cast<unsigned>(status));
         return 1;
     }
     return 0;

@@ -1,27 +1,29 @@
 // SPDX-License-Identifier: MIT
-// CDeviceCommunication: one device operation's view of the chip. Opens the device chosen by the
-// program's open-by settings, moves the whole configuration record, and closes the device when it
-// goes away, so every path out of an operation closes it. It keeps the library's answer to the
-// last call that failed, so that a failure can be reported with its reason.
+// CDeviceCommunication: one device operation's view of one chip. Opens the chip that a picker
+// entry names (found again in a fresh list by its place and serial number, so a list that changed
+// since cannot send the operation to another chip), moves the whole configuration record, and
+// closes the chip when it goes away, so every path out of an operation closes it. It keeps what
+// went wrong last, in words.
 #pragma once
 
 #include <QString>
 #include <optional>
 
 #include "config_record/record.h"
+#include "configurator/device/chip_list.h"
 #include "zq312.h"
 
-class RecordStore;
+class CLogger;
 
 class CDeviceCommunication {
 public:
-    CDeviceCommunication() = default;
+    explicit CDeviceCommunication(CLogger &logger) : logger_(logger) {}
     ~CDeviceCommunication();
     CDeviceCommunication(const CDeviceCommunication &) = delete;
     CDeviceCommunication &operator=(const CDeviceCommunication &) = delete;
 
-    // 0 when the device was opened, 1 when the library refused.
-    int Open(const RecordStore &store);
+    // 0 when `chip` was opened, 1 when it is not on the bus any more or the library refused.
+    int Open(const ChipEntry &chip);
     // 0 and the chip's record; 2 when no device is open; 3 when the library failed or the chip's
     // record was refused (length word above 4064 or below 4, or fewer bytes than it names).
     int Read(std::optional<zq::record::ConfigRecord> *record);
@@ -29,20 +31,12 @@ public:
     int Write(const zq::record::ConfigRecord &record);
     void Close();
 
-    // What went wrong last, in words: "ZQ_IO_FAILED (4)", or why a record was refused.
+    // What went wrong last: "the chip did not answer in time (ZQ_TIMED_OUT)", or why a record was
+    // refused.
     const QString &failure() const { return failure_; }
 
 private:
+    CLogger &logger_;
     ZQ_HANDLE handle_ = nullptr;
     QString failure_;
 };
-
-// How the open-by text becomes a device index: leading blanks, optional sign, decimal digits;
-// 0 when there are none.
-int DeviceIndexOf(const char *text);
-
-// "the device at index 0" or "the device with serial number ZQ0001", as the open-by settings name it.
-QString DeviceDescription(const RecordStore &store);
-
-// The name of a library status: "ZQ_IO_FAILED (4)".
-QString StatusText(ZQ_STATUS status);

@@ -1,32 +1,26 @@
 // SPDX-License-Identifier: MIT
 #include "configurator/device/record_store.h"
 
-#include <algorithm>
-#include <cstring>
-
-namespace {
-RecordStore *g_store = nullptr;
-} // namespace
-
-RecordStore &Records() {
-    if (g_store == nullptr)
-        g_store = new RecordStore();
-    return *g_store;
+void RecordStore::AdoptFromChip(zq::record::ConfigRecord record, ChipIdentity chip) {
+    baseline_ = std::move(record);
+    source_ = RecordSource::kChip;
+    chip_ = std::move(chip);
+    file_.clear();
+    saved_to_.clear();
 }
 
-void ResetRecords() {
-    delete g_store;
-    g_store = new RecordStore();
+void RecordStore::AdoptFromFile(zq::record::ConfigRecord record, QString path) {
+    baseline_ = std::move(record);
+    source_ = RecordSource::kFile;
+    chip_ = ChipIdentity{};
+    file_ = std::move(path);
+    saved_to_.clear();
 }
 
-void RecordStore::SetOpenBy(std::string_view text, bool by_serial) {
-    open_by_.fill('\0');
-    const std::size_t n = std::min(text.size(), kOpenByCapacity - 1);
-    std::memcpy(open_by_.data(), text.data(), n);
-    open_by_serial_ = by_serial;
-}
-
-void RecordStore::Adopt(zq::record::ConfigRecord record) {
-    current_layout_ = record.layout() == zq::record::Layout::kCurrent;
-    active_ = std::move(record);
+void RecordStore::NoteSaved(const zq::record::ConfigRecord &record, const QString &path) {
+    saved_to_ = path;
+    if (source_ == RecordSource::kFile) {
+        baseline_ = record;
+        file_ = path;
+    }
 }

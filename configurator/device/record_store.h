@@ -1,44 +1,49 @@
 // SPDX-License-Identifier: MIT
-// What the configurator keeps for its whole run: how to open the device (by index or serial
-// number) and the active record that the pages show, write and save.
+// The record the configurator works on and where it came from.
 //
-// The active record is a ConfigRecord: a 4064-byte buffer of which only the first record_length
-// bytes belong to the record, so a legacy record never shows bytes of an earlier current one.
-// It changes only as a whole, when a read from the chip or a file delivered a valid record;
-// a refused record leaves it as it was.
+// The baseline is the record as its source holds it: the chip it was read from (or last written
+// to), or the file it was loaded from. The pages show the baseline with the user's edits on top;
+// what differs from it is marked, and writing or saving gathers the pages into a copy of it. The
+// baseline changes only as a whole: when a record is read, loaded or written, and when a record
+// that came from a file is saved (the file on disk then holds it). Saving a record that came from
+// a chip leaves the baseline alone, because the chip still holds the old one.
 #pragma once
 
-#include <array>
+#include <QString>
 #include <optional>
-#include <string>
-#include <string_view>
 
 #include "config_record/record.h"
+#include "config_record/record_file.h"
+#include "configurator/device/chip_identity.h"
+
+enum class RecordSource { kNone, kChip, kFile };
 
 class RecordStore {
 public:
-    static constexpr std::size_t kOpenByCapacity = 56; // bytes, with the terminator
+    bool has_record() const { return baseline_.has_value(); }
+    const zq::record::ConfigRecord &baseline() const { return *baseline_; }
+    // The layout flag: true while the record is in the current layout (and before any).
+    bool is_current_layout() const {
+        return !baseline_ || baseline_->layout() == zq::record::Layout::kCurrent;
+    }
 
-    // Texts longer than 55 bytes are cut to fit.
-    void SetOpenBy(std::string_view text, bool by_serial);
-    std::string open_by_text() const { return open_by_.data(); }
-    bool open_by_serial() const { return open_by_serial_; }
+    RecordSource source() const { return source_; }
+    // The chip the record came from or was written to, when the source is a chip.
+    const ChipIdentity &chip() const { return chip_; }
+    // The file the record came from, when the source is a file.
+    const QString &file() const { return file_; }
+    // The last file the record was saved to since it came from its source; empty when none.
+    const QString &saved_to() const { return saved_to_; }
 
-    bool has_active() const { return active_.has_value(); }
-    zq::record::ConfigRecord &active() { return *active_; }
-    const zq::record::ConfigRecord &active() const { return *active_; }
-    // The layout flag: true while the active record is in the current layout (and before any).
-    bool is_current_layout() const { return current_layout_; }
-
-    void Adopt(zq::record::ConfigRecord record);
+    void AdoptFromChip(zq::record::ConfigRecord record, ChipIdentity chip);
+    void AdoptFromFile(zq::record::ConfigRecord record, QString path);
+    // After `record` was saved to `path`.
+    void NoteSaved(const zq::record::ConfigRecord &record, const QString &path);
 
 private:
-    std::array<char, kOpenByCapacity> open_by_{};
-    bool open_by_serial_ = false;
-    std::optional<zq::record::ConfigRecord> active_;
-    bool current_layout_ = true;
+    std::optional<zq::record::ConfigRecord> baseline_;
+    RecordSource source_ = RecordSource::kNone;
+    ChipIdentity chip_;
+    QString file_;
+    QString saved_to_;
 };
-
-RecordStore &Records();
-// Tests start every case from a fresh store.
-void ResetRecords();

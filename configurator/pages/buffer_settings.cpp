@@ -8,17 +8,7 @@
 
 #include "config_record/buffer_allocation.h"
 #include "config_record/display_texts.h"
-#include "configurator/app/user_prompts.h"
-#include "configurator/pages/config_sheet.h"
-
-namespace {
-
-void Fill(QComboBox *combo, zq::record::texts::TextList list) {
-    for (std::string_view text : list)
-        combo->addItem(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
-}
-
-} // namespace
+#include "configurator/pages/field_widgets.h"
 
 BuffSettings::BuffSettings(int channels, QWidget *parent)
     : CChildPropertyPage(QStringLiteral("Buffer Settings"), 0, parent) {
@@ -30,13 +20,21 @@ BuffSettings::BuffSettings(int channels, QWidget *parent)
     for (int c = 0; c < 4; ++c) {
         grid->addWidget(new QLabel(QStringLiteral("Channel %1 Burst Buffer").arg(c + 1), body), c, 0);
         burst_[c] = new QComboBox(body);
-        burst_[c]->setObjectName(QStringLiteral("ctl%1").arg(1301 + c));
+        burst_[c]->setObjectName(QStringLiteral("burstBuffer%1").arg(c + 1));
+        burst_[c]->setToolTip(
+            QStringLiteral("Burst buffer of channel %1: DISABLE, 2K, 4K, 8K or 16K bytes; the "
+                           "channels' burst buffers add up to 16384 bytes.")
+                .arg(c + 1));
         Fill(burst_[c], zq::record::texts::kBurstBuffer);
         burst_[c]->setCurrentIndex(zq::record::BurstCodeToIndex(start.burst[c]).value_or(0));
         grid->addWidget(burst_[c], c, 1);
         grid->addWidget(new QLabel(QStringLiteral("Channel %1 FIFO Buffer").arg(c + 1), body), c, 2);
         fifo_[c] = new QComboBox(body);
-        fifo_[c]->setObjectName(QStringLiteral("ctl%1").arg(1297 + c));
+        fifo_[c]->setObjectName(QStringLiteral("fifoBuffer%1").arg(c + 1));
+        fifo_[c]->setToolTip(
+            QStringLiteral("FIFO buffer of channel %1: DISABLE or 2K to 16K bytes; the channels' "
+                           "FIFO buffers add up to 16384 bytes.")
+                .arg(c + 1));
         Fill(fifo_[c], zq::record::texts::kFifoBuffer);
         fifo_[c]->setCurrentIndex(zq::record::FifoCodeToIndex(start.fifo[c]).value_or(0));
         grid->addWidget(fifo_[c], c, 3);
@@ -44,10 +42,12 @@ BuffSettings::BuffSettings(int channels, QWidget *parent)
         connect(fifo_[c], &QComboBox::currentIndexChanged, this, [this] { OnFifoChanged(); });
     }
     burst_total_box_ = new QLineEdit(QString::number(burst_total_), body);
-    burst_total_box_->setObjectName(QStringLiteral("ctl1306"));
+    burst_total_box_->setObjectName(QStringLiteral("burstTotal"));
+    burst_total_box_->setToolTip(QStringLiteral("Bytes of burst buffer chosen: must be 16384."));
     burst_total_box_->setEnabled(false);
     fifo_total_box_ = new QLineEdit(QString::number(fifo_total_), body);
-    fifo_total_box_->setObjectName(QStringLiteral("ctl1307"));
+    fifo_total_box_->setObjectName(QStringLiteral("fifoTotal"));
+    fifo_total_box_->setToolTip(QStringLiteral("Bytes of FIFO buffer chosen: must be 16384."));
     fifo_total_box_->setEnabled(false);
     grid->addWidget(new QLabel(QStringLiteral("Total Size"), body), 4, 0);
     grid->addWidget(burst_total_box_, 4, 1);
@@ -81,26 +81,14 @@ void BuffSettings::OnFifoChanged() {
     fifo_total_box_->setText(QString::number(total));
 }
 
-std::optional<BufferChoice> BuffSettings::Apply() {
+std::optional<BufferChoice> BuffSettings::Apply() const {
     if (burst_total_ != static_cast<int>(zq::record::kPoolBytes) ||
-        fifo_total_ != static_cast<int>(zq::record::kPoolBytes)) {
-        Prompts().Message(this, QStringLiteral("Invalid Buffer settings, discarding the changes"),
-                          QStringLiteral("Buffer Settings"), PromptIcon::kNone);
+        fifo_total_ != static_cast<int>(zq::record::kPoolBytes))
         return std::nullopt;
-    }
     BufferChoice choice;
     for (int c = 0; c < 4; ++c) {
         choice.burst_index[static_cast<std::size_t>(c)] = burst_index(c);
         choice.fifo_index[static_cast<std::size_t>(c)] = fifo_index(c);
     }
     return choice;
-}
-
-std::optional<BufferChoice> OpenBufferSettings(int channels) {
-    ConfigSheet dialog(QStringLiteral("Buffer Settings"), true, ConfigSheet::Main());
-    auto *page = new BuffSettings(channels);
-    dialog.AddPage(page);
-    if (Prompts().RunDialog(dialog) != QDialog::Accepted)
-        return std::nullopt;
-    return page->Apply();
 }

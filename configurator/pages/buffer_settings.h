@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // BuffSettings: the "Buffer Settings" dialog, where the burst and FIFO buffers of all channels
 // are chosen together. Each pool holds 16384 bytes; OK gives the choice only when both totals
-// are exactly 16384, and says why not otherwise.
+// are exactly 16384.
 #pragma once
 
 #include <array>
@@ -31,8 +31,8 @@ public:
 
     void OnBurstChanged();
     void OnFifoChanged();
-    // OK: the choice, or nothing after "Invalid Buffer settings, discarding the changes".
-    std::optional<BufferChoice> Apply();
+    // OK: the choice, or nothing when a total is not 16384.
+    std::optional<BufferChoice> Apply() const;
 
 private:
     std::array<QComboBox *, 4> burst_{};
@@ -42,7 +42,3 @@ private:
     int burst_total_ = 16384;
     int fifo_total_ = 16384;
 };
-
-// Opens the modal "Buffer Settings" sheet for `channels` channels over the main window; the
-// choice when the user pressed OK on valid totals.
-std::optional<BufferChoice> OpenBufferSettings(int channels);

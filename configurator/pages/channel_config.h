@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // ChannelConfig: a "FIFO Channel n" page of the main sheet, one per channel. Holds the channel's
-// nested sheet (in group box 1166) and its own "Read Configuration" and "Write Configuration"
-// buttons. In advanced mode the nested sheet also holds the Controls, Camera Settings Config and
-// Processing Unit config pages.
+// nested sheet and its own "Read Configuration" and "Write Configuration" buttons. In advanced
+// mode the nested sheet also holds the Controls, Camera Settings Config and Processing Unit
+// config pages.
 #pragma once
 
 #include "configurator/pages/child_property_page.h"
@@ -10,16 +10,18 @@
 class CamSettings;
 class ChannelSettings;
 class GenControls;
+class QPushButton;
+class RecordController;
 class VidSettings;
 
 class ChannelConfig : public CChildPropertyPage {
     Q_OBJECT
 public:
     // channel: 0 to 3; the caption is "FIFO Channel <channel + 1>".
-    explicit ChannelConfig(int channel, QWidget *parent = nullptr);
+    ChannelConfig(RecordController &controller, int channel, QWidget *parent = nullptr);
 
     // Channel Settings first; the advanced pages follow while they exist.
-    std::optional<PageProblem> Store(zq::record::ConfigRecord &record) override;
+    std::vector<FieldProblem> Store(zq::record::ConfigRecord &record) override;
     void Load(const zq::record::ConfigRecord &record) override;
 
     ChannelSettings *settings() const { return settings_; }
@@ -27,7 +29,7 @@ public:
     GenControls *controls() const { return controls_; }
     CamSettings *cam_settings() const { return cam_settings_; }
     VidSettings *vid_settings() const { return vid_settings_; }
-    // Adds the advanced pages and shows the active record on them; the other pages keep what
+    // Adds the advanced pages and shows the record's source on them; the other pages keep what
     // they show, edits included.
     void EnterAdvancedMode();
     // Drops the advanced pages; their bytes go back to the chip as they were read.
@@ -39,14 +41,19 @@ public:
 signals:
     // The Channel Settings page asks for new buffer sizes.
     void bufferChangeRequested();
+    // Pages were added to the nested sheet or removed from it.
+    void pagesChanged();
 
 private:
     void OnModeSwitch();
-    // Whether the advanced pages show anything other than the active record.
+    void UpdateButtons();
+    // Whether the advanced pages show anything other than the record's source.
     bool AdvancedPagesEdited() const;
 
+    RecordController &controller_;
     ChannelSettings *settings_;
     GenControls *controls_ = nullptr;
     CamSettings *cam_settings_ = nullptr;
     VidSettings *vid_settings_ = nullptr;
+    QPushButton *write_button_;
 };

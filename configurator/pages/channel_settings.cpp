@@ -9,43 +9,53 @@
 #include "config_record/buffer_allocation.h"
 #include "config_record/display_texts.h"
 #include "config_record/strings.h"
-#include "configurator/pages/edit_signals.h"
-
-namespace {
-
-void Fill(QComboBox *combo, zq::record::texts::TextList list) {
-    for (std::string_view text : list)
-        combo->addItem(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
-}
-
-} // namespace
+#include "configurator/pages/field_widgets.h"
+#include "configurator/pages/record_field.h"
 
 ChannelSettings::ChannelSettings(int channel, QWidget *parent)
     : CChildPropertyPage(QStringLiteral("Channel Settings"), channel, parent), channel_(channel) {
     setObjectName(QStringLiteral("ChannelSettings"));
     QWidget *body = ScrollingBody();
     auto *form = new QFormLayout(body);
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     description_ = new QLineEdit(body);
-    description_->setObjectName(QStringLiteral("ctl1293"));
-    description_->setMaxLength(static_cast<int>(zq::record::kMaxStringUnits));
+    description_->setObjectName(QStringLiteral("channelDescription"));
     burst_ = new QComboBox(body);
-    burst_->setObjectName(QStringLiteral("ctl1294"));
+    burst_->setObjectName(QStringLiteral("burstBuffer"));
     fifo_ = new QComboBox(body);
-    fifo_->setObjectName(QStringLiteral("ctl1295"));
+    fifo_->setObjectName(QStringLiteral("fifoBuffer"));
     Fill(burst_, zq::record::texts::kBurstBuffer);
     Fill(fifo_, zq::record::texts::kFifoBuffer);
-    form->addRow(QStringLiteral("Description"), description_);
+    FitListToEntries(burst_);
+    FitListToEntries(fifo_);
+    const int room = static_cast<int>(zq::record::kMaxStringUnits);
+    RecordField(description_, QStringLiteral("Description"),
+                QStringLiteral("Name of channel %1 (its string descriptor): at most %2 characters.")
+                    .arg(channel + 1)
+                    .arg(room));
+    RecordField(
+        burst_, QStringLiteral("Burst Buffer"),
+        QStringLiteral("Burst buffer of channel %1: DISABLE, 2K, 4K, 8K or 16K bytes. The channels share "
+                       "16K; picking an entry opens Buffer Settings for all of them.")
+            .arg(channel + 1));
+    RecordField(
+        fifo_, QStringLiteral("FIFO Buffer"),
+        QStringLiteral("FIFO buffer of channel %1: DISABLE or 2K to 16K bytes in steps of 2K. The channels "
+                       "share 16K; picking an entry opens Buffer Settings for all of them.")
+            .arg(channel + 1));
+    form->addRow(QStringLiteral("Description"), LimitedText(description_, room));
     form->addRow(QStringLiteral("Burst Buffer"), burst_);
     form->addRow(QStringLiteral("FIFO Buffer"), fifo_);
-    mode_button_ = new QPushButton(QStringLiteral("Switch to Advanced Mode"), body);
-    mode_button_->setObjectName(QStringLiteral("ctl1296"));
+    mode_button_ = new QPushButton(QStringLiteral("Switch to &Advanced Mode"), body);
+    mode_button_->setObjectName(QStringLiteral("modeSwitch"));
+    mode_button_->setAutoDefault(false);
+    mode_button_->setToolTip(QStringLiteral("Show the channel's controls, frame tables and control ranges."));
     form->addRow(mode_button_);
-    description_->setText(QStringLiteral("Quor Superspeed Video Channel %1").arg(channel + 1));
-    ShowIndices();
+    burst_->setCurrentIndex(-1);
+    fifo_->setCurrentIndex(-1);
     connect(mode_button_, &QPushButton::clicked, this, &ChannelSettings::modeSwitchRequested);
     connect(burst_, &QComboBox::activated, this, [this] { OnBufferPicked(); });
     connect(fifo_, &QComboBox::activated, this, [this] { OnBufferPicked(); });
-    WatchEdits(this);
 }
 
 void ChannelSettings::ShowIndices() {
@@ -67,28 +77,36 @@ void ChannelSettings::OnBufferPicked() {
 
 void ChannelSettings::ShowMode(bool advanced) {
     advanced_ = advanced;
-    mode_button_->setText(advanced ? QStringLiteral("Switch to Simple Mode")
-                                   : QStringLiteral("Switch to Adavanced Mode"));
+    mode_button_->setText(advanced ? QStringLiteral("Switch to Simple &Mode")
+                                   : QStringLiteral("Switch to &Advanced Mode"));
+    mode_button_->setToolTip(advanced
+                                 ? QStringLiteral("Hide the channel's controls, frame tables and control "
+                                                  "ranges; their values go back to the chip as they were.")
+                                 : QStringLiteral("Show the channel's controls, frame tables and control "
+                                                  "ranges."));
 }
 
-std::optional<PageProblem> ChannelSettings::Store(zq::record::ConfigRecord &record) {
+std::vector<FieldProblem> ChannelSettings::Store(zq::record::ConfigRecord &record) {
     zq::record::ChannelView shown;
     shown.name = std::u16string(reinterpret_cast<const char16_t *>(description_->text().utf16()),
                                 static_cast<std::size_t>(description_->text().size()));
     shown.burst_index = burst_->currentIndex();
     shown.fifo_index = fifo_->currentIndex();
-    const auto error = zq::record::ApplyChannel(record, channel_, shown);
-    if (!error)
-        return std::nullopt;
-    switch (static_cast<zq::record::ChannelField>(error->field)) {
-    case zq::record::ChannelField::kBurstBuffer:
-        return ProblemAt(burst_, QStringLiteral("Burst Buffer"), *error);
-    case zq::record::ChannelField::kFifoBuffer:
-        return ProblemAt(fifo_, QStringLiteral("FIFO Buffer"), *error);
-    case zq::record::ChannelField::kName:
-        break;
+    std::vector<FieldProblem> problems;
+    for (const zq::record::FieldError &error : zq::record::ApplyChannel(record, channel_, shown)) {
+        switch (static_cast<zq::record::ChannelField>(error.field)) {
+        case zq::record::ChannelField::kBurstBuffer:
+            problems.push_back(ProblemAt(burst_, QStringLiteral("Burst Buffer"), error));
+            break;
+        case zq::record::ChannelField::kFifoBuffer:
+            problems.push_back(ProblemAt(fifo_, QStringLiteral("FIFO Buffer"), error));
+            break;
+        case zq::record::ChannelField::kName:
+            problems.push_back(ProblemAt(description_, QStringLiteral("Description"), error));
+            break;
+        }
     }
-    return ProblemAt(description_, QStringLiteral("Description"), *error);
+    return problems;
 }
 
 void ChannelSettings::Load(const zq::record::ConfigRecord &record) {

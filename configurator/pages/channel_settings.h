@@ -18,7 +18,7 @@ class ChannelSettings : public CChildPropertyPage {
 public:
     explicit ChannelSettings(int channel, QWidget *parent = nullptr);
 
-    std::optional<PageProblem> Store(zq::record::ConfigRecord &record) override;
+    std::vector<FieldProblem> Store(zq::record::ConfigRecord &record) override;
     void Load(const zq::record::ConfigRecord &record) override;
 
     // Sets both list indices (from the Buffer Settings dialog) and shows them.
@@ -36,9 +36,9 @@ private:
     void ShowIndices();
 
     int channel_;
-    // The list entries shown; -1 for a code the list has no entry for.
-    int burst_index_ = 2;
-    int fifo_index_ = 2;
+    // The list entries shown; -1 for a code the list has no entry for (and before any record).
+    int burst_index_ = -1;
+    int fifo_index_ = -1;
     QLineEdit *description_;
     QComboBox *burst_;
     QComboBox *fifo_;

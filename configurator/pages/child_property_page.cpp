@@ -13,8 +13,8 @@ CChildPropertyPage::CChildPropertyPage(const QString &caption, int number, QWidg
     setWindowTitle(caption);
 }
 
-std::optional<PageProblem> CChildPropertyPage::Store(zq::record::ConfigRecord &) {
-    return std::nullopt;
+std::vector<FieldProblem> CChildPropertyPage::Store(zq::record::ConfigRecord &) {
+    return {};
 }
 void CChildPropertyPage::Load(const zq::record::ConfigRecord &) {}
 
@@ -46,8 +46,12 @@ QWidget *CChildPropertyPage::ScrollingBody() {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *area = new QScrollArea(this);
+    area->setObjectName(QStringLiteral("pageScroll"));
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
+    // However small the window, a page keeps room to show a few rows: the pages around it scroll
+    // to bring it into view, and it scrolls to bring its controls into view.
+    area->setMinimumSize(kMinimumPageWidth, kMinimumPageHeight);
     auto *body = new QWidget(area);
     body->setObjectName(QStringLiteral("pageBody"));
     area->setWidget(body);

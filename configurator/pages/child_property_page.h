@@ -7,11 +7,10 @@
 
 #include <QString>
 #include <QWidget>
-#include <optional>
 #include <vector>
 
 #include "config_record/record.h"
-#include "configurator/pages/page_problem.h"
+#include "configurator/device/field_problem.h"
 
 class CChildPropertySheet;
 class QGroupBox;
@@ -19,6 +18,10 @@ class QGroupBox;
 class CChildPropertyPage : public QWidget {
     Q_OBJECT
 public:
+    // The least room a scrolling page keeps, in pixels.
+    static constexpr int kMinimumPageWidth = 260;
+    static constexpr int kMinimumPageHeight = 180;
+
     // The caption is also the page's window title, which its tab shows.
     CChildPropertyPage(const QString &caption, int number, QWidget *parent = nullptr);
 
@@ -26,9 +29,9 @@ public:
     int number() const { return number_; }
 
     // The page's values into the record: only what differs from what the record itself shows is
-    // written. Answers the first value the page cannot store, after which the record may hold part
-    // of the page; callers store into a copy and drop it then. The base has no fields.
-    virtual std::optional<PageProblem> Store(zq::record::ConfigRecord &record);
+    // written. Answers every value the page cannot store; then the record may hold part of the
+    // page, so callers store into a copy and drop it. The base has no fields.
+    virtual std::vector<FieldProblem> Store(zq::record::ConfigRecord &record);
     // The record into the page's controls: afterwards the page shows exactly that record.
     virtual void Load(const zq::record::ConfigRecord &record);
 
@@ -43,7 +46,7 @@ protected:
     // child page 0. Called by a page once its own controls exist.
     void PlaceChildSheet(QGroupBox *placeholder);
     // The widget a page builds its controls on: it scrolls when the window is too small for them,
-    // so that no control is ever squeezed or cut.
+    // so that no control is ever squeezed, cut or out of reach.
     QWidget *ScrollingBody();
 
 private:

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "configurator/pages/common_config.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -10,71 +11,53 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
 
 #include "config_record/bit_fields.h"
+#include "config_record/buffer_allocation.h"
 #include "config_record/field_checks.h"
 #include "config_record/general_edit.h"
-#include "config_record/buffer_allocation.h"
-#include "configurator/app/logger.h"
 #include "configurator/app/user_prompts.h"
-#include "configurator/device/record_store.h"
-#include "configurator/pages/buffer_settings.h"
-#include "configurator/pages/channel_config.h"
-#include "configurator/pages/channel_settings.h"
-#include "configurator/pages/config_sheet.h"
-#include "configurator/pages/edit_signals.h"
+#include "configurator/device/record_controller.h"
+#include "configurator/pages/chip_picker.h"
 #include "configurator/pages/general_fields.h"
-#include "configurator/pages/page_problem.h"
-#include "configurator/pages/problem_report.h"
-#include "configurator/pages/record_transfer.h"
+#include "configurator/pages/record_field.h"
 #include "configurator/xu/xu_switch.h"
-#include "tools/access_hint.h"
 
 namespace {
 
-template <typename W>
-W *Named(W *widget, int id) {
-    widget->setObjectName(QStringLiteral("ctl%1").arg(id));
-    return widget;
-}
-
-QLineEdit *DigitsOnly(QLineEdit *box) {
-    box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), box));
-    return box;
-}
-
 const QString kCommError =
     QStringLiteral("device communication error. Please check if the device is properly plugged in");
-
-// A chip that is on the bus but whose device node this user may not open: the log names the
-// node and the udev rule that gives access.
-void LogAccessProblems() {
-    const std::string hint = zqtools::access_hint(zqtools::find_inaccessible_chips());
-    if (!hint.empty())
-        LogLine(false, false, "%s", hint.c_str());
-}
-
-void Status(const QString &text) {
-    if (ConfigSheet *sheet = ConfigSheet::Main())
-        sheet->ShowStatus(text);
-}
+const QString kAuxiliaryReason = QStringLiteral("the Auxiliary Interface switch brought the interface up");
 
 } // namespace
 
-CommonConfig::CommonConfig(QWidget *parent)
-    : CChildPropertyPage(QStringLiteral("General Config"), 0, parent) {
+CommonConfig::CommonConfig(RecordController &controller, QWidget *parent)
+    : CChildPropertyPage(QStringLiteral("General Config"), 0, parent), controller_(controller) {
     setObjectName(QStringLiteral("CommonConfig"));
     BuildControls();
     StartState();
-    WatchEdits(this);
+    connect(&controller_, &RecordController::chipsChanged, this, &CommonConfig::UpdateButtons);
+    // Any record that came in (read, opened, written) opens the page for good.
+    connect(&controller_, &RecordController::recordChanged, this, [this] {
+        if (!controls_enabled_ && !auxiliary_retry_.running())
+            EnableEverything();
+        UpdateButtons();
+    });
 }
 
 // The controls are created in the order of the layout, which is the order Tab follows.
 void CommonConfig::BuildControls() {
     QWidget *body = ScrollingBody();
     auto *page = new QVBoxLayout(body);
+
+    auto *chip_group = new QGroupBox(QStringLiteral("Chips on the Bus"), body);
+    chip_group->setObjectName(QStringLiteral("chipGroup"));
+    auto *chip_layout = new QVBoxLayout(chip_group);
+    chips_ = new ChipPicker(controller_, chip_group);
+    chip_layout->addWidget(chips_);
+    page->addWidget(chip_group);
+
     fields_ = new GeneralFields(body);
     page->addWidget(fields_);
 
@@ -97,25 +80,28 @@ void CommonConfig::BuildControls() {
     aux_wait_->hide();
     page->addWidget(aux_wait_);
 
-    auto *open_by = new QGroupBox(QStringLiteral("Open By"), body);
-    auto *open_layout = new QGridLayout(open_by);
-    open_by_index_ = Named(new QRadioButton(QStringLiteral("Index"), open_by), 1332);
-    index_box_ = Named(DigitsOnly(new QLineEdit(open_by)), 1335);
-    open_by_serial_ = Named(new QRadioButton(QStringLiteral("Serial Number"), open_by), 1333);
-    serial_box_ = Named(new QLineEdit(open_by), 1334);
-    open_layout->addWidget(open_by_index_, 0, 0);
-    open_layout->addWidget(index_box_, 0, 1);
-    open_layout->addWidget(open_by_serial_, 1, 0);
-    open_layout->addWidget(serial_box_, 1, 1);
-    page->addWidget(open_by);
-
     auto *buttons = new QHBoxLayout();
-    read_button_ = Named(new QPushButton(QStringLiteral("Read Configuration"), body), 1283);
-    write_button_ = Named(new QPushButton(QStringLiteral("Write Configuration"), body), 1282);
-    save_button_ = Named(new QPushButton(QStringLiteral("Save To File"), body), 1290);
-    load_button_ = Named(new QPushButton(QStringLiteral("Read From File"), body), 1291);
-    for (QPushButton *b : {read_button_, write_button_, save_button_, load_button_})
+    read_button_ = new QPushButton(QStringLiteral("&Read Configuration"), body);
+    read_button_->setObjectName(QStringLiteral("readConfiguration"));
+    read_button_->setToolTip(QStringLiteral("Read the record of the chip selected above (F5)."));
+    write_button_ = new QPushButton(QStringLiteral("&Write Configuration"), body);
+    write_button_->setObjectName(QStringLiteral("writeConfiguration"));
+    write_button_->setToolTip(
+        QStringLiteral("Check the record, show every change, and write it to the chip it "
+                       "was read from."));
+    save_button_ = new QPushButton(QStringLiteral("&Save To File"), body);
+    save_button_->setObjectName(QStringLiteral("saveToFile"));
+    save_button_->setToolTip(
+        QStringLiteral("Check the record and save it: as JSON to a name ending in .json, as "
+                       "the raw record otherwise."));
+    load_button_ = new QPushButton(QStringLiteral("Read &From File"), body);
+    load_button_->setObjectName(QStringLiteral("readFromFile"));
+    load_button_->setToolTip(QStringLiteral("Open a raw or JSON record file; it is checked whole first."));
+    for (QPushButton *b : {read_button_, write_button_, save_button_, load_button_}) {
+        b->setAutoDefault(false);
         buttons->addWidget(b);
+    }
+    buttons->addStretch();
     page->addLayout(buttons);
     page->addStretch();
 
@@ -126,55 +112,45 @@ void CommonConfig::BuildControls() {
     connect(save_button_, &QPushButton::clicked, this, [this] { OnSaveToFile(); });
     connect(load_button_, &QPushButton::clicked, this, [this] { OnReadFromFile(); });
     connect(fields_->aux_interface(), &QCheckBox::clicked, this, [this] { OnAuxiliaryInterfaceClicked(); });
-    connect(open_by_index_, &QRadioButton::clicked, this, [this] { OnOpenByIndex(); });
-    connect(open_by_serial_, &QRadioButton::clicked, this, [this] { OnOpenBySerial(); });
     connect(cancel, &QPushButton::clicked, this, [this] { auxiliary_retry_.Cancel(); });
     connect(&auxiliary_retry_, &RetryTimer::attempting, this, &CommonConfig::OnAuxiliaryWaitAttempt);
     connect(&auxiliary_retry_, &RetryTimer::finished, this, &CommonConfig::OnAuxiliaryWaitFinished);
 }
 
-// Until a record has been read or loaded, only reading, loading and the "Open By" choice are
-// offered. The mA labels, the revision and the layout appear with the first record.
+// Until a record has been read or loaded, only choosing a chip, reading and loading are offered.
+// The mA labels, the revision and the layout appear with the first record.
 void CommonConfig::StartState() {
     fields_->HideUntilLoaded();
     EnableAll(false);
-    read_button_->setEnabled(true);
-    load_button_->setEnabled(true);
-    serial_box_->setText(QStringLiteral("000000000001"));
-    index_box_->setText(QStringLiteral("0"));
-    open_by_index_->setEnabled(true);
-    open_by_serial_->setEnabled(true);
-    open_by_index_->setChecked(open_by_ == 0);
-    open_by_serial_->setChecked(open_by_ == 1);
-    index_box_->setEnabled(open_by_ == 0);
-    serial_box_->setEnabled(open_by_ == 1);
 }
 
+// The controls only: their group boxes stay enabled, so that one control can be offered alone.
 void CommonConfig::EnableAll(bool enabled) {
-    for (QWidget *w : findChildren<QWidget *>()) {
-        if (w->objectName().startsWith(QStringLiteral("ctl")))
+    for (QWidget *w : fields_->findChildren<QWidget *>()) {
+        if (qobject_cast<QLineEdit *>(w) != nullptr || qobject_cast<QComboBox *>(w) != nullptr ||
+            qobject_cast<QAbstractButton *>(w) != nullptr)
             w->setEnabled(enabled);
     }
+    controls_enabled_ = controls_enabled_ && enabled;
+    UpdateButtons();
 }
 
 void CommonConfig::EnableEverything() {
+    controls_enabled_ = true;
     EnableAll(true);
     // "245 Mode" allows one channel only: its channel list stays locked.
     fields_->channel_config()->setEnabled(fields_->fifo_mode()->currentIndex() !=
                                           static_cast<int>(zq::record::FifoMode::k245Mode));
-    controls_enabled_ = true;
+    UpdateButtons();
 }
 
-void CommonConfig::OnOpenByIndex() {
-    serial_box_->setEnabled(false);
-    index_box_->setEnabled(true);
-    open_by_ = 0;
-}
-
-void CommonConfig::OnOpenBySerial() {
-    index_box_->setEnabled(false);
-    serial_box_->setEnabled(true);
-    open_by_ = 1;
+// Write waits while there is no chip to write to (the chip read is away and no other is chosen).
+void CommonConfig::UpdateButtons() {
+    const bool waiting = auxiliary_retry_.running();
+    read_button_->setEnabled(!waiting);
+    load_button_->setEnabled(!waiting);
+    write_button_->setEnabled(!waiting && controls_enabled_ && controller_.CanWrite());
+    save_button_->setEnabled(!waiting && controls_enabled_);
 }
 
 void CommonConfig::OnFifoModeChanged() {
@@ -187,140 +163,72 @@ void CommonConfig::OnFifoModeChanged() {
     }
 }
 
-ChannelConfig *CommonConfig::AppendChannelPage() {
-    ConfigSheet *sheet = ConfigSheet::Main();
-    auto *page = new ChannelConfig(sheet->PageCount() - 1);
-    connect(page, &ChannelConfig::bufferChangeRequested, this, &CommonConfig::OnChannelBufferChange);
-    sheet->AddPage(page);
-    return page;
+void CommonConfig::OnChannelConfigChanged() {
+    const int channels = fields_->channel_config()->currentIndex() + 1;
+    if (channels >= 1)
+        emit channelCountChosen(channels);
 }
 
-void CommonConfig::OnChannelConfigChanged() {
-    ConfigSheet *sheet = ConfigSheet::Main();
-    if (sheet == nullptr)
-        return;
-    const int channels = fields_->channel_config()->currentIndex() + 1;
-    if (sheet->PageCount() == channels + 1)
-        return;
-    const QString text = fields_->product_id()->text();
-    const zq::record::HexValue parsed = zq::record::ParseHex(text.toStdString(), 4);
+std::optional<unsigned> CommonConfig::ProductIdShown() {
+    const zq::record::HexValue parsed = zq::record::ParseHex(fields_->product_id()->text().toStdString(), 4);
     if (parsed.check == zq::record::HexCheck::kNotHex) {
-        Prompts().Message(this, QStringLiteral("ERROR. Product ID should be in hex format!"),
-                          QStringLiteral("Product ID"), PromptIcon::kWarning);
-        return;
+        controller_.prompts().Message(this, QStringLiteral("ERROR. Product ID should be in hex format!"),
+                                      QStringLiteral("Product ID"), PromptIcon::kWarning);
+        return std::nullopt;
     }
     if (parsed.check == zq::record::HexCheck::kTooWide) {
-        Prompts().Message(this, QStringLiteral("ERROR. Product ID should be have a 16-bit value!"),
-                          QStringLiteral("Product ID"), PromptIcon::kWarning);
-        return;
+        controller_.prompts().Message(this, QStringLiteral("ERROR. Product ID should have a 16-bit value!"),
+                                      QStringLiteral("Product ID"), PromptIcon::kWarning);
+        return std::nullopt;
     }
-    unsigned product = parsed.value;
-    while (sheet->PageCount() > channels + 1) {
-        sheet->RemoveLastPage();
-        --product;
-    }
-    while (sheet->PageCount() < channels + 1) {
-        AppendChannelPage();
-        sheet->SetActivePage(sheet->PageCount() - 1);
-        ++product;
-    }
-    sheet->SetActivePage(0);
-    if (const auto choice = OpenBufferSettings(channels))
-        ApplyBufferChoice(*choice);
-    fields_->product_id()->setText(QString::fromStdString(zq::record::HexText(product & 0xFFFFu, 4)));
+    return parsed.value;
 }
 
-void CommonConfig::OnChannelBufferChange() {
-    ConfigSheet *sheet = ConfigSheet::Main();
-    if (sheet == nullptr)
+void CommonConfig::ShowProductId(unsigned product_id, const QString &reason) {
+    const QString text = QString::fromStdString(zq::record::HexText(product_id & 0xFFFFu, 4));
+    if (fields_->product_id()->text() == text)
         return;
-    const int remembered = sheet->ActiveIndex();
-    sheet->SetActivePage(0);
-    if (const auto choice = OpenBufferSettings(ChannelConfigSelection() + 1))
-        ApplyBufferChoice(*choice);
-    sheet->SetActivePage(remembered);
+    fields_->product_id()->setText(text);
+    SetByProgram(fields_->product_id(), QStringLiteral("Product ID"), reason);
 }
 
-// Brings the main sheet to `pages` pages without touching the product ID.
-void CommonConfig::BringChannelPagesTo(int pages) {
-    ConfigSheet *sheet = ConfigSheet::Main();
-    if (sheet == nullptr)
-        return;
-    while (sheet->PageCount() > pages)
-        sheet->RemoveLastPage();
-    while (sheet->PageCount() < pages)
-        AppendChannelPage();
-}
-
-// The open-by choice and text into the program's settings; false after a range message.
-bool CommonConfig::TakeOpenBy() {
-    const bool by_serial = open_by_ == 1;
-    if (!by_serial && !zq::record::ParseDecimal(index_box_->text().toStdString(), 0, 127)) {
-        ShowProblem(
-            ProblemAt(index_box_, QStringLiteral("Open By Index"), zq::record::RangeError(0, 0, 127)));
-        return false;
-    }
-    // The page keeps at most 128 bytes of the text; the program's open-by text holds 55.
-    open_by_text_ = (by_serial ? serial_box_ : index_box_)->text().toLocal8Bit().left(128);
-    Records().SetOpenBy(
-        std::string_view(open_by_text_.constData(), static_cast<std::size_t>(open_by_text_.size())),
-        by_serial);
-    return true;
+void CommonConfig::SetByProgram(QWidget *field, const QString &label, const QString &reason) {
+    controller_.NoteProgramChange(field, caption(), label, reason);
 }
 
 void CommonConfig::OnReadConfiguration() {
-    if (!TakeOpenBy())
+    if (!controller_.MayReplaceEdits(this, QStringLiteral("Read Configuration")))
         return;
-    if (!MayReplaceEdits(this, QStringLiteral("Read Configuration")))
-        return;
-    if (ReadFromDevice() == 0) {
+    if (controller_.ReadChip() == RecordController::ReadOutcome::kRead) {
         fields_->aux_interface()->setChecked(true);
         if (!controls_enabled_)
             EnableEverything();
         return;
     }
-    const QString problem = LastDeviceProblem();
+    const QString problem = controller_.LastProblem();
     if (probe_xu()) {
         fields_->aux_interface()->setEnabled(true);
-        Prompts().Message(
+        controller_.prompts().Message(
             this, QStringLiteral("Auxiliary Interface is not present...enable the option and try again..."),
             QStringLiteral("Read Configuration"), PromptIcon::kNone);
     } else {
-        LogAccessProblems();
-        Prompts().Message(this, kCommError, QStringLiteral("Read Configuration"), PromptIcon::kNone, problem);
+        controller_.prompts().Message(this, kCommError, QStringLiteral("Read Configuration"),
+                                      PromptIcon::kNone, problem);
     }
 }
 
 void CommonConfig::OnWriteConfiguration() {
-    if (!TakeOpenBy())
-        return;
-    if (WriteToDevice(this) == 1) {
-        LogAccessProblems();
-        Prompts().Message(this, kCommError, QStringLiteral("Write Configuration"), PromptIcon::kNone,
-                          LastDeviceProblem());
-    }
+    controller_.Write(this);
 }
 
 void CommonConfig::OnSaveToFile() {
-    SaveInteractively(this);
+    controller_.SaveInteractively(this);
 }
 
 // The page opens for good only when a record was loaded; a cancelled or refused load leaves it
 // as it was.
 void CommonConfig::OnReadFromFile() {
-    if (!MayReplaceEdits(this, QStringLiteral("Read From File")))
-        return;
-    std::optional<QString> path;
-    ConfigSheet *sheet = ConfigSheet::Main();
-    if (sheet != nullptr && sheet->command_line_flag) {
-        if (sheet->input_file)
-            path = QString::fromLocal8Bit(sheet->input_file->c_str());
-    } else {
-        path = Prompts().OpenFileName(this);
-    }
-    if (!path || ReadFromFile(this, *path) != 0)
-        return;
-    if (!controls_enabled_)
+    if (controller_.OpenInteractively(this) && !controls_enabled_)
         EnableEverything();
 }
 
@@ -328,29 +236,37 @@ void CommonConfig::OnAuxiliaryInterfaceClicked() {
     if (auxiliary_retry_.running())
         return;
     const bool on = fields_->aux_interface()->isChecked();
-    if (!TakeOpenBy() || !MayReplaceEdits(this, QStringLiteral("Auxiliary Interface"))) {
+    if (!controller_.MayReplaceEdits(this, QStringLiteral("Auxiliary Interface"))) {
         fields_->aux_interface()->setChecked(!on);
         return;
     }
     if (on) {
-        if (ReadFromDevice() == 0) {
-            if (controls_enabled_)
+        const bool was_enabled = controls_enabled_;
+        if (controller_.ReadChip() == RecordController::ReadOutcome::kRead) {
+            if (was_enabled)
                 return;
             fields_->interval_box()->setText(QStringLiteral("9"));
+            SetByProgram(fields_->interval_box(), QStringLiteral("Interrupt bInterval"), kAuxiliaryReason);
             EnableEverything();
             return;
         }
         StartAuxiliaryWait();
         return;
     }
-    if (ReadFromDevice() != 0)
+    if (controller_.ReadChip() != RecordController::ReadOutcome::kRead)
         return;
     fields_->interval_box()->setText(QStringLiteral("0"));
+    SetByProgram(fields_->interval_box(), QStringLiteral("Interrupt bInterval"),
+                 QStringLiteral("the Auxiliary Interface switch was turned off"));
     fields_->interval_box()->setEnabled(false);
     fields_->i2c_speed()->setEnabled(false);
     fields_->i2c_address()->setEnabled(false);
     fields_->interrupt_enabled()->setEnabled(false);
     controls_enabled_ = false;
+    UpdateButtons();
+    controller_.ShowStatus(
+        QStringLiteral("The Auxiliary Interface switch is off: Interrupt bInterval shows 0, "
+                       "which the next write sends."));
 }
 
 // Asks the chip through its video extension unit to bring up its configuration interface, then
@@ -361,7 +277,11 @@ void CommonConfig::StartAuxiliaryWait() {
     EnableAll(false);
     aux_wait_->show();
     OnAuxiliaryWaitAttempt(0, kAuxiliaryAttempts);
-    auxiliary_retry_.Start(kAuxiliaryAttempts, kAuxiliaryInterval, [] { return ReadFromDevice() == 0; });
+    auxiliary_retry_.Start(kAuxiliaryAttempts, kAuxiliaryInterval, [this] {
+        controller_.watcher().Refresh();
+        return controller_.ReadChip() == RecordController::ReadOutcome::kRead;
+    });
+    UpdateButtons();
 }
 
 void CommonConfig::OnAuxiliaryWaitAttempt(int attempt, int attempts) {
@@ -378,22 +298,29 @@ void CommonConfig::OnAuxiliaryWaitFinished(RetryOutcome outcome) {
         fields_->i2c_address()->setText(QStringLiteral("0x0D"));
         fields_->interval_box()->setText(QStringLiteral("9"));
         fields_->i2c_speed()->setCurrentIndex(static_cast<int>(zq::record::I2cSpeed::k1MHz));
+        SetByProgram(fields_->i2c_address(), QStringLiteral("I2C Address"), kAuxiliaryReason);
+        SetByProgram(fields_->interval_box(), QStringLiteral("Interrupt bInterval"), kAuxiliaryReason);
+        SetByProgram(fields_->i2c_speed(), QStringLiteral("I2C Speed"), kAuxiliaryReason);
         EnableEverything();
-        Status(QStringLiteral("The chip's configuration interface is up."));
+        controller_.ShowStatus(
+            QStringLiteral("The chip's configuration interface is up. The switch set I2C Speed "
+                           "1MHZ, I2C Address 0x0D and Interrupt bInterval 9 (marked); the next "
+                           "write sends them."));
         return;
     case RetryOutcome::kGaveUp:
         fields_->aux_interface()->setChecked(false);
         RestoreEnabledState();
-        Prompts().Message(
+        controller_.prompts().Message(
             this,
             QStringLiteral("The chip's configuration interface did not come up after %1 attempts.")
                 .arg(kAuxiliaryAttempts),
-            QStringLiteral("Auxiliary Interface"), PromptIcon::kWarning, LastDeviceProblem());
+            QStringLiteral("Auxiliary Interface"), PromptIcon::kWarning, controller_.LastProblem());
         return;
     case RetryOutcome::kCancelled:
         fields_->aux_interface()->setChecked(false);
         RestoreEnabledState();
-        Status(QStringLiteral("Waiting for the chip's configuration interface was cancelled."));
+        controller_.ShowStatus(
+            QStringLiteral("Waiting for the chip's configuration interface was cancelled."));
         return;
     }
 }
@@ -405,24 +332,16 @@ void CommonConfig::RestoreEnabledState() {
         return;
     }
     EnableAll(false);
-    read_button_->setEnabled(true);
-    load_button_->setEnabled(true);
     fields_->aux_interface()->setEnabled(true);
-    open_by_index_->setEnabled(true);
-    open_by_serial_->setEnabled(true);
-    index_box_->setEnabled(open_by_ == 0);
-    serial_box_->setEnabled(open_by_ == 1);
+    UpdateButtons();
 }
 
 int CommonConfig::ChannelConfigSelection() const {
     return fields_->channel_config()->currentIndex();
 }
 
-std::optional<PageProblem> CommonConfig::Store(zq::record::ConfigRecord &record) {
-    const auto error = zq::record::ApplyGeneral(record, fields_->Shown());
-    if (!error)
-        return std::nullopt;
-    return fields_->ProblemOf(*error);
+std::vector<FieldProblem> CommonConfig::Store(zq::record::ConfigRecord &record) {
+    return fields_->ProblemsOf(zq::record::ApplyGeneral(record, fields_->Shown()));
 }
 
 void CommonConfig::Load(const zq::record::ConfigRecord &record) {
@@ -433,17 +352,4 @@ void CommonConfig::Load(const zq::record::ConfigRecord &record) {
     fields_->channel_config()->setCurrentIndex(channels - 1);
     fields_->channel_config()->setEnabled(
         view.fifo_mode == static_cast<int>(zq::record::FifoMode::k600Mode) && controls_enabled_);
-    BringChannelPagesTo(channels > 0 ? channels + 1 : 1);
-}
-
-void CommonConfig::ApplyBufferChoice(const BufferChoice &choice) {
-    ConfigSheet *sheet = ConfigSheet::Main();
-    if (sheet == nullptr)
-        return;
-    for (int i = 1; i < sheet->PageCount() && i <= 4; ++i) {
-        if (auto *channel = qobject_cast<ChannelConfig *>(sheet->Page(i))) {
-            const auto c = static_cast<std::size_t>(i - 1);
-            channel->settings()->SetBufferIndices(choice.burst_index[c], choice.fifo_index[c]);
-        }
-    }
 }

@@ -1,45 +1,48 @@
 // SPDX-License-Identifier: MIT
 // CommonConfig: the "General Config" page, always the first of the main sheet. Identity, strings,
-// power, FIFO, channel count, I2C and interrupt settings; the buttons that read and write the
-// chip and files; the "Open By" choice; the "Auxiliary Interface" switch.
+// power, FIFO, channel count, I2C and interrupt settings; the chip list; the buttons that read
+// and write the chip and files; the "Auxiliary Interface" switch.
 //
 // The record's general section is shown by GeneralFields, through GeneralView: the page moves
 // values between those controls and the record, and the record module checks and converts them.
-// Every control's object name is "ctl" followed by its control id (ctl1014 is "Vendor ID").
+// Reading, writing and files are the controller's; a new channel count is the window's to carry
+// out (it owns the channel pages).
 #pragma once
 
 #include <QString>
 #include <chrono>
+#include <cstdint>
+#include <optional>
 
 #include "configurator/pages/child_property_page.h"
 #include "configurator/pages/retry_timer.h"
 
-class ChannelConfig;
+class ChipPicker;
 class GeneralFields;
-struct BufferChoice;
 class QLabel;
-class QLineEdit;
 class QPushButton;
-class QRadioButton;
+class RecordController;
 
 class CommonConfig : public CChildPropertyPage {
     Q_OBJECT
 public:
-    // The chip's factory IDs; the product ID is the one for four channels.
-    static constexpr std::uint16_t kFactoryVendorId = 0x4030;
-    static constexpr std::uint16_t kFactoryProductId = 0x1234;
     // The auxiliary interface switch reads the chip this often, this far apart, while it waits.
     static constexpr int kAuxiliaryAttempts = 10;
     static constexpr std::chrono::milliseconds kAuxiliaryInterval{1000};
 
-    explicit CommonConfig(QWidget *parent = nullptr);
+    explicit CommonConfig(RecordController &controller, QWidget *parent = nullptr);
 
-    std::optional<PageProblem> Store(zq::record::ConfigRecord &record) override;
+    std::vector<FieldProblem> Store(zq::record::ConfigRecord &record) override;
     void Load(const zq::record::ConfigRecord &record) override;
 
     bool controls_enabled() const { return controls_enabled_; }
+    GeneralFields *fields() const { return fields_; }
     // The "Channel Config" selection: channel count - 1, or -1.
     int ChannelConfigSelection() const;
+    // The product ID shown, or nothing after its message (not hex, not 16 bits).
+    std::optional<unsigned> ProductIdShown();
+    // Shows a product ID the program computed, and says why.
+    void ShowProductId(unsigned product_id, const QString &reason);
 
     // Handlers (public so that the program's wiring and tests reach the same code).
     void OnChannelConfigChanged();
@@ -49,38 +52,33 @@ public:
     void OnSaveToFile();
     void OnReadFromFile();
     void OnAuxiliaryInterfaceClicked();
-    void OnOpenByIndex();
-    void OnOpenBySerial();
-    // A channel page asked for new buffer sizes: Buffer Settings for the current channel count.
-    void OnChannelBufferChange();
+
+signals:
+    // The user chose a channel count (1 to 4).
+    void channelCountChosen(int channels);
 
 private:
     void BuildControls();
     void StartState();
     void EnableAll(bool enabled);
     void EnableEverything();
-    void BringChannelPagesTo(int pages);
-    ChannelConfig *AppendChannelPage();
-    void ApplyBufferChoice(const BufferChoice &choice);
-    bool TakeOpenBy();
+    void UpdateButtons();
     void StartAuxiliaryWait();
     void OnAuxiliaryWaitAttempt(int attempt, int attempts);
     void OnAuxiliaryWaitFinished(RetryOutcome outcome);
     void RestoreEnabledState();
+    // Sets a field to a value of the program's own and tells the controller why.
+    void SetByProgram(QWidget *field, const QString &label, const QString &reason);
 
-    int open_by_ = 0; // 0 index, 1 serial number
+    RecordController &controller_;
     bool controls_enabled_ = false;
     bool enabled_before_wait_ = false;
-    QByteArray open_by_text_; // the last open-by text, at most 128 bytes
     RetryTimer auxiliary_retry_;
 
     GeneralFields *fields_;
+    ChipPicker *chips_;
     QWidget *aux_wait_;
     QLabel *aux_wait_text_;
-    QRadioButton *open_by_index_;
-    QRadioButton *open_by_serial_;
-    QLineEdit *serial_box_;
-    QLineEdit *index_box_;
     QPushButton *read_button_;
     QPushButton *write_button_;
     QPushButton *save_button_;

@@ -8,25 +8,16 @@
 #include <QVBoxLayout>
 
 #include "configurator/pages/child_property_page.h"
-
-namespace {
-ConfigSheet *g_main = nullptr;
-} // namespace
-
-ConfigSheet *ConfigSheet::Main() {
-    return g_main;
-}
-void ConfigSheet::SetMain(ConfigSheet *sheet) {
-    g_main = sheet;
-}
+#include "configurator/pages/elided_label.h"
 
 ConfigSheet::ConfigSheet(const QString &caption, bool keep_ok_cancel, QWidget *parent)
-    : QDialog(parent), main_window_(!keep_ok_cancel), tabs_(new QTabWidget(this)) {
+    : QDialog(parent), main_window_(!keep_ok_cancel), tabs_(new QTabWidget(this)),
+      layout_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("configSheet"));
     tabs_->setObjectName(QStringLiteral("sheetTabs"));
     tabs_->setUsesScrollButtons(true);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(tabs_);
+    QVBoxLayout *layout = layout_;
+    layout->addWidget(tabs_, 1);
     if (keep_ok_cancel) {
         setWindowTitle(caption);
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -38,17 +29,13 @@ ConfigSheet::ConfigSheet(const QString &caption, bool keep_ok_cancel, QWidget *p
     // "[*]" is where the title shows its modified mark.
     setWindowTitle(caption + QStringLiteral("[*]"));
     setSizeGripEnabled(true);
-    status_ = new QLabel(this);
+    status_ = new ElidedLabel(this);
     status_->setObjectName(QStringLiteral("statusLine"));
-    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(status_);
     resize(kDefaultWidth, kDefaultHeight);
 }
 
-ConfigSheet::~ConfigSheet() {
-    if (g_main == this)
-        g_main = nullptr;
-}
+ConfigSheet::~ConfigSheet() = default;
 
 void ConfigSheet::AddPage(CChildPropertyPage *page) {
     tabs_->addTab(page, page->caption());

@@ -9,19 +9,18 @@
 
 #include <QDialog>
 #include <functional>
-#include <optional>
-#include <string>
 
 class CChildPropertyPage;
-class QLabel;
+class ElidedLabel;
 class QTabWidget;
+class QVBoxLayout;
 
 class ConfigSheet : public QDialog {
     Q_OBJECT
 public:
     // The main window opens at this size; below its minimum the pages scroll.
     static constexpr int kDefaultWidth = 860;
-    static constexpr int kDefaultHeight = 700;
+    static constexpr int kDefaultHeight = 750;
 
     ConfigSheet(const QString &caption, bool keep_ok_cancel, QWidget *parent = nullptr);
     ~ConfigSheet() override;
@@ -39,23 +38,18 @@ public:
     // Asked before the window closes; false keeps it open.
     void SetCloseGuard(std::function<bool()> guard) { close_guard_ = std::move(guard); }
 
-    // Set when an input or output file was named on the command line.
-    bool command_line_flag = false;
-    std::optional<std::string> input_file;
-    std::optional<std::string> output_file;
-
-    // The program's main sheet, or null when there is none.
-    static ConfigSheet *Main();
-    static void SetMain(ConfigSheet *sheet);
+    QTabWidget *tabs() const { return tabs_; }
 
     void reject() override;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    QVBoxLayout *sheet_layout() const { return layout_; }
 
 private:
     bool main_window_;
     QTabWidget *tabs_;
-    QLabel *status_ = nullptr;
+    QVBoxLayout *layout_;
+    ElidedLabel *status_ = nullptr;
     std::function<bool()> close_guard_;
 };

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The three flag pages of the Controls page: "Cam Terminal" (CamControl) and "Prcoessing Unit"
+// The three flag pages of the Controls page: "Cam Terminal" (CamControl) and "Processing Unit"
 // (ProcControl), each a grid of Read and Write check boxes, one row per UVC control, and "Video
 // Standards" (VideoStd), six check boxes. They only hold their boxes; the Controls page moves
-// their states to and from the record.
+// their states to and from the record. A box is named after its control and column
+// ("zoomAbsoluteWrite"); the video standards after their labels ("ntsc52560").
 #pragma once
 
 #include <QCheckBox>
@@ -13,16 +14,13 @@
 #include "config_record/control_blocks.h"
 #include "configurator/pages/child_property_page.h"
 
-// A Read/Write check box grid. Box ids come in pairs (Read, Write) per row.
+// A Read/Write check box grid, one row per control.
 class ReadWriteGrid : public CChildPropertyPage {
     Q_OBJECT
 public:
-    struct Row {
-        int read_id;
-        int write_id;
-    };
-    ReadWriteGrid(const QString &caption, std::span<const zq::record::ControlBit> bits,
-                  std::span<const Row> ids, QWidget *parent = nullptr);
+    // `unit` names the UVC unit in the tooltips ("camera terminal").
+    ReadWriteGrid(const QString &caption, const QString &unit, std::span<const zq::record::ControlBit> bits,
+                  QWidget *parent = nullptr);
 
     std::size_t rows() const { return read_.size(); }
     zq::record::ReadWrite Get(std::size_t row) const;
@@ -55,3 +53,7 @@ public:
 private:
     std::array<QCheckBox *, zq::record::kVideoStandardCount> boxes_{};
 };
+
+// How a page labels a control: the record module's name, with the spelling of the two names that
+// configuration files keep misspelt ("Power Line Frequencey") put right.
+QString ControlLabel(std::string_view record_name);

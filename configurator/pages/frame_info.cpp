@@ -5,45 +5,41 @@
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "config_record/display_texts.h"
+#include "config_record/frame_rate.h"
 #include "config_record/frame_tables.h"
 #include "configurator/app/logger.h"
-#include "configurator/device/record_store.h"
-#include "configurator/pages/edit_signals.h"
+#include "configurator/device/record_controller.h"
+#include "configurator/pages/field_widgets.h"
+#include "configurator/pages/record_field.h"
 
 namespace {
 
-// The in-place cell editor: digits only.
-class DigitsDelegate : public QStyledItemDelegate {
+// The in-place cell editor: digits, and in the FPS column one decimal point.
+class CellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override {
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                          const QModelIndex &index) const override {
         auto *editor = new QLineEdit(parent);
-        editor->setObjectName(QStringLiteral("ctl1329"));
-        editor->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), editor));
+        editor->setObjectName(QStringLiteral("frameCellEditor"));
+        DigitsOnly(editor, index.column() == FrameInfo::kFpsColumn);
         return editor;
     }
 };
 
-void Fill(QComboBox *combo, zq::record::texts::TextList list) {
-    for (std::string_view text : list)
-        combo->addItem(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
-}
-
-QComboBox *Named(QComboBox *combo, int id) {
-    combo->setObjectName(QStringLiteral("ctl%1").arg(id));
-    return combo;
-}
-
 const char *const kHeadings[FrameInfo::kColumns] = {"SN", "Resolution(width)", "Resolution(height)",
                                                     "Pixel Clock", "FPS"};
+const char *const kHeadingTips[FrameInfo::kColumns] = {
+    "Row number.", "Frame width in pixels: 1 to 65535.", "Frame height in pixels: 1 to 65535.",
+    "Pixel clock: 1 to 4294967295.",
+    "Frames per second: above 0 and at most 1000, with decimals (29.97); stored as the frame interval "
+    "in 100 ns units."};
 
 // A list shows the record's code, or no entry with the code named when it has none.
 void Select(QComboBox *list, int index, const QString &none) {
@@ -51,47 +47,78 @@ void Select(QComboBox *list, int index, const QString &none) {
     list->setPlaceholderText(index < 0 ? none : QString());
 }
 
+QComboBox *NamedList(QWidget *parent, const char *name) {
+    auto *list = new QComboBox(parent);
+    list->setObjectName(QLatin1String(name));
+    return list;
+}
+
 } // namespace
 
-FrameInfo::FrameInfo(const QString &caption, zq::record::Speed speed, QWidget *parent)
-    : CChildPropertyPage(caption, 0, parent), speed_(speed) {
+FrameInfo::FrameInfo(RecordController &controller, const QString &caption, zq::record::Speed speed,
+                     QWidget *parent)
+    : CChildPropertyPage(caption, 0, parent), controller_(controller), speed_(speed) {
     setObjectName(QStringLiteral("FrameInfo"));
     QWidget *body = ScrollingBody();
     auto *layout = new QVBoxLayout(body);
     table_ = new QTableWidget(0, kColumns, body);
-    table_->setObjectName(QStringLiteral("ctl1324"));
+    table_->setObjectName(QStringLiteral("frameTable"));
     QStringList headings;
     for (const char *heading : kHeadings)
         headings << QString::fromLatin1(heading);
     table_->setHorizontalHeaderLabels(headings);
-    const int widths[kColumns] = {40, 110, 110, 102, 50};
+    for (int c = 0; c < kColumns; ++c)
+        table_->horizontalHeaderItem(c)->setToolTip(QString::fromLatin1(kHeadingTips[c]));
+    const int widths[kColumns] = {40, 110, 110, 102, 80};
     // At least as wide as the heading, so that no heading is cut.
-    for (int c = 0; c < kColumns; ++c) {
+    for (int c = 0; c < kColumns; ++c)
         table_->setColumnWidth(c, std::max(widths[c], table_->horizontalHeader()->sectionSizeHint(c)));
-    }
     table_->verticalHeader()->hide();
     table_->setShowGrid(true);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
-                            QAbstractItemView::DoubleClicked);
-    table_->setItemDelegate(new DigitsDelegate(table_));
+                            QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    table_->setItemDelegate(new CellDelegate(table_));
     table_->setMinimumHeight(120);
+    // As wide as its columns and a scroll bar, and no wider: a wide window gets no empty band.
+    int table_width = 2 * table_->frameWidth() + table_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+    for (int c = 0; c < kColumns; ++c)
+        table_width += table_->columnWidth(c);
+    table_->setMaximumWidth(table_width);
+    RecordField(
+        table_, QStringLiteral("frame table"),
+        QStringLiteral("Frame sizes of this format: width and height (1 to 65535 pixels), pixel clock (1 to "
+                       "4294967295) and FPS (above 0 and at most 1000, with decimals). A row holds all "
+                       "four values or none."));
     layout->addWidget(table_, 1);
 
     auto *form = new QFormLayout();
-    format_ = Named(new QComboBox(body), 1161);
-    for (const zq::record::FormatEntry &entry : zq::record::FormatTable()) {
-        format_->addItem(QString::fromUtf8(entry.list_text.data(), static_cast<int>(entry.list_text.size())));
-    }
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    format_ = NamedList(body, "fourcc");
+    for (const zq::record::FormatEntry &entry : zq::record::FormatTable())
+        format_->addItem(Text(entry.list_text));
     bits_box_ = new QLineEdit(body);
-    bits_box_->setObjectName(QStringLiteral("ctl1162"));
+    bits_box_->setObjectName(QStringLiteral("bitsPerPixel"));
     bits_box_->setEnabled(false);
-    primaries_ = Named(new QComboBox(body), 1163);
-    transfer_ = Named(new QComboBox(body), 1164);
-    matrix_ = Named(new QComboBox(body), 1165);
+    FitBoxTo(bits_box_, WidestDecimal(1, false));
+    primaries_ = NamedList(body, "colorPrimaries");
+    transfer_ = NamedList(body, "transferCharacteristics");
+    matrix_ = NamedList(body, "matrixCoefficients");
     Fill(primaries_, zq::record::texts::kColorPrimaries);
     Fill(transfer_, zq::record::texts::kTransferCharacteristics);
     Fill(matrix_, zq::record::texts::kMatrixCoefficients);
+    RecordField(format_, QStringLiteral("FCC"),
+                QStringLiteral("Pixel format (FourCC) of the frames; choosing one sets its bits per pixel."));
+    RecordField(bits_box_, QStringLiteral("Bits Per Pixel"),
+                QStringLiteral("Bits per pixel of the format, 0 to 255; follows FCC."));
+    RecordField(primaries_, QStringLiteral("Color Primaries"),
+                QStringLiteral("Colour primaries code of the format."));
+    RecordField(transfer_, QStringLiteral("Transfer Characteristics"),
+                QStringLiteral("Transfer characteristics code of the format."));
+    RecordField(matrix_, QStringLiteral("Matrix Coefficients"),
+                QStringLiteral("Matrix coefficients code of the format."));
+    for (QComboBox *list : {format_, primaries_, transfer_, matrix_})
+        FitListToEntries(list);
     form->addRow(QStringLiteral("FCC"), format_);
     form->addRow(QStringLiteral("Bits Per Pixel"), bits_box_);
     form->addRow(QStringLiteral("Color Primaries"), primaries_);
@@ -99,20 +126,20 @@ FrameInfo::FrameInfo(const QString &caption, zq::record::Speed speed, QWidget *p
     form->addRow(QStringLiteral("Matrix Coefficients"), matrix_);
     layout->addLayout(form);
 
-    // Before any record: format 0 with the bits per pixel the Controls page sets, and the proposed
-    // colour codes.
-    format_->setCurrentIndex(0);
-    bits_box_->setText(QStringLiteral("0"));
-    primaries_->setCurrentIndex(1);
-    transfer_->setCurrentIndex(1);
-    matrix_->setCurrentIndex(4);
+    // Before any record: nothing selected and nothing in the cells.
+    for (QComboBox *list : {format_, primaries_, transfer_, matrix_})
+        list->setCurrentIndex(-1);
     BuildRows(static_cast<int>(zq::record::RowsPerFrameTable(
-        Records().is_current_layout() ? zq::record::Layout::kCurrent : zq::record::Layout::kLegacy)));
+        controller_.IsCurrentLayout() ? zq::record::Layout::kCurrent : zq::record::Layout::kLegacy)));
     connect(format_, &QComboBox::activated, this, [this] { OnFormatChanged(); });
-    WatchEdits(this);
+    connect(table_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
+        if (item->column() == kFpsColumn)
+            ShowInterval(item->row());
+    });
 }
 
 void FrameInfo::BuildRows(int rows) {
+    const QSignalBlocker quiet(table_);
     table_->setRowCount(rows);
     for (int r = 0; r < rows; ++r) {
         auto *number = new QTableWidgetItem(QString::asprintf("%d", r + 1));
@@ -121,6 +148,20 @@ void FrameInfo::BuildRows(int rows) {
         for (int c = 1; c < kColumns; ++c)
             table_->setItem(r, c, new QTableWidgetItem());
     }
+}
+
+// The FPS cell tells the interval its rate is stored as.
+void FrameInfo::ShowInterval(int row) {
+    QTableWidgetItem *cell = table_->item(row, kFpsColumn);
+    if (cell == nullptr)
+        return;
+    const std::optional<std::uint32_t> interval = zq::record::ParseFrameRate(cell->text().toStdString());
+    const QString tip =
+        interval ? QStringLiteral("Stored as the frame interval %1 (in 100 ns units).").arg(*interval)
+                 : QString::fromLatin1(kHeadingTips[kFpsColumn]);
+    const QSignalBlocker quiet(table_);
+    cell->setData(kCellTipRole, tip);
+    cell->setToolTip(tip);
 }
 
 void FrameInfo::SetBitsPerPixel(std::uint32_t bits) {
@@ -132,7 +173,7 @@ void FrameInfo::OnFormatChanged() {
     if (index < 0)
         return;
     const std::uint8_t bits = zq::record::FormatTable()[static_cast<std::size_t>(index)].bits_per_pixel;
-    LogLine(false, false, "OnCbnSelchangeComboFcc: %d, %d", static_cast<int>(bits), index);
+    controller_.logger().Log(false, false, "OnCbnSelchangeComboFcc: %d, %d", static_cast<int>(bits), index);
     SetBitsPerPixel(bits);
 }
 
@@ -154,32 +195,40 @@ zq::record::FrameSectionView FrameInfo::ShownView() const {
     return view;
 }
 
-std::optional<PageProblem> FrameInfo::StoreSection(zq::record::ConfigRecord &record, int channel) {
-    const auto error = zq::record::ApplyFrameSection(record, channel, speed_, ShownView());
-    if (!error)
-        return std::nullopt;
-    using zq::record::FrameField;
-    switch (static_cast<FrameField>(error->field)) {
-    case FrameField::kFormat:
-        return ProblemAt(format_, QStringLiteral("FCC"), *error);
-    case FrameField::kBitsPerPixel:
-        return ProblemAt(bits_box_, QStringLiteral("Bits Per Pixel"), *error);
-    case FrameField::kColorPrimaries:
-        return ProblemAt(primaries_, QStringLiteral("Color Primaries"), *error);
-    case FrameField::kTransferCharacteristics:
-        return ProblemAt(transfer_, QStringLiteral("Transfer Characteristics"), *error);
-    case FrameField::kMatrixCoefficients:
-        return ProblemAt(matrix_, QStringLiteral("Matrix Coefficients"), *error);
-    case FrameField::kCell:
-        break;
+std::vector<FieldProblem> FrameInfo::StoreSection(zq::record::ConfigRecord &record, int channel) {
+    std::vector<FieldProblem> problems;
+    for (const zq::record::FieldError &error :
+         zq::record::ApplyFrameSection(record, channel, speed_, ShownView())) {
+        using zq::record::FrameField;
+        switch (static_cast<FrameField>(error.field)) {
+        case FrameField::kFormat:
+            problems.push_back(ProblemAt(format_, QStringLiteral("FCC"), error));
+            continue;
+        case FrameField::kBitsPerPixel:
+            problems.push_back(ProblemAt(bits_box_, QStringLiteral("Bits Per Pixel"), error));
+            continue;
+        case FrameField::kColorPrimaries:
+            problems.push_back(ProblemAt(primaries_, QStringLiteral("Color Primaries"), error));
+            continue;
+        case FrameField::kTransferCharacteristics:
+            problems.push_back(ProblemAt(transfer_, QStringLiteral("Transfer Characteristics"), error));
+            continue;
+        case FrameField::kMatrixCoefficients:
+            problems.push_back(ProblemAt(matrix_, QStringLiteral("Matrix Coefficients"), error));
+            continue;
+        case FrameField::kCell:
+            break;
+        }
+        const int column = std::max(error.column, 0) + 1;
+        FieldProblem problem = ProblemAt(
+            table_,
+            QStringLiteral("%1, row %2").arg(QString::fromLatin1(kHeadings[column])).arg(error.row + 1),
+            error);
+        problem.row = error.row;
+        problem.column = column;
+        problems.push_back(problem);
     }
-    const int column = std::max(error->column, 0) + 1;
-    PageProblem problem = ProblemAt(
-        table_, QStringLiteral("%1, row %2").arg(QString::fromLatin1(kHeadings[column])).arg(error->row + 1),
-        *error);
-    problem.row = error->row;
-    problem.column = column;
-    return problem;
+    return problems;
 }
 
 void FrameInfo::LoadSection(const zq::record::ConfigRecord &record, int channel) {
@@ -191,6 +240,7 @@ void FrameInfo::LoadSection(const zq::record::ConfigRecord &record, int channel)
             table_->item(r, c + 1)->setText(
                 QString::fromStdString(view.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]));
         }
+        ShowInterval(r);
     }
     const zq::record::FormatHeader header = zq::record::GetFormatHeader(record, channel, speed_);
     Select(format_, view.format_index, QString::fromStdString(zq::record::UnlistedFourccText(header.fourcc)));

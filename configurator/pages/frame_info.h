@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // FrameInfo: one frame section of a channel for one bus speed ("SS Frame Info", "HS Frame Info",
-// "FS FrameInfo"): the table of frame sizes, pixel clocks and frame rates, the pixel format that
-// sets the bits per pixel, and the three colour lists. Cells are edited in place and take digits
-// only; the row number column cannot be edited. The page shows the section through
-// FrameSectionView and stores it back the same way.
+// "FS Frame Info"): the table of frame sizes, pixel clocks and frame rates, the pixel format that
+// sets the bits per pixel, and the three colour lists. Cells are edited in place: sizes and
+// pixel clocks take digits, FPS takes a rate with decimals (29.97); the row number column cannot
+// be edited. The page shows the section through FrameSectionView and stores it back the same way.
 #pragma once
 
 #include <QString>
@@ -16,20 +16,23 @@
 class QComboBox;
 class QLineEdit;
 class QTableWidget;
+class RecordController;
 
 class FrameInfo : public CChildPropertyPage {
     Q_OBJECT
 public:
     static constexpr int kColumns = 5;
+    static constexpr int kFpsColumn = 4;
 
-    FrameInfo(const QString &caption, zq::record::Speed speed, QWidget *parent = nullptr);
+    FrameInfo(RecordController &controller, const QString &caption, zq::record::Speed speed,
+              QWidget *parent = nullptr);
 
     zq::record::Speed speed() const { return speed_; }
     QTableWidget *table() const { return table_; }
 
     // The page's section of `channel` into the record and back. A load rebuilds the table when the
     // record's layout has another number of rows than the table, and sets every cell.
-    std::optional<PageProblem> StoreSection(zq::record::ConfigRecord &record, int channel);
+    std::vector<FieldProblem> StoreSection(zq::record::ConfigRecord &record, int channel);
     void LoadSection(const zq::record::ConfigRecord &record, int channel);
 
     void OnFormatChanged();
@@ -37,8 +40,10 @@ public:
 
 private:
     void BuildRows(int rows);
+    void ShowInterval(int row);
     zq::record::FrameSectionView ShownView() const;
 
+    RecordController &controller_;
     zq::record::Speed speed_;
     QTableWidget *table_;
     QComboBox *format_;

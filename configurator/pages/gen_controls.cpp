@@ -10,16 +10,16 @@
 
 using zq::record::Speed;
 
-GenControls::GenControls(int channel, QWidget *parent)
+GenControls::GenControls(RecordController &controller, int channel, QWidget *parent)
     : CChildPropertyPage(QStringLiteral("Controls"), channel, parent), channel_(channel),
       cam_(new CamControl()), proc_(new ProcControl()), video_std_(new VideoStd()),
-      super_(new FrameInfo(QStringLiteral("SS Frame Info"), Speed::kSuper)),
-      high_(new FrameInfo(QStringLiteral("HS Frame Info"), Speed::kHigh)),
-      full_(new FrameInfo(QStringLiteral("FS FrameInfo"), Speed::kFull)) {
+      super_(new FrameInfo(controller, QStringLiteral("SS Frame Info"), Speed::kSuper)),
+      high_(new FrameInfo(controller, QStringLiteral("HS Frame Info"), Speed::kHigh)),
+      full_(new FrameInfo(controller, QStringLiteral("FS Frame Info"), Speed::kFull)) {
     setObjectName(QStringLiteral("GenControls"));
     auto *layout = new QVBoxLayout(this);
     auto *placeholder = new QGroupBox(QStringLiteral("Camera / Video / Frame Controls"), this);
-    placeholder->setObjectName(QStringLiteral("ctl1142"));
+    placeholder->setObjectName(QStringLiteral("controlsSheetFrame"));
     layout->addWidget(placeholder);
     for (CChildPropertyPage *page :
          std::initializer_list<CChildPropertyPage *>{cam_, proc_, video_std_, super_, high_, full_}) {
@@ -42,10 +42,11 @@ FrameInfo *GenControls::frames(int speed) const {
     return nullptr;
 }
 
-std::optional<PageProblem> GenControls::Store(zq::record::ConfigRecord &record) {
+std::vector<FieldProblem> GenControls::Store(zq::record::ConfigRecord &record) {
+    std::vector<FieldProblem> problems;
     for (FrameInfo *frame : {full_, high_, super_}) {
-        if (auto problem = frame->StoreSection(record, channel_))
-            return problem;
+        for (FieldProblem &problem : frame->StoreSection(record, channel_))
+            problems.push_back(std::move(problem));
     }
     zq::record::ControlFlags flags;
     for (std::size_t i = 0; i < flags.camera.size(); ++i)
@@ -55,7 +56,7 @@ std::optional<PageProblem> GenControls::Store(zq::record::ConfigRecord &record) 
     for (std::size_t i = 0; i < flags.video_standards.size(); ++i)
         flags.video_standards[i] = video_std_->Get(i);
     zq::record::ApplyControlFlags(record, channel_, flags);
-    return std::nullopt;
+    return problems;
 }
 
 void GenControls::Load(const zq::record::ConfigRecord &record) {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// GenControls: the "Controls" page of a channel in advanced mode. Its nested sheet (in group box
-// 1142) holds "Cam Terminal", "Prcoessing Unit", "Video Standards" and the three frame pages; the
-// page stores and loads everything of them: the frame sections (full, high, then SuperSpeed) and
-// the control flags of the channel's control block.
+// GenControls: the "Controls" page of a channel in advanced mode. Its nested sheet holds
+// "Cam Terminal", "Processing Unit", "Video Standards" and the three frame pages; the page stores
+// and loads everything of them: the frame sections (full, high, then SuperSpeed) and the control
+// flags of the channel's control block.
 #pragma once
 
 #include "configurator/pages/child_property_page.h"
@@ -10,14 +10,15 @@
 class CamControl;
 class FrameInfo;
 class ProcControl;
+class RecordController;
 class VideoStd;
 
 class GenControls : public CChildPropertyPage {
     Q_OBJECT
 public:
-    explicit GenControls(int channel, QWidget *parent = nullptr);
+    GenControls(RecordController &controller, int channel, QWidget *parent = nullptr);
 
-    std::optional<PageProblem> Store(zq::record::ConfigRecord &record) override;
+    std::vector<FieldProblem> Store(zq::record::ConfigRecord &record) override;
     void Load(const zq::record::ConfigRecord &record) override;
 
     CamControl *cam() const { return cam_; }

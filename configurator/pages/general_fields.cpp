@@ -11,14 +11,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
+#include <algorithm>
 
 #include "config_record/bit_fields.h"
 #include "config_record/display_texts.h"
 #include "config_record/general_section.h"
 #include "config_record/record_checks.h"
 #include "config_record/strings.h"
-#include "configurator/pages/box_width.h"
+#include "configurator/pages/field_widgets.h"
+#include "configurator/pages/record_field.h"
 
 namespace {
 
@@ -26,25 +27,9 @@ using zq::record::GeneralField;
 using zq::record::GeneralView;
 
 template <typename W>
-W *Named(W *widget, int id) {
-    widget->setObjectName(QStringLiteral("ctl%1").arg(id));
+W *Named(W *widget, const char *name) {
+    widget->setObjectName(QLatin1String(name));
     return widget;
-}
-
-QLineEdit *DigitsOnly(QLineEdit *box) {
-    box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), box));
-    return box;
-}
-
-// A box for a string descriptor: it takes as many UTF-16 code units as a descriptor holds.
-QLineEdit *StringBox(QLineEdit *box) {
-    box->setMaxLength(static_cast<int>(zq::record::kMaxStringUnits));
-    return box;
-}
-
-void Fill(QComboBox *combo, zq::record::texts::TextList list) {
-    for (std::string_view text : list)
-        combo->addItem(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
 }
 
 QString Text(const std::string &text) {
@@ -64,6 +49,8 @@ void Select(QComboBox *list, int index, unsigned code_when_none) {
     list->setPlaceholderText(index < 0 ? QStringLiteral("code %1").arg(code_when_none) : QString());
 }
 
+const int kStringRoom = static_cast<int>(zq::record::kMaxStringUnits);
+
 } // namespace
 
 // The controls are created in the order of the layout, which is the order Tab follows.
@@ -81,74 +68,138 @@ GeneralFields::GeneralFields(QWidget *parent) : QWidget(parent) {
 
     auto *identity = new QGroupBox(QStringLiteral("Identity"), this);
     auto *identity_form = new QFormLayout(identity);
-    vendor_id_ = Named(new QLineEdit(identity), 1014);
-    product_id_ = Named(new QLineEdit(identity), 1015);
-    manufacturer_ = Named(StringBox(new QLineEdit(identity)), 1021);
-    description_ = Named(StringBox(new QLineEdit(identity)), 1022);
-    serial_ = Named(StringBox(new QLineEdit(identity)), 1023);
+    identity_form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    vendor_id_ = Named(new QLineEdit(identity), "vendorId");
+    product_id_ = Named(new QLineEdit(identity), "productId");
+    for (QLineEdit *box : {vendor_id_, product_id_})
+        FitBoxTo(box, QStringLiteral("0xFFFFF"));
+    manufacturer_ = Named(new QLineEdit(identity), "manufacturer");
+    description_ = Named(new QLineEdit(identity), "description");
+    serial_ = Named(new QLineEdit(identity), "serialNumber");
+    RecordField(vendor_id_, QStringLiteral("Vendor ID"),
+                QStringLiteral("USB vendor ID of the device descriptor: 0x and four hexadecimal digits, "
+                               "0x0000 to 0xFFFF."));
+    RecordField(
+        product_id_, QStringLiteral("Product ID"),
+        QStringLiteral("USB product ID of the device descriptor: 0x and four hexadecimal digits, "
+                       "0x0000 to 0xFFFF. It moves with Channel Config: one channel fewer, one less."));
+    RecordField(manufacturer_, QStringLiteral("Manufacturer"),
+                QStringLiteral("Manufacturer string descriptor: at most %1 characters.").arg(kStringRoom));
+    RecordField(description_, QStringLiteral("Description"),
+                QStringLiteral("Product string descriptor: at most %1 characters.").arg(kStringRoom));
+    RecordField(serial_, QStringLiteral("Serial Number"),
+                QStringLiteral("Serial number string descriptor: at most %1 characters. Every chip on a bus "
+                               "needs a serial number of its own.")
+                    .arg(kStringRoom));
     identity_form->addRow(QStringLiteral("Vendor ID"), vendor_id_);
     identity_form->addRow(QStringLiteral("Product ID"), product_id_);
-    identity_form->addRow(QStringLiteral("Manufacturer"), manufacturer_);
-    identity_form->addRow(QStringLiteral("Description"), description_);
-    identity_form->addRow(QStringLiteral("Serial Number"), serial_);
+    identity_form->addRow(QStringLiteral("Manufacturer"), LimitedText(manufacturer_, kStringRoom));
+    identity_form->addRow(QStringLiteral("Description"), LimitedText(description_, kStringRoom));
+    identity_form->addRow(QStringLiteral("Serial Number"), LimitedText(serial_, kStringRoom));
     left->addWidget(identity);
 
     auto *power = new QGroupBox(QStringLiteral("Power"), this);
     auto *power_grid = new QGridLayout(power);
-    bus_powered_ = Named(new QRadioButton(QStringLiteral("Bus-powered"), power), 1028);
-    self_powered_ = Named(new QRadioButton(QStringLiteral("Self-powered"), power), 1029);
-    remote_wakeup_ = Named(new QCheckBox(QStringLiteral("Remote wakeup"), power), 1008);
+    bus_powered_ = Named(new QRadioButton(QStringLiteral("Bus-powered"), power), "busPowered");
+    self_powered_ = Named(new QRadioButton(QStringLiteral("Self-powered"), power), "selfPowered");
+    remote_wakeup_ = Named(new QCheckBox(QStringLiteral("Remote wakeup"), power), "remoteWakeup");
+    RecordField(bus_powered_, QStringLiteral("Bus-powered / Self-powered"),
+                QStringLiteral("Power source the configuration descriptor reports: the chip draws its power "
+                               "from the bus."));
+    RecordField(self_powered_, QStringLiteral("Bus-powered / Self-powered"),
+                QStringLiteral("Power source the configuration descriptor reports: the board has a supply of "
+                               "its own."));
+    RecordField(remote_wakeup_, QStringLiteral("Remote wakeup"),
+                QStringLiteral("Remote wakeup in the configuration descriptor: on or off."));
     auto *power_source = new QHBoxLayout();
     power_source->addWidget(bus_powered_);
     power_source->addWidget(self_powered_);
     power_source->addWidget(remote_wakeup_);
     power_source->addStretch();
     power_grid->addLayout(power_source, 0, 0, 1, 3);
-    power_ss_box_ = Named(DigitsOnly(new QLineEdit(power)), 1012);
-    power_ss_label_ = Named(new QLabel(power), 1321);
-    power_hs_box_ = Named(DigitsOnly(new QLineEdit(power)), 1013);
-    power_hs_label_ = Named(new QLabel(power), 1322);
+    power_ss_box_ = Named(DigitsOnly(new QLineEdit(power)), "maxPowerSuperSpeed");
+    power_ss_label_ = Named(new QLabel(power), "maxPowerSuperSpeedCurrent");
+    power_hs_box_ = Named(DigitsOnly(new QLineEdit(power)), "maxPowerHighSpeed");
+    power_hs_label_ = Named(new QLabel(power), "maxPowerHighSpeedCurrent");
+    RecordField(power_ss_box_, QStringLiteral("Max Power(SuperSpeed) (1unit = 8mA)"),
+                QStringLiteral("bMaxPower at SuperSpeed: 0 to 255, in units of 8 mA (0 to 2040 mA)."));
+    RecordField(
+        power_hs_box_, QStringLiteral("Max Power(HS/FS) (1unit = 2mA)"),
+        QStringLiteral("bMaxPower at high and full speed: 0 to 255, in units of 2 mA (0 to 510 mA)."));
     power_grid->addWidget(new QLabel(QStringLiteral("Max Power(SuperSpeed) (1unit = 8mA)"), power), 1, 0);
     power_grid->addWidget(power_ss_box_, 1, 1);
     power_grid->addWidget(power_ss_label_, 1, 2);
     power_grid->addWidget(new QLabel(QStringLiteral("Max Power(HS/FS) (1unit = 2mA)"), power), 2, 0);
     power_grid->addWidget(power_hs_box_, 2, 1);
     power_grid->addWidget(power_hs_label_, 2, 2);
+    power_grid->setColumnStretch(3, 1);
     // Room for the widest label ("(0 to 255)" or "2040mA"), so that a new value never moves the boxes.
     const int label_width =
         power_ss_label_->fontMetrics().horizontalAdvance(QStringLiteral("(0 to 255)")) + 4;
     power_ss_label_->setMinimumWidth(label_width);
+    power_hs_label_->setMinimumWidth(label_width);
     FitBoxTo(power_ss_box_, WidestDecimal(1, false));
     FitBoxTo(power_hs_box_, WidestDecimal(1, false));
-    power_hs_label_->setMinimumWidth(label_width);
     left->addWidget(power);
     left->addStretch();
 
     auto *fifo = new QGroupBox(QStringLiteral("FIFO"), this);
     auto *fifo_form = new QFormLayout(fifo);
-    fifo_clock_ = Named(new QComboBox(fifo), 1049);
-    fifo_mode_ = Named(new QComboBox(fifo), 1067);
-    channel_config_ = Named(new QComboBox(fifo), 1051);
+    fifo_form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    fifo_clock_ = Named(new QComboBox(fifo), "fifoClock");
+    fifo_mode_ = Named(new QComboBox(fifo), "fifoMode");
+    channel_config_ = Named(new QComboBox(fifo), "channelConfig");
     Fill(fifo_clock_, texts::kFifoClock);
     Fill(fifo_mode_, texts::kFifoMode);
     Fill(channel_config_, texts::kChannelConfig);
+    RecordField(fifo_clock_, QStringLiteral("FIFO Clock"),
+                QStringLiteral("Clock of the parallel FIFO: 100 MHz or 66 MHz."));
+    RecordField(
+        fifo_mode_, QStringLiteral("FIFO Mode"),
+        QStringLiteral("FIFO bus mode: 245 Mode (one channel only) or 600 Mode (one to four channels)."));
+    RecordField(
+        channel_config_, QStringLiteral("Channel Config"),
+        QStringLiteral("Number of video channels, 1 to 4. A change adds or removes FIFO Channel pages, "
+                       "opens Buffer Settings and moves the product ID with it."));
     fifo_form->addRow(QStringLiteral("FIFO Clock"), fifo_clock_);
     fifo_form->addRow(QStringLiteral("FIFO Mode"), fifo_mode_);
     fifo_form->addRow(QStringLiteral("Channel Config"), channel_config_);
-    keep_clock_ = Named(new QCheckBox(QStringLiteral("Keep Fifo Clock On in Suspend"), fifo), 1072);
-    disable_powerdown_ = Named(new QCheckBox(QStringLiteral("Disable Chip Powerdown"), fifo), 1073);
+    keep_clock_ =
+        Named(new QCheckBox(QStringLiteral("Keep Fifo Clock On in Suspend"), fifo), "keepFifoClockOn");
+    disable_powerdown_ =
+        Named(new QCheckBox(QStringLiteral("Disable Chip Powerdown"), fifo), "disableChipPowerdown");
+    RecordField(keep_clock_, QStringLiteral("Keep Fifo Clock On in Suspend"),
+                QStringLiteral("Keep the FIFO clock running while the chip is suspended: on or off."));
+    RecordField(disable_powerdown_, QStringLiteral("Disable Chip Powerdown"),
+                QStringLiteral("Keep the chip from powering down: on or off."));
     fifo_form->addRow(keep_clock_);
     fifo_form->addRow(disable_powerdown_);
     right->addWidget(fifo);
 
     auto *bus = new QGroupBox(QStringLiteral("I2C and Interrupt"), this);
     auto *bus_form = new QFormLayout(bus);
-    i2c_speed_ = Named(new QComboBox(bus), 1074);
+    bus_form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    i2c_speed_ = Named(new QComboBox(bus), "i2cSpeed");
     Fill(i2c_speed_, texts::kI2cSpeed);
-    i2c_address_ = Named(new QLineEdit(bus), 1249);
-    interrupt_enabled_ = Named(new QCheckBox(QStringLiteral("Interrupt Enabled"), bus), 1251);
-    interval_box_ = Named(DigitsOnly(new QLineEdit(bus)), 1103);
-    aux_interface_ = Named(new QCheckBox(QStringLiteral("Auxiliary Interface"), bus), 1330);
+    i2c_address_ = Named(new QLineEdit(bus), "i2cAddress");
+    FitBoxTo(i2c_address_, QStringLiteral("0xFFF"));
+    interrupt_enabled_ = Named(new QCheckBox(QStringLiteral("Interrupt Enabled"), bus), "interruptEnabled");
+    interval_box_ = Named(DigitsOnly(new QLineEdit(bus)), "interruptInterval");
+    FitBoxTo(interval_box_, WidestDecimal(1, false));
+    aux_interface_ = Named(new QCheckBox(QStringLiteral("Auxiliary Interface"), bus), "auxiliaryInterface");
+    aux_interface_->setToolTip(
+        QStringLiteral("Switches the chip's configuration interface on or off through its "
+                       "video extension unit; on reads the chip once the interface is up."));
+    RecordField(i2c_speed_, QStringLiteral("I2C Speed"),
+                QStringLiteral("Speed of the I2C master: Disabled, 1 MHz, 400 kHz or 100 kHz."));
+    RecordField(
+        i2c_address_, QStringLiteral("I2C Address"),
+        QStringLiteral("7-bit address of the I2C device: 0x and two hexadecimal digits, 0x00 to 0x7F."));
+    RecordField(
+        interrupt_enabled_, QStringLiteral("Interrupt Enabled"),
+        QStringLiteral("Offer the interrupt endpoint that carries the chip's notifications: on or off."));
+    RecordField(interval_box_, QStringLiteral("Interrupt bInterval"),
+                QStringLiteral("bInterval of the interrupt endpoint: 0 to 31."));
     bus_form->addRow(QStringLiteral("I2C Speed"), i2c_speed_);
     bus_form->addRow(QStringLiteral("I2C Address"), i2c_address_);
     bus_form->addRow(interrupt_enabled_);
@@ -156,23 +207,33 @@ GeneralFields::GeneralFields(QWidget *parent) : QWidget(parent) {
     bus_form->addRow(aux_interface_);
     right->addWidget(bus);
     right->addStretch();
-    static constexpr int kGroupIds[3] = {1314, 1315, 1316};
-    static constexpr int kInputIds[3] = {1087, 1083, 1090};
-    static constexpr int kOutputIds[3] = {1089, 1086, 1092};
-    static constexpr int kSchmittIds[3] = {1081, 1084, 1094};
-    static constexpr int kPullIds[3] = {1082, 1085, 1096};
     auto *gpio_row = new QHBoxLayout();
     for (int g = 0; g < 3; ++g) {
-        auto *group = Named(new QGroupBox(QStringLiteral("GPIO%1").arg(g), this), kGroupIds[g]);
+        const QString pin = QStringLiteral("GPIO%1").arg(g);
+        const QString prefix = QStringLiteral("gpio%1").arg(g);
+        auto *group = new QGroupBox(pin, this);
+        group->setObjectName(prefix + QStringLiteral("Group"));
         auto *box = new QVBoxLayout(group);
         auto *direction = new QButtonGroup(group);
-        gpio_input_[g] = Named(new QRadioButton(QStringLiteral("Input"), group), kInputIds[g]);
-        gpio_output_[g] = Named(new QRadioButton(QStringLiteral("Output"), group), kOutputIds[g]);
+        gpio_input_[g] = new QRadioButton(QStringLiteral("Input"), group);
+        gpio_input_[g]->setObjectName(prefix + QStringLiteral("Input"));
+        gpio_output_[g] = new QRadioButton(QStringLiteral("Output"), group);
+        gpio_output_[g]->setObjectName(prefix + QStringLiteral("Output"));
         direction->addButton(gpio_input_[g]);
         direction->addButton(gpio_output_[g]);
-        gpio_schmitt_[g] = Named(new QCheckBox(QStringLiteral("Schmitt Trigger"), group), kSchmittIds[g]);
-        gpio_pull_[g] = Named(new QComboBox(group), kPullIds[g]);
+        gpio_schmitt_[g] = new QCheckBox(QStringLiteral("Schmitt Trigger"), group);
+        gpio_schmitt_[g]->setObjectName(prefix + QStringLiteral("SchmittTrigger"));
+        gpio_pull_[g] = new QComboBox(group);
+        gpio_pull_[g]->setObjectName(prefix + QStringLiteral("Pull"));
         Fill(gpio_pull_[g], texts::kGpioPull);
+        RecordField(gpio_input_[g], pin + QStringLiteral(" direction"),
+                    QStringLiteral("%1 is an input.").arg(pin));
+        RecordField(gpio_output_[g], pin + QStringLiteral(" direction"),
+                    QStringLiteral("%1 is an output.").arg(pin));
+        RecordField(gpio_schmitt_[g], pin + QStringLiteral(" schmitt trigger"),
+                    QStringLiteral("Schmitt trigger on the %1 input: on or off.").arg(pin));
+        RecordField(gpio_pull_[g], pin + QStringLiteral(" pull control"),
+                    QStringLiteral("Pull resistor of %1: 50K pull-down, Hi-Z or 50K pull-up.").arg(pin));
         box->addWidget(gpio_input_[g]);
         box->addWidget(gpio_output_[g]);
         box->addWidget(gpio_schmitt_[g]);
@@ -181,22 +242,52 @@ GeneralFields::GeneralFields(QWidget *parent) : QWidget(parent) {
         gpio_row->addWidget(group);
         gpio_groups_[g] = group;
     }
+    gpio_row->addStretch();
     page->addLayout(gpio_row);
 
     auto *about = new QFormLayout();
-    revision_ = Named(new QLabel(this), 1313);
-    layout_ = new QLabel(this);
-    layout_->setObjectName(QStringLiteral("recordLayout"));
+    revision_ = Named(new QLabel(this), "revision");
+    revision_->setToolTip(QStringLiteral("The firmware revision the record names; never written."));
+    layout_ = Named(new QLabel(this), "recordLayout");
+    layout_->setToolTip(
+        QStringLiteral("The record's length word and the layout it stands for: 4064 bytes (current) "
+                       "or fewer (legacy). A record keeps its layout."));
     about->addRow(QStringLiteral("Revision:"), revision_);
     about->addRow(QStringLiteral("Record layout:"), layout_);
     page->addLayout(about);
 
+    for (QComboBox *list : findChildren<QComboBox *>())
+        FitListToEntries(list);
     connect(power_ss_box_, &QLineEdit::textChanged, this,
             [this] { UpdatePowerLabel(power_ss_box_, power_ss_label_, 8); });
     connect(power_hs_box_, &QLineEdit::textChanged, this,
             [this] { UpdatePowerLabel(power_hs_box_, power_hs_label_, 2); });
-    Show(GeneralView{});
-    channel_config_->setCurrentIndex(3); // the factory product ID is the one for four channels
+    Clear();
+}
+
+void GeneralFields::Clear() {
+    for (QLineEdit *box : findChildren<QLineEdit *>())
+        box->clear();
+    for (QComboBox *list : findChildren<QComboBox *>()) {
+        list->setCurrentIndex(-1);
+        list->setPlaceholderText(QString());
+    }
+    for (QAbstractButton *button : findChildren<QAbstractButton *>()) {
+        const bool exclusive = button->autoExclusive();
+        button->setAutoExclusive(false);
+        if (auto *group = qobject_cast<QButtonGroup *>(button->group())) {
+            group->setExclusive(false);
+            button->setChecked(false);
+            group->setExclusive(true);
+        } else {
+            button->setChecked(false);
+        }
+        button->setAutoExclusive(exclusive);
+    }
+    power_ss_label_->clear();
+    power_hs_label_->clear();
+    revision_->clear();
+    layout_->clear();
 }
 
 void GeneralFields::HideUntilLoaded() {
@@ -272,69 +363,73 @@ GeneralView GeneralFields::Shown() const {
     return v;
 }
 
-PageProblem GeneralFields::ProblemOf(const zq::record::FieldError &error) const {
-    struct Field {
-        QWidget *widget;
-        const char *label;
-    };
-    Field field{vendor_id_, "Vendor ID"};
-    switch (static_cast<GeneralField>(error.field)) {
-    case GeneralField::kVendorId:
-        field = {vendor_id_, "Vendor ID"};
-        break;
-    case GeneralField::kProductId:
-        field = {product_id_, "Product ID"};
-        break;
-    case GeneralField::kManufacturer:
-        field = {manufacturer_, "Manufacturer"};
-        break;
-    case GeneralField::kProduct:
-        field = {description_, "Description"};
-        break;
-    case GeneralField::kSerialNumber:
-        field = {serial_, "Serial Number"};
-        break;
-    case GeneralField::kMaxPowerSs:
-        field = {power_ss_box_, "Max Power(SuperSpeed) (1unit = 8mA)"};
-        break;
-    case GeneralField::kMaxPowerHs:
-        field = {power_hs_box_, "Max Power(HS/FS) (1unit = 2mA)"};
-        break;
-    case GeneralField::kFifoClock:
-        field = {fifo_clock_, "FIFO Clock"};
-        break;
-    case GeneralField::kFifoMode:
-        field = {fifo_mode_, "FIFO Mode"};
-        break;
-    case GeneralField::kPowerSource:
-        field = {self_powered_, "Self-powered"};
-        break;
-    case GeneralField::kRemoteWakeup:
-        field = {remote_wakeup_, "Remote wakeup"};
-        break;
-    case GeneralField::kFifoClockInSuspend:
-        field = {keep_clock_, "Keep Fifo Clock On in Suspend"};
-        break;
-    case GeneralField::kPowerDownDisabled:
-        field = {disable_powerdown_, "Disable Chip Powerdown"};
-        break;
-    case GeneralField::kGpio:
-        field = {gpio_pull_[0], "GPIO"};
-        break;
-    case GeneralField::kInterruptEnabled:
-        field = {interrupt_enabled_, "Interrupt Enabled"};
-        break;
-    case GeneralField::kI2cSpeed:
-        field = {i2c_speed_, "I2C Speed"};
-        break;
-    case GeneralField::kI2cAddress:
-        field = {i2c_address_, "I2C Address"};
-        break;
-    case GeneralField::kInterruptInterval:
-        field = {interval_box_, "Interrupt bInterval"};
-        break;
+std::vector<FieldProblem> GeneralFields::ProblemsOf(const std::vector<zq::record::FieldError> &errors) const {
+    std::vector<FieldProblem> problems;
+    for (const zq::record::FieldError &error : errors) {
+        struct Field {
+            QWidget *widget;
+            const char *label;
+        };
+        Field field{vendor_id_, "Vendor ID"};
+        switch (static_cast<GeneralField>(error.field)) {
+        case GeneralField::kVendorId:
+            field = {vendor_id_, "Vendor ID"};
+            break;
+        case GeneralField::kProductId:
+            field = {product_id_, "Product ID"};
+            break;
+        case GeneralField::kManufacturer:
+            field = {manufacturer_, "Manufacturer"};
+            break;
+        case GeneralField::kProduct:
+            field = {description_, "Description"};
+            break;
+        case GeneralField::kSerialNumber:
+            field = {serial_, "Serial Number"};
+            break;
+        case GeneralField::kMaxPowerSs:
+            field = {power_ss_box_, "Max Power(SuperSpeed) (1unit = 8mA)"};
+            break;
+        case GeneralField::kMaxPowerHs:
+            field = {power_hs_box_, "Max Power(HS/FS) (1unit = 2mA)"};
+            break;
+        case GeneralField::kFifoClock:
+            field = {fifo_clock_, "FIFO Clock"};
+            break;
+        case GeneralField::kFifoMode:
+            field = {fifo_mode_, "FIFO Mode"};
+            break;
+        case GeneralField::kPowerSource:
+            field = {self_powered_, "Self-powered"};
+            break;
+        case GeneralField::kRemoteWakeup:
+            field = {remote_wakeup_, "Remote wakeup"};
+            break;
+        case GeneralField::kFifoClockInSuspend:
+            field = {keep_clock_, "Keep Fifo Clock On in Suspend"};
+            break;
+        case GeneralField::kPowerDownDisabled:
+            field = {disable_powerdown_, "Disable Chip Powerdown"};
+            break;
+        case GeneralField::kGpio:
+            field = {gpio_pull_[static_cast<std::size_t>(std::clamp(error.row, 0, 2))], "GPIO"};
+            break;
+        case GeneralField::kInterruptEnabled:
+            field = {interrupt_enabled_, "Interrupt Enabled"};
+            break;
+        case GeneralField::kI2cSpeed:
+            field = {i2c_speed_, "I2C Speed"};
+            break;
+        case GeneralField::kI2cAddress:
+            field = {i2c_address_, "I2C Address"};
+            break;
+        case GeneralField::kInterruptInterval:
+            field = {interval_box_, "Interrupt bInterval"};
+            break;
+        }
+        problems.push_back(ProblemAt(field.widget, QString::fromLatin1(field.label), error));
     }
-    return ProblemAt(field.widget, QString::fromLatin1(field.label), error);
+    return problems;
 }
 
 void GeneralFields::ShowFacts(const zq::record::ConfigRecord &record) {

@@ -2,9 +2,10 @@
 // GeneralFields: the fields of the General Config page that show the record's general section:
 // identity and strings, power, FIFO, I2C and interrupt settings, the hidden GPIO groups, and the
 // record's revision and layout. It shows a GeneralView and gives back the view it shows; the
-// page around it holds the buttons, the "Open By" choice and the channel pages.
+// page around it holds the chip list and the buttons. Before a record is shown, every field is
+// empty: nothing on screen stands for a value no chip or file gave.
 //
-// Every control's object name is "ctl" followed by its control id (ctl1014 is "Vendor ID").
+// Object names follow the labels: "vendorId", "maxPowerSuperSpeed", "gpio1Pull".
 #pragma once
 
 #include <QWidget>
@@ -12,7 +13,9 @@
 #include <optional>
 
 #include "config_record/general_edit.h"
-#include "configurator/pages/page_problem.h"
+#include <vector>
+
+#include "configurator/device/field_problem.h"
 
 class QCheckBox;
 class QComboBox;
@@ -28,14 +31,17 @@ public:
 
     void Show(const zq::record::GeneralView &view);
     zq::record::GeneralView Shown() const;
-    // The control and label of a field the record module refused.
-    PageProblem ProblemOf(const zq::record::FieldError &error) const;
+    // The controls and labels of the fields the record module refused.
+    std::vector<FieldProblem> ProblemsOf(const std::vector<zq::record::FieldError> &errors) const;
+    // Every field empty, no list entry selected, no button checked.
+    void Clear();
     // What the record tells but nobody edits: revision, layout, and the current of the power values.
     void ShowFacts(const zq::record::ConfigRecord &record);
     // Before any record: the mA labels, the revision and the layout are hidden, so are the GPIO
     // groups and the three check boxes the chip does not offer.
     void HideUntilLoaded();
 
+    QLineEdit *vendor_id() const { return vendor_id_; }
     QLineEdit *product_id() const { return product_id_; }
     QComboBox *fifo_mode() const { return fifo_mode_; }
     QComboBox *channel_config() const { return channel_config_; }

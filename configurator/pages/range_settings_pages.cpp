@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "config_record/display_texts.h"
-#include "configurator/pages/box_width.h"
-#include "configurator/pages/edit_signals.h"
+#include "configurator/pages/field_widgets.h"
+#include "configurator/pages/record_field.h"
 
 namespace ranges = zq::record::ranges;
 
@@ -19,37 +19,36 @@ const char *const kHeadings[4] = {"Default", "Steps ", "Min ", "Max"};
 
 std::vector<RangeRow> CameraRows() {
     return {
-        {"Exposure Time (Absoulte)",
-         {1167, 1102, 1168, 1169},
-         &ranges::kExposureAbs,
-         0,
-         {10000, 10000, 10000, 100000}},
-        {"Focus (Absolute)", {1170, 1105, 1171, 1172}, &ranges::kFocusAbs, 0, {50, 10, 10, 100}},
-        {"Iris (Absolute)", {1173, 1107, 1174, 1175}, &ranges::kIrisAbs, 0, {0, 0, 0, 0}},
-        {"Objective Focal Length", {1176, 1109, 1177, 1178}, &ranges::kZoomAbs, 0, {0, 0, 0, 0}},
-        {"Pan (Absolute)", {1180, 1112, 1181, 1182}, &ranges::kPanTiltAbs, 0, {0, 0, 0, 0}},
-        {"Tilt (Absolute)", {1183, 1115, 1184, 1264}, &ranges::kPanTiltAbs, 1, {0, 0, 0, 0}},
-        {"Roll (Absolute)", {1265, 1117, 1266, 1267}, &ranges::kRollAbs, 0, {0, 0, 0, 0}},
+        {"Exposure Time (Absolute)", &ranges::kExposureAbs, 0, {10000, 10000, 10000, 100000}},
+        {"Focus (Absolute)", &ranges::kFocusAbs, 0, {50, 10, 10, 100}},
+        {"Iris (Absolute)", &ranges::kIrisAbs, 0, {0, 0, 0, 0}},
+        {"Objective Focal Length", &ranges::kZoomAbs, 0, {0, 0, 0, 0}},
+        {"Pan (Absolute)", &ranges::kPanTiltAbs, 0, {0, 0, 0, 0}},
+        {"Tilt (Absolute)", &ranges::kPanTiltAbs, 1, {0, 0, 0, 0}},
+        {"Roll (Absolute)", &ranges::kRollAbs, 0, {0, 0, 0, 0}},
     };
 }
 
 std::vector<RangeRow> ProcessingRows() {
     return {
-        {"Backlight Compensation", {1016, 1268, 1269, 1270}, &ranges::kBacklight, 0, {}},
-        {"Brightness", {1271, 1272, 1185, 1186}, &ranges::kBrightness, 0, {}},
-        {"Contrast", {1187, 1188, 1189, 1190}, &ranges::kContrast, 0, {}},
-        {"Gain", {1191, 1192, 1193, 1194}, &ranges::kGain, 0, {}},
-        {"Hue", {1195, 1196, 1197, 1198}, &ranges::kHue, 0, {}},
-        {"Saturation", {1199, 1200, 1201, 1202}, &ranges::kSaturation, 0, {}},
-        {"Sharpness", {1203, 1204, 1205, 1206}, &ranges::kSharpness, 0, {}},
-        {"Gamma", {1207, 1208, 1209, 1210}, &ranges::kGamma, 0, {}},
-        {"White Balance Temperature", {1211, 1212, 1213, 1214}, &ranges::kWbTemperature, 0, {}},
-        {"White Balance Blue", {1215, 1216, 1217, 1218}, &ranges::kWbComponent, 0, {}},
-        {"White Balance Red", {1219, 1220, 1221, 1179}, &ranges::kWbComponent, 1, {}},
-        {"Multiplier Step", {1222, 1223, 1224, 1225}, &ranges::kDigitalMultiplier, 0, {}},
-        {"Multiplier Limit", {1226, 1227, 1228, 1229}, &ranges::kDigitalMultiplierLimit, 0, {}},
+        {"Backlight Compensation", &ranges::kBacklight, 0, {}},
+        {"Brightness", &ranges::kBrightness, 0, {}},
+        {"Contrast", &ranges::kContrast, 0, {}},
+        {"Gain", &ranges::kGain, 0, {}},
+        {"Hue", &ranges::kHue, 0, {}},
+        {"Saturation", &ranges::kSaturation, 0, {}},
+        {"Sharpness", &ranges::kSharpness, 0, {}},
+        {"Gamma", &ranges::kGamma, 0, {}},
+        {"White Balance Temperature", &ranges::kWbTemperature, 0, {}},
+        {"White Balance Blue", &ranges::kWbComponent, 0, {}},
+        {"White Balance Red", &ranges::kWbComponent, 1, {}},
+        {"Multiplier Step", &ranges::kDigitalMultiplier, 0, {}},
+        {"Multiplier Limit", &ranges::kDigitalMultiplierLimit, 0, {}},
     };
 }
+
+const char *const kColumnNames[4] = {"Default", "Steps", "Min", "Max"};
+const char *const kColumnMeaning[4] = {"default value", "resolution (step)", "minimum", "maximum"};
 
 } // namespace
 
@@ -67,7 +66,17 @@ RangeGridPage::RangeGridPage(const QString &caption, int channel, std::vector<Ra
         std::array<QLineEdit *, 4> boxes{};
         for (int c = 0; c < 4; ++c) {
             boxes[c] = new QLineEdit(QString::number(rows_[r].start[static_cast<std::size_t>(c)]), body_);
-            boxes[c]->setObjectName(QStringLiteral("ctl%1").arg(rows_[r].ids[c]));
+            const QString label = QString::fromLatin1(rows_[r].label);
+            boxes[c]->setObjectName(CamelName(label) + QLatin1String(kColumnNames[c]));
+            const auto [low, high] = zq::record::RangeLimits(*rows_[r].field);
+            RecordField(
+                boxes[c], QStringLiteral("%1, %2").arg(label, QLatin1String(kColumnNames[c])),
+                QStringLiteral("%1 of %2: %3 to %4 (%5-bit %6).")
+                    .arg(QLatin1String(kColumnMeaning[c]), label)
+                    .arg(low)
+                    .arg(high)
+                    .arg(8 * rows_[r].field->width)
+                    .arg(rows_[r].field->is_signed ? QStringLiteral("signed") : QStringLiteral("unsigned")));
             FitBoxTo(boxes[c], WidestDecimal(rows_[r].field->width, rows_[r].field->is_signed));
             grid->addWidget(boxes[c], row, c + 1);
         }
@@ -75,6 +84,7 @@ RangeGridPage::RangeGridPage(const QString &caption, int channel, std::vector<Ra
         if (rows_[r].field->values == 1) {
             for (int c = 1; c < 4; ++c) {
                 boxes[c]->setReadOnly(true);
+                boxes[c]->setProperty("recordField", false);
                 boxes[c]->setToolTip(
                     QStringLiteral("The record holds one value for this control: the Default box's."));
                 connect(boxes[0], &QLineEdit::textChanged, boxes[c], &QLineEdit::setText);
@@ -82,7 +92,6 @@ RangeGridPage::RangeGridPage(const QString &caption, int channel, std::vector<Ra
         }
         boxes_.push_back(boxes);
     }
-    WatchEdits(this);
 }
 
 std::vector<zq::record::RangeRowView> RangeGridPage::ShownRows() const {
@@ -96,13 +105,17 @@ std::vector<zq::record::RangeRowView> RangeGridPage::ShownRows() const {
     return shown;
 }
 
-PageProblem RangeGridPage::ProblemOf(const zq::record::FieldError &error) const {
-    const auto row = static_cast<std::size_t>(std::max(error.row, 0));
-    const int column = std::max(error.column, 0);
-    return ProblemAt(boxes_[row][static_cast<std::size_t>(column)],
-                     QStringLiteral("%1, %2").arg(QString::fromLatin1(rows_[row].label),
-                                                  QString::fromLatin1(kHeadings[column]).trimmed()),
-                     error);
+std::vector<FieldProblem> RangeGridPage::ProblemsOf(const std::vector<zq::record::FieldError> &errors) const {
+    std::vector<FieldProblem> problems;
+    for (const zq::record::FieldError &error : errors) {
+        const auto row = static_cast<std::size_t>(std::max(error.row, 0));
+        const int column = std::max(error.column, 0);
+        problems.push_back(ProblemAt(boxes_[row][static_cast<std::size_t>(column)],
+                                     QStringLiteral("%1, %2").arg(QString::fromLatin1(rows_[row].label),
+                                                                  QLatin1String(kColumnNames[column])),
+                                     error));
+    }
+    return problems;
 }
 
 void RangeGridPage::Load(const zq::record::ConfigRecord &record) {
@@ -120,11 +133,8 @@ CamSettings::CamSettings(int channel, QWidget *parent)
     page_layout()->addStretch();
 }
 
-std::optional<PageProblem> CamSettings::Store(zq::record::ConfigRecord &record) {
-    const auto error = zq::record::ApplyCameraSettings(record, number(), ShownRows());
-    if (!error)
-        return std::nullopt;
-    return ProblemOf(*error);
+std::vector<FieldProblem> CamSettings::Store(zq::record::ConfigRecord &record) {
+    return ProblemsOf(zq::record::ApplyCameraSettings(record, number(), ShownRows()));
 }
 
 VidSettings::VidSettings(int channel, QWidget *parent)
@@ -133,27 +143,36 @@ VidSettings::VidSettings(int channel, QWidget *parent)
     auto *row = new QHBoxLayout();
     row->addWidget(new QLabel(QStringLiteral("Power Line Frequency"), body()));
     power_line_ = new QComboBox(body());
-    power_line_->setObjectName(QStringLiteral("ctl1069"));
+    power_line_->setObjectName(QStringLiteral("powerLineFrequency"));
+    RecordField(
+        power_line_, QStringLiteral("Power Line Frequency"),
+        QStringLiteral("Power line frequency the processing unit starts with: DISABLED, 50Hz or 60Hz."));
     for (std::string_view text : zq::record::texts::kPowerLineFrequency) {
         power_line_->addItem(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
     }
     power_line_->setCurrentIndex(1);
+    FitListToEntries(power_line_);
     row->addWidget(power_line_);
     row->addStretch();
     page_layout()->addLayout(row);
     page_layout()->addStretch();
-    connect(power_line_, &QComboBox::currentIndexChanged, &EditSignals::Instance(), &EditSignals::edited);
 }
 
-std::optional<PageProblem> VidSettings::Store(zq::record::ConfigRecord &record) {
-    const auto error =
+std::vector<FieldProblem> VidSettings::Store(zq::record::ConfigRecord &record) {
+    std::vector<zq::record::FieldError> errors =
         zq::record::ApplyProcessingSettings(record, number(), ShownRows(), power_line_->currentIndex());
-    if (!error)
-        return std::nullopt;
-    if (error->field == static_cast<int>(zq::record::RangeSettingsField::kPowerLineFrequency)) {
-        return ProblemAt(power_line_, QStringLiteral("Power Line Frequency"), *error);
+    std::vector<FieldProblem> problems;
+    for (auto it = errors.begin(); it != errors.end();) {
+        if (it->field == static_cast<int>(zq::record::RangeSettingsField::kPowerLineFrequency)) {
+            problems.push_back(ProblemAt(power_line_, QStringLiteral("Power Line Frequency"), *it));
+            it = errors.erase(it);
+        } else {
+            ++it;
+        }
     }
-    return ProblemOf(*error);
+    for (FieldProblem &problem : ProblemsOf(errors))
+        problems.push_back(std::move(problem));
+    return problems;
 }
 
 void VidSettings::Load(const zq::record::ConfigRecord &record) {

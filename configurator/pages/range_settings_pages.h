@@ -3,7 +3,7 @@
 // "Processing Unit config" (VidSettings). Each row is one control's Default, Steps, Min and Max;
 // the record module checks every value against the range of the field it goes into. Roll
 // (Absolute) has a single value in the record: its Steps, Min and Max boxes show that value and
-// follow its Default box.
+// follow its Default box. A box is named after its row and column ("gainMax").
 #pragma once
 
 #include <QString>
@@ -20,10 +20,9 @@ class QVBoxLayout;
 
 struct RangeRow {
     const char *label;
-    std::array<int, 4> ids; // Default, Steps, Min, Max
     const zq::record::RangeField *field;
     int lane;
-    std::array<long long, 4> start; // shown before any record
+    std::array<long long, 4> start; // shown before any record: Default, Steps, Min, Max
 };
 
 class RangeGridPage : public CChildPropertyPage {
@@ -35,7 +34,7 @@ public:
 
 protected:
     std::vector<zq::record::RangeRowView> ShownRows() const;
-    PageProblem ProblemOf(const zq::record::FieldError &error) const;
+    std::vector<FieldProblem> ProblemsOf(const std::vector<zq::record::FieldError> &errors) const;
     QVBoxLayout *page_layout() const { return page_layout_; }
     QWidget *body() const { return body_; }
 
@@ -50,14 +49,14 @@ class CamSettings : public RangeGridPage {
     Q_OBJECT
 public:
     explicit CamSettings(int channel, QWidget *parent = nullptr);
-    std::optional<PageProblem> Store(zq::record::ConfigRecord &record) override;
+    std::vector<FieldProblem> Store(zq::record::ConfigRecord &record) override;
 };
 
 class VidSettings : public RangeGridPage {
     Q_OBJECT
 public:
     explicit VidSettings(int channel, QWidget *parent = nullptr);
-    std::optional<PageProblem> Store(zq::record::ConfigRecord &record) override;
+    std::vector<FieldProblem> Store(zq::record::ConfigRecord &record) override;
     void Load(const zq::record::ConfigRecord &record) override;
 
 private:

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The configurator's file loader fed arbitrary files: the record check and, for a record it
+// The configurator's file loader fed arbitrary files: the whole-file check and, for a record it
 // accepts, every property page loading from it.
 #include <unistd.h>
 
@@ -8,13 +8,13 @@
 #include <QFile>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
+#include "configurator/app/logger.h"
 #include "configurator/app/user_prompts.h"
-#include "configurator/device/record_store.h"
-#include "configurator/pages/common_config.h"
-#include "configurator/pages/config_sheet.h"
-#include "configurator/pages/record_transfer.h"
+#include "configurator/device/record_controller.h"
+#include "configurator/window/orvane_window.h"
 
 namespace {
 
@@ -26,6 +26,7 @@ public:
         return UnsavedChoice::kCancel;
     }
     bool Confirm(QWidget *, const QString &, const QString &) override { return false; }
+    int Choose(QWidget *, const QString &, const QString &, const QStringList &) override { return -1; }
     std::optional<QString> SaveFileName(QWidget *) override { return std::nullopt; }
     std::optional<QString> OpenFileName(QWidget *) override { return std::nullopt; }
     int RunDialog(QDialog &) override { return 0; }
@@ -44,26 +45,21 @@ std::string scratch_file() {
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static QApplication app(*argc, *argv);
-    static SilentPrompts prompts;
-    SetPrompts(&prompts);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const std::string path = scratch_file();
+    static SilentPrompts prompts;
+    static CLogger logger{std::filesystem::path(), std::filesystem::path()};
     {
         QFile file(QString::fromStdString(path));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return 0;
         file.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
     }
-    ResetRecords();
-    auto *sheet = new ConfigSheet(QStringLiteral("Orvane"), false);
-    ConfigSheet::SetMain(sheet);
-    auto *general = new CommonConfig();
-    sheet->AddPage(general);
-    ReadFromFile(general, QString::fromStdString(path));
-    ConfigSheet::SetMain(nullptr);
-    delete sheet;
+    RecordController controller(prompts, logger);
+    auto window = std::make_unique<OrvaneWindow>(controller);
+    controller.Open(window.get(), QString::fromStdString(path));
     return 0;
 }

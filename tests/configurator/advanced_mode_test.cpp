@@ -29,7 +29,7 @@ class AdvancedModeTest : public GeneralConfigFixture, public ::testing::WithPara
 protected:
     ChannelConfig *Channel() { return qobject_cast<ChannelConfig *>(sheet->Page(1)); }
     QPushButton *ModeButton() {
-        return Channel()->settings()->findChild<QPushButton *>(QStringLiteral("ctl1296"));
+        return Channel()->settings()->findChild<QPushButton *>(QStringLiteral("modeSwitch"));
     }
     void SwitchMode() {
         sheet->SetActivePage(1);
@@ -40,20 +40,20 @@ protected:
 TEST_P(AdvancedModeTest, ControlsLoadFromTheChipAndWriteOnlyTheEditedBits) {
     const ConfigRecord original = VideoRecord(GetParam());
     auto chip = PlugWithRecord(original);
-    ctl<QPushButton>(1283)->click();
+    ctl<QPushButton>("readConfiguration")->click();
     ASSERT_EQ(sheet->PageCount(), 2);
     SwitchMode();
-    EXPECT_EQ(ModeButton()->text(), QStringLiteral("Switch to Simple Mode"));
+    EXPECT_EQ(ModeButton()->text().remove(QLatin1Char('&')), QStringLiteral("Switch to Simple Mode"));
     GenControls *controls = Channel()->controls();
     ASSERT_NE(controls, nullptr);
     ASSERT_EQ(controls->child_sheet()->count(), 6);
-    const QStringList captions{"Cam Terminal",  "Prcoessing Unit", "Video Standards",
-                               "SS Frame Info", "HS Frame Info",   "FS FrameInfo"};
+    const QStringList captions{"Cam Terminal",  "Processing Unit", "Video Standards",
+                               "SS Frame Info", "HS Frame Info",   "FS Frame Info"};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(controls->child_sheet()->tabText(i), captions[i]);
     // Loaded: Auto Exposure Mode readable, frame rows and rates shown.
-    EXPECT_TRUE(controls->findChild<QCheckBox *>(QStringLiteral("ctl1093"))->isChecked());
-    EXPECT_FALSE(controls->findChild<QCheckBox *>(QStringLiteral("ctl1129"))->isChecked());
+    EXPECT_TRUE(controls->findChild<QCheckBox *>(QStringLiteral("autoExposureModeRead"))->isChecked());
+    EXPECT_FALSE(controls->findChild<QCheckBox *>(QStringLiteral("autoExposureModeWrite"))->isChecked());
     EXPECT_EQ(controls->frames(static_cast<int>(Speed::kSuper))->table()->item(1, 4)->text(),
               QStringLiteral("30"));
     EXPECT_EQ(controls->frames(static_cast<int>(Speed::kFull))->table()->rowCount(),
@@ -70,11 +70,11 @@ TEST_P(AdvancedModeTest, ControlsLoadFromTheChipAndWriteOnlyTheEditedBits) {
     Channel()->child_sheet()->setCurrentIndex(0);
 
     // Zoom (Absolute) write-only, NTSC - 525/60 and PAL - 625/50, and 15 FPS in one SuperSpeed row.
-    controls->findChild<QCheckBox *>(QStringLiteral("ctl1234"))->setChecked(true);
-    controls->findChild<QCheckBox *>(QStringLiteral("ctl1144"))->setChecked(true);
-    controls->findChild<QCheckBox *>(QStringLiteral("ctl1145"))->setChecked(true);
+    controls->findChild<QCheckBox *>(QStringLiteral("zoomAbsoluteWrite"))->setChecked(true);
+    controls->findChild<QCheckBox *>(QStringLiteral("ntsc52560"))->setChecked(true);
+    controls->findChild<QCheckBox *>(QStringLiteral("pal62550"))->setChecked(true);
     controls->frames(static_cast<int>(Speed::kSuper))->table()->item(2, 4)->setText(QStringLiteral("15"));
-    ctl<QPushButton>(1282)->click();
+    ctl<QPushButton>("writeConfiguration")->click();
     ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
 
     ConfigRecord written = *ConfigRecord::FromImage(chip->record(), nullptr);
@@ -93,16 +93,16 @@ TEST_P(AdvancedModeTest, ControlsLoadFromTheChipAndWriteOnlyTheEditedBits) {
 TEST_P(AdvancedModeTest, BackToSimpleModeStoresOnlyNameAndBuffers) {
     const ConfigRecord original = VideoRecord(GetParam());
     auto chip = PlugWithRecord(original);
-    ctl<QPushButton>(1283)->click();
+    ctl<QPushButton>("readConfiguration")->click();
     SwitchMode();
-    Channel()->controls()->findChild<QCheckBox *>(QStringLiteral("ctl1234"))->setChecked(true);
+    Channel()->controls()->findChild<QCheckBox *>(QStringLiteral("zoomAbsoluteWrite"))->setChecked(true);
     prompts.confirm_answers.push_back(true); // drop the edit of the advanced page
     SwitchMode();
     EXPECT_EQ(prompts.confirmations.size(), 1u);
-    EXPECT_EQ(ModeButton()->text(), QStringLiteral("Switch to Adavanced Mode"));
+    EXPECT_EQ(ModeButton()->text().remove(QLatin1Char('&')), QStringLiteral("Switch to Advanced Mode"));
     EXPECT_EQ(Channel()->controls(), nullptr);
     EXPECT_EQ(Channel()->child_sheet()->count(), 1);
-    ctl<QPushButton>(1282)->click();
+    ctl<QPushButton>("writeConfiguration")->click();
     EXPECT_EQ(ChangedOffsets(ImageOf(original), chip->record()), (std::vector<std::size_t>{}));
 }
 
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, AdvancedModeTest, ::testing::Values(4064, 2768
 
 struct RangeEdit {
     const char *name;
-    int box;
+    const char *box; // object name
     const char *text;
     std::size_t offset; // in the control block
     int width;
@@ -128,18 +128,20 @@ TEST_P(RangeSettingsTest, EditedBoxLandsInItsField) {
     const RangeEdit &c = GetParam();
     const ConfigRecord original = VideoRecord(4064);
     auto chip = PlugWithRecord(original);
-    ctl<QPushButton>(1283)->click();
+    ctl<QPushButton>("readConfiguration")->click();
     sheet->SetActivePage(1);
     auto *channel = qobject_cast<ChannelConfig *>(sheet->Page(1));
-    channel->settings()->findChild<QPushButton *>(QStringLiteral("ctl1296"))->click();
-    if (c.box == 1069) {
-        channel->vid_settings()->findChild<QComboBox *>(QStringLiteral("ctl1069"))->setCurrentIndex(2);
+    channel->settings()->findChild<QPushButton *>(QStringLiteral("modeSwitch"))->click();
+    if (std::string(c.box) == "powerLineFrequency") {
+        channel->vid_settings()
+            ->findChild<QComboBox *>(QStringLiteral("powerLineFrequency"))
+            ->setCurrentIndex(2);
     } else {
-        QLineEdit *box = channel->findChild<QLineEdit *>(QStringLiteral("ctl%1").arg(c.box));
+        QLineEdit *box = channel->findChild<QLineEdit *>(QString::fromLatin1(c.box));
         ASSERT_NE(box, nullptr);
         box->setText(QString::fromLatin1(c.text));
     }
-    ctl<QPushButton>(1282)->click();
+    ctl<QPushButton>("writeConfiguration")->click();
     ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
     const std::size_t at = zq::record::ControlBlockOffset(original.layout(), 0) + c.offset;
     const ConfigRecord written = *ConfigRecord::FromImage(chip->record(), nullptr);
@@ -149,43 +151,50 @@ TEST_P(RangeSettingsTest, EditedBoxLandsInItsField) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, RangeSettingsTest,
-                         ::testing::Values(RangeEdit{"focus_default_4464", 1170, "4464", 32, 2, 4464},
-                                           RangeEdit{"pan_minimum", 1181, "-36000", 76 + 4 * 4, 4,
-                                                     static_cast<std::uint32_t>(-36000)},
-                                           RangeEdit{"white_balance_red_maximum", 1179, "4321", 226, 2, 4321},
-                                           RangeEdit{"roll_default", 1265, "-5", 124, 2, 0xFFFB},
-                                           RangeEdit{"power_line_60hz", 1069, "", 249, 1, 2}),
-                         [](const auto &test_case) { return std::string(test_case.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Fields, RangeSettingsTest,
+    ::testing::Values(RangeEdit{"focus_default_4464", "focusAbsoluteDefault", "4464", 32, 2, 4464},
+                      RangeEdit{"pan_minimum", "panAbsoluteMin", "-36000", 76 + 4 * 4, 4,
+                                static_cast<std::uint32_t>(-36000)},
+                      RangeEdit{"white_balance_red_maximum", "whiteBalanceRedMax", "4321", 226, 2, 4321},
+                      RangeEdit{"roll_default", "rollAbsoluteDefault", "-5", 124, 2, 0xFFFB},
+                      RangeEdit{"power_line_60hz", "powerLineFrequency", "", 249, 1, 2}),
+    [](const auto &test_case) { return std::string(test_case.param.name); });
 
 TEST_F(GeneralConfigFixture, FreshCameraPageShowsStartValues) {
     CamSettings page(0);
-    const std::pair<int, const char *> expected[] = {{1167, "10000"},  {1102, "10000"}, {1168, "10000"},
-                                                     {1169, "100000"}, {1170, "50"},    {1105, "10"},
-                                                     {1171, "10"},     {1172, "100"}};
+    const std::pair<const char *, const char *> expected[] = {{"exposureTimeAbsoluteDefault", "10000"},
+                                                              {"exposureTimeAbsoluteSteps", "10000"},
+                                                              {"exposureTimeAbsoluteMin", "10000"},
+                                                              {"exposureTimeAbsoluteMax", "100000"},
+                                                              {"focusAbsoluteDefault", "50"},
+                                                              {"focusAbsoluteSteps", "10"},
+                                                              {"focusAbsoluteMin", "10"},
+                                                              {"focusAbsoluteMax", "100"}};
     for (const auto &[id, text] : expected) {
-        EXPECT_EQ(page.findChild<QLineEdit *>(QStringLiteral("ctl%1").arg(id))->text(),
-                  QString::fromLatin1(text))
+        EXPECT_EQ(page.findChild<QLineEdit *>(QString::fromLatin1(id))->text(), QString::fromLatin1(text))
             << id;
     }
     VidSettings vid(0);
-    EXPECT_EQ(vid.findChild<QComboBox *>(QStringLiteral("ctl1069"))->currentText(), QStringLiteral("50Hz"));
+    EXPECT_EQ(vid.findChild<QComboBox *>(QStringLiteral("powerLineFrequency"))->currentText(),
+              QStringLiteral("50Hz"));
 }
 
 TEST_F(GeneralConfigFixture, FocusAbsoluteReadTakesTheFocusAutoState) {
     ConfigRecord record = VideoRecord(4064);
     auto chip = PlugWithRecord(record);
-    ctl<QPushButton>(1283)->click();
+    ctl<QPushButton>("readConfiguration")->click();
     sheet->SetActivePage(1);
     auto *channel = qobject_cast<ChannelConfig *>(sheet->Page(1));
-    channel->settings()->findChild<QPushButton *>(QStringLiteral("ctl1296"))->click();
+    channel->settings()->findChild<QPushButton *>(QStringLiteral("modeSwitch"))->click();
     channel->controls()
-        ->findChild<QCheckBox *>(QStringLiteral("ctl1099"))
+        ->findChild<QCheckBox *>(QStringLiteral("focusAbsoluteRead"))
         ->setChecked(true); // Focus (Absolute) Read
-    ctl<QPushButton>(1282)->click();
-    ctl<QPushButton>(1283)->click();
-    EXPECT_FALSE(channel->controls()->findChild<QCheckBox *>(QStringLiteral("ctl1099"))->isChecked());
-    EXPECT_FALSE(channel->controls()->findChild<QCheckBox *>(QStringLiteral("ctl1123"))->isChecked());
+    ctl<QPushButton>("writeConfiguration")->click();
+    ctl<QPushButton>("readConfiguration")->click();
+    EXPECT_FALSE(
+        channel->controls()->findChild<QCheckBox *>(QStringLiteral("focusAbsoluteRead"))->isChecked());
+    EXPECT_FALSE(channel->controls()->findChild<QCheckBox *>(QStringLiteral("focusAutoRead"))->isChecked());
 }
 
 } // namespace

@@ -44,19 +44,19 @@ protected:
 };
 
 TEST_F(AuxiliaryCameraTest, ReadWithoutAnyVideoDeviceIsACommunicationError) {
-    ctl<QPushButton>(1283)->click();
+    ctl<QPushButton>("readConfiguration")->click();
     EXPECT_TRUE(Shown(kCommError, QStringLiteral("Read Configuration")));
     EXPECT_FALSE(Shown(kNotPresent, QStringLiteral("Read Configuration")));
-    EXPECT_FALSE(ctl<QCheckBox>(1330)->isEnabled());
+    EXPECT_FALSE(ctl<QCheckBox>("auxiliaryInterface")->isEnabled());
     EXPECT_NE(ReadText(TracePath()).find("ERROR: Unable to create class enumerator 1.\n"), std::string::npos);
 }
 
 TEST_F(AuxiliaryCameraTest, ReadWithTheCameraOffersTheAuxiliaryInterface) {
     PlugCamera();
-    ctl<QPushButton>(1283)->click();
+    ctl<QPushButton>("readConfiguration")->click();
     EXPECT_TRUE(Shown(kNotPresent, QStringLiteral("Read Configuration")));
     EXPECT_FALSE(Shown(kCommError, QStringLiteral("Read Configuration")));
-    EXPECT_TRUE(ctl<QCheckBox>(1330)->isEnabled());
+    EXPECT_TRUE(ctl<QCheckBox>("auxiliaryInterface")->isEnabled());
     EXPECT_TRUE(CameraGot(UVC_GET_INFO, {UVC_CONTROL_CAP_GET | UVC_CONTROL_CAP_SET}));
     EXPECT_FALSE(camera->configuration_up()); // a probe never switches
     const std::string trace = ReadText(TracePath());
@@ -73,10 +73,10 @@ TEST_F(AuxiliaryCameraTest, ReadWithTheCameraOffersTheAuxiliaryInterface) {
 // waits, and its retries (at most ten, one second apart) bound the wait.
 TEST_F(AuxiliaryCameraTest, SwitchingOnBringsTheChipUpAndReadsIt) {
     PlugCamera();
-    ctl<QPushButton>(1283)->click();
-    ASSERT_TRUE(ctl<QCheckBox>(1330)->isEnabled());
+    ctl<QPushButton>("readConfiguration")->click();
+    ASSERT_TRUE(ctl<QCheckBox>("auxiliaryInterface")->isEnabled());
     EXPECT_FALSE(general->controls_enabled());
-    ctl<QCheckBox>(1330)->click();
+    ctl<QCheckBox>("auxiliaryInterface")->click();
     EXPECT_TRUE(CameraGot(UVC_SET_CUR, {131}));
     auto *panel = general->findChild<QWidget *>(QStringLiteral("auxWait"));
     ASSERT_NE(panel, nullptr);
@@ -86,11 +86,11 @@ TEST_F(AuxiliaryCameraTest, SwitchingOnBringsTheChipUpAndReadsIt) {
     EXPECT_TRUE(StatusText().contains(QStringLiteral("configuration interface is up")))
         << StatusText().toStdString();
     EXPECT_TRUE(camera->configuration_up());
-    EXPECT_TRUE(Records().has_active());
+    EXPECT_TRUE(store().has_record());
     EXPECT_TRUE(general->controls_enabled());
-    EXPECT_EQ(ctl<QLineEdit>(1249)->text(), QStringLiteral("0x0D"));
-    EXPECT_EQ(ctl<QLineEdit>(1103)->text(), QStringLiteral("9"));
-    EXPECT_EQ(ctl<QComboBox>(1074)->currentText(), QStringLiteral("1MHZ"));
+    EXPECT_EQ(ctl<QLineEdit>("i2cAddress")->text(), QStringLiteral("0x0D"));
+    EXPECT_EQ(ctl<QLineEdit>("interruptInterval")->text(), QStringLiteral("9"));
+    EXPECT_EQ(ctl<QComboBox>("i2cSpeed")->currentText(), QStringLiteral("1MHZ"));
     EXPECT_NE(ReadText(TracePath()).find("KsProperty success\nset xu.\n"), std::string::npos);
 }
 

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "configurator/device/record_store.h"
+#include "configurator/window/field_marks.h"
 #include "tests/configurator/orvane_test_support.h"
 
 namespace orvanetest {
@@ -16,13 +17,13 @@ namespace {
 class AuxiliaryInterfaceTest : public GeneralConfigFixture {
 protected:
     void Click(bool checked) {
-        ctl<QCheckBox>(1330)->setChecked(checked);
+        ctl<QCheckBox>("auxiliaryInterface")->setChecked(checked);
         general->OnAuxiliaryInterfaceClicked();
     }
     // The switch as a person uses it once the probe has offered it.
     void SwitchOnByClick() {
-        ctl<QCheckBox>(1330)->setEnabled(true);
-        ctl<QCheckBox>(1330)->click();
+        ctl<QCheckBox>("auxiliaryInterface")->setEnabled(true);
+        ctl<QCheckBox>("auxiliaryInterface")->click();
     }
     bool Waiting() {
         auto *panel = general->findChild<QWidget *>(QStringLiteral("auxWait"));
@@ -38,26 +39,26 @@ TEST_F(AuxiliaryInterfaceTest, OnWithReachableChipEnablesThePageWithIntervalNine
     PlugWithRecord(SampleRecord(4064, 1));
     Click(true);
     EXPECT_TRUE(general->controls_enabled());
-    EXPECT_EQ(ctl<QLineEdit>(1103)->text(), QStringLiteral("9"));
-    EXPECT_TRUE(ctl<QWidget>(1282)->isEnabled());
+    EXPECT_EQ(ctl<QLineEdit>("interruptInterval")->text(), QStringLiteral("9"));
+    EXPECT_TRUE(ctl<QWidget>("writeConfiguration")->isEnabled());
     EXPECT_TRUE(prompts.messages.empty());
 }
 
 TEST_F(AuxiliaryInterfaceTest, OffDisablesInterruptAndI2cControls) {
     PlugWithRecord(SampleRecord(4064, 1));
-    ctl<QPushButton>(1283)->click();
+    ctl<QPushButton>("readConfiguration")->click();
     ASSERT_TRUE(general->controls_enabled());
     Click(false);
     EXPECT_FALSE(general->controls_enabled());
-    EXPECT_EQ(ctl<QLineEdit>(1103)->text(), QStringLiteral("0"));
-    for (int id : {1103, 1074, 1249, 1251})
+    EXPECT_EQ(ctl<QLineEdit>("interruptInterval")->text(), QStringLiteral("0"));
+    for (const char *id : {"interruptInterval", "i2cSpeed", "i2cAddress", "interruptEnabled"})
         EXPECT_FALSE(ctl<QWidget>(id)->isEnabled()) << id;
-    EXPECT_TRUE(ctl<QWidget>(1014)->isEnabled());
+    EXPECT_TRUE(ctl<QWidget>("vendorId")->isEnabled());
 }
 
 TEST_F(AuxiliaryInterfaceTest, OffWithoutChipChangesNothing) {
     Click(false);
-    EXPECT_EQ(ctl<QLineEdit>(1103)->text(), QStringLiteral("9"));
+    EXPECT_EQ(ctl<QLineEdit>("interruptInterval")->text(), QString()); // as it started
     EXPECT_TRUE(prompts.messages.empty());
 }
 
@@ -67,18 +68,34 @@ TEST_F(AuxiliaryInterfaceTest, OnWaitsWithoutBlockingUntilTheChipAppears) {
     SwitchOnByClick();
     ASSERT_TRUE(Waiting()) << "the click returned only after the wait";
     EXPECT_TRUE(WaitText().contains(QStringLiteral("Waiting"))) << WaitText().toStdString();
-    EXPECT_FALSE(Records().has_active());
-    EXPECT_FALSE(ctl<QWidget>(1283)->isEnabled()); // the page is disabled while it waits
+    EXPECT_FALSE(store().has_record());
+    EXPECT_FALSE(ctl<QWidget>("readConfiguration")->isEnabled()); // the page is disabled while it waits
     PlugWithRecord(SampleRecord(4064, 1));
     QTRY_VERIFY_WITH_TIMEOUT(general->controls_enabled(), 60000);
     EXPECT_FALSE(Waiting());
-    EXPECT_EQ(ctl<QLineEdit>(1249)->text(), QStringLiteral("0x0D"));
-    EXPECT_EQ(ctl<QLineEdit>(1103)->text(), QStringLiteral("9"));
-    EXPECT_EQ(ctl<QComboBox>(1074)->currentText(), QStringLiteral("1MHZ"));
-    EXPECT_TRUE(Records().has_active());
+    EXPECT_EQ(ctl<QLineEdit>("i2cAddress")->text(), QStringLiteral("0x0D"));
+    EXPECT_EQ(ctl<QLineEdit>("interruptInterval")->text(), QStringLiteral("9"));
+    EXPECT_EQ(ctl<QComboBox>("i2cSpeed")->currentText(), QStringLiteral("1MHZ"));
+    EXPECT_TRUE(store().has_record());
     EXPECT_TRUE(StatusText().contains(QStringLiteral("configuration interface is up")))
         << StatusText().toStdString();
     EXPECT_TRUE(prompts.messages.empty());
+    // The values the switch set are marked as the program's, with the reason, and the review of
+    // the next write names them.
+    for (const char *name : {"i2cAddress", "interruptInterval", "i2cSpeed"}) {
+        QWidget *field = ctl<QWidget>(name);
+        EXPECT_TRUE(window->marks().IsMarked(field)) << name;
+        EXPECT_TRUE(field->toolTip().contains(
+            QStringLiteral("Set by orvane: the Auxiliary Interface switch brought the interface up.")))
+            << name << ": " << field->toolTip().toStdString();
+    }
+    ClickWrite();
+    ASSERT_EQ(prompts.reviews.size(), 1u);
+    EXPECT_TRUE(prompts.reviews[0].changes.contains(
+        QStringLiteral("General Config | I2C Address | 0x42 | 0x0D | set by orvane: the Auxiliary Interface "
+                       "switch brought the "
+                       "interface up")))
+        << prompts.reviews[0].changes.join(QStringLiteral("\n")).toStdString();
     // The request found no camera and said so in its trace.
     EXPECT_NE(ReadText(TracePath()).find("ERROR: Unable to set xu.\n"), std::string::npos);
 }
@@ -88,15 +105,15 @@ TEST_F(AuxiliaryInterfaceTest, WaitCanBeCancelled) {
     ASSERT_TRUE(Waiting());
     Child<QPushButton>(general, QStringLiteral("auxWaitCancel"))->click();
     EXPECT_FALSE(Waiting());
-    EXPECT_FALSE(ctl<QCheckBox>(1330)->isChecked());
-    EXPECT_TRUE(ctl<QWidget>(1283)->isEnabled()); // back to where it started
-    EXPECT_TRUE(ctl<QWidget>(1291)->isEnabled());
-    EXPECT_FALSE(ctl<QWidget>(1282)->isEnabled());
+    EXPECT_FALSE(ctl<QCheckBox>("auxiliaryInterface")->isChecked());
+    EXPECT_TRUE(ctl<QWidget>("readConfiguration")->isEnabled()); // back to where it started
+    EXPECT_TRUE(ctl<QWidget>("readFromFile")->isEnabled());
+    EXPECT_FALSE(ctl<QWidget>("writeConfiguration")->isEnabled());
     EXPECT_TRUE(StatusText().contains(QStringLiteral("cancelled"))) << StatusText().toStdString();
     // A chip that turns up later is not read behind the user's back.
     PlugWithRecord(SampleRecord(4064, 1));
     QTest::qWait(2500);
-    EXPECT_FALSE(Records().has_active());
+    EXPECT_FALSE(store().has_record());
 }
 
 TEST_F(AuxiliaryInterfaceTest, GivingUpIsReported) {
@@ -107,8 +124,8 @@ TEST_F(AuxiliaryInterfaceTest, GivingUpIsReported) {
     EXPECT_EQ(prompts.messages[0].text,
               QStringLiteral("The chip's configuration interface did not come up after 10 attempts."));
     EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Auxiliary Interface"));
-    EXPECT_FALSE(ctl<QCheckBox>(1330)->isChecked());
-    EXPECT_TRUE(ctl<QWidget>(1283)->isEnabled());
+    EXPECT_FALSE(ctl<QCheckBox>("auxiliaryInterface")->isChecked());
+    EXPECT_TRUE(ctl<QWidget>("readConfiguration")->isEnabled());
 }
 
 } // namespace

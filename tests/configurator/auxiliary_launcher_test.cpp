@@ -45,8 +45,8 @@ TEST_F(AuxiliaryLauncherCamera, SwitchingOnShowsTheChipsRecord) {
     ClickRead();
     ASSERT_TRUE(Shown(kNotPresent, QStringLiteral("Read Configuration")));
     EXPECT_FALSE(general->controls_enabled());
-    EXPECT_NE(ctl<QLineEdit>(1023)->text(), QStringLiteral("ZQ0001"));
-    QCheckBox *aux = ctl<QCheckBox>(1330);
+    EXPECT_NE(ctl<QLineEdit>("serialNumber")->text(), QStringLiteral("ZQ0001"));
+    QCheckBox *aux = ctl<QCheckBox>("auxiliaryInterface");
     ASSERT_TRUE(aux->isEnabled());
 
     aux->click();
@@ -58,14 +58,15 @@ TEST_F(AuxiliaryLauncherCamera, SwitchingOnShowsTheChipsRecord) {
     const auto record = zq::record::ConfigRecord::FromImage(image, nullptr);
     ASSERT_TRUE(record.has_value());
     using zq::record::StringSlot;
-    EXPECT_EQ(ctl<QLineEdit>(1014)->text(), QString::asprintf("0x%04X", zq::record::VendorId(*record)));
-    EXPECT_EQ(ctl<QLineEdit>(1015)->text(), QString::asprintf("0x%04X", zq::record::ProductId(*record)));
-    EXPECT_EQ(ctl<QLineEdit>(1021)->text().toStdString(),
+    EXPECT_EQ(ctl<QLineEdit>("vendorId")->text(), QString::asprintf("0x%04X", zq::record::VendorId(*record)));
+    EXPECT_EQ(ctl<QLineEdit>("productId")->text(),
+              QString::asprintf("0x%04X", zq::record::ProductId(*record)));
+    EXPECT_EQ(ctl<QLineEdit>("manufacturer")->text().toStdString(),
               zq::record::GetStringDescriptorUtf8(*record, StringSlot::kManufacturer));
-    EXPECT_EQ(ctl<QLineEdit>(1022)->text().toStdString(),
+    EXPECT_EQ(ctl<QLineEdit>("description")->text().toStdString(),
               zq::record::GetStringDescriptorUtf8(*record, StringSlot::kProduct));
     // The launcher's first chip.
-    EXPECT_EQ(ctl<QLineEdit>(1023)->text(), QStringLiteral("ZQ0001"));
+    EXPECT_EQ(ctl<QLineEdit>("serialNumber")->text(), QStringLiteral("ZQ0001"));
     EXPECT_EQ(zq::record::GetStringDescriptorUtf8(*record, StringSlot::kSerialNumber), "ZQ0001");
 }
 

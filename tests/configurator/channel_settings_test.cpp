@@ -23,8 +23,8 @@ protected:
         EXPECT_NE(page, nullptr);
         return page->settings();
     }
-    QComboBox *List(int channel, int id) {
-        return Settings(channel)->findChild<QComboBox *>(QStringLiteral("ctl%1").arg(id));
+    QComboBox *List(int channel, const char *id) {
+        return Settings(channel)->findChild<QComboBox *>(QString::fromLatin1(id));
     }
     static void Pick(QComboBox *list, int index) {
         list->setCurrentIndex(index);
@@ -37,12 +37,12 @@ TEST_F(ChannelSettingsTest, LoadsNameAndBufferSizes) {
     std::string error;
     zq::record::PutStringDescriptorUtf8(record, zq::record::ChannelNameSlot(1), "Second", &error);
     PlugWithRecord(record);
-    ctl<QPushButton>(1283)->click();
+    ctl<QPushButton>("readConfiguration")->click();
     ASSERT_EQ(sheet->PageCount(), 3);
-    EXPECT_EQ(List(0, 1295)->currentText(), QStringLiteral("8K"));
-    EXPECT_EQ(List(0, 1294)->currentText(), QStringLiteral("16K"));
-    EXPECT_EQ(List(1, 1294)->currentText(), QStringLiteral("DISABLE"));
-    EXPECT_EQ(Settings(1)->findChild<QLineEdit *>(QStringLiteral("ctl1293"))->text(),
+    EXPECT_EQ(List(0, "fifoBuffer")->currentText(), QStringLiteral("8K"));
+    EXPECT_EQ(List(0, "burstBuffer")->currentText(), QStringLiteral("16K"));
+    EXPECT_EQ(List(1, "burstBuffer")->currentText(), QStringLiteral("DISABLE"));
+    EXPECT_EQ(Settings(1)->findChild<QLineEdit *>(QStringLiteral("channelDescription"))->text(),
               QStringLiteral("Second"));
 }
 
@@ -64,7 +64,7 @@ class BufferSettingsStartTest : public ChannelSettingsTest,
 TEST_P(BufferSettingsStartTest, PickingASizeOpensTheDialog) {
     const StartCase &c = GetParam();
     PlugWithRecord(SampleRecord(4064, c.channels));
-    ctl<QPushButton>(1283)->click();
+    ctl<QPushButton>("readConfiguration")->click();
     sheet->SetActivePage(1);
     int active_during_dialog = -1;
     std::array<int, 4> burst{}, fifo{};
@@ -77,12 +77,12 @@ TEST_P(BufferSettingsStartTest, PickingASizeOpensTheDialog) {
         }
         return 0;
     };
-    const int before = List(0, 1295)->currentIndex();
-    Pick(List(0, 1295), 4);
+    const int before = List(0, "fifoBuffer")->currentIndex();
+    Pick(List(0, "fifoBuffer"), 4);
     EXPECT_EQ(prompts.dialogs, (std::vector<QString>{QStringLiteral("Buffer Settings")}));
     EXPECT_EQ(active_during_dialog, 0);
     EXPECT_EQ(sheet->ActiveIndex(), 1);
-    EXPECT_EQ(List(0, 1295)->currentIndex(), before);
+    EXPECT_EQ(List(0, "fifoBuffer")->currentIndex(), before);
     EXPECT_EQ(burst, c.burst);
     EXPECT_EQ(fifo, c.fifo);
 }
@@ -110,28 +110,28 @@ class BufferSettingsApplyTest : public ChannelSettingsTest,
 TEST_P(BufferSettingsApplyTest, OkAppliesOnlyFullTotals) {
     const ApplyCase &c = GetParam();
     PlugWithRecord(SampleRecord(4064, 2));
-    ctl<QPushButton>(1283)->click();
+    ctl<QPushButton>("readConfiguration")->click();
     int total = -1;
     prompts.dialog_handler = [&](QDialog &dialog) {
         auto *page = dialog.findChild<BuffSettings *>();
-        page->findChild<QComboBox *>(QStringLiteral("ctl1297"))->setCurrentIndex(c.fifo0);
-        page->findChild<QComboBox *>(QStringLiteral("ctl1298"))->setCurrentIndex(c.fifo1);
-        total = page->findChild<QLineEdit *>(QStringLiteral("ctl1307"))->text().toInt();
+        page->findChild<QComboBox *>(QStringLiteral("fifoBuffer1"))->setCurrentIndex(c.fifo0);
+        page->findChild<QComboBox *>(QStringLiteral("fifoBuffer2"))->setCurrentIndex(c.fifo1);
+        total = page->findChild<QLineEdit *>(QStringLiteral("fifoTotal"))->text().toInt();
         return static_cast<int>(QDialog::Accepted);
     };
-    Pick(List(1, 1294), 1);
+    Pick(List(1, "burstBuffer"), 1);
     EXPECT_EQ(total, c.total);
     if (c.applied) {
         EXPECT_TRUE(prompts.messages.empty());
-        EXPECT_EQ(List(0, 1295)->currentIndex(), c.fifo0);
-        EXPECT_EQ(List(1, 1295)->currentIndex(), c.fifo1);
-        EXPECT_EQ(List(0, 1294)->currentIndex(), 3); // the dialog's starting burst selections
-        EXPECT_EQ(List(1, 1294)->currentIndex(), 3);
+        EXPECT_EQ(List(0, "fifoBuffer")->currentIndex(), c.fifo0);
+        EXPECT_EQ(List(1, "fifoBuffer")->currentIndex(), c.fifo1);
+        EXPECT_EQ(List(0, "burstBuffer")->currentIndex(), 3); // the dialog's starting burst selections
+        EXPECT_EQ(List(1, "burstBuffer")->currentIndex(), 3);
     } else {
         EXPECT_TRUE(Shown(QStringLiteral("Invalid Buffer settings, discarding the changes"),
                           QStringLiteral("Buffer Settings")));
-        EXPECT_EQ(List(0, 1295)->currentIndex(), 4);
-        EXPECT_EQ(List(1, 1295)->currentIndex(), 4);
+        EXPECT_EQ(List(0, "fifoBuffer")->currentIndex(), 4);
+        EXPECT_EQ(List(1, "fifoBuffer")->currentIndex(), 4);
     }
 }
 
@@ -144,32 +144,34 @@ INSTANTIATE_TEST_SUITE_P(Totals, BufferSettingsApplyTest,
 TEST_F(ChannelSettingsTest, ChannelCountChangeOpensBufferSettings) {
     ConfigRecord record = SampleRecord(4064, 4);
     PlugWithRecord(record);
-    ctl<QPushButton>(1283)->click();
+    ctl<QPushButton>("readConfiguration")->click();
     prompts.dialog_handler = [](QDialog &) { return static_cast<int>(QDialog::Accepted); };
-    auto *channels = ctl<QComboBox>(1051);
+    auto *channels = ctl<QComboBox>("channelConfig");
     channels->setCurrentIndex(1);
     emit channels->activated(1);
     EXPECT_EQ(prompts.dialogs, (std::vector<QString>{QStringLiteral("Buffer Settings")}));
-    EXPECT_EQ(List(0, 1295)->currentText(), QStringLiteral("8K"));
-    EXPECT_EQ(List(1, 1295)->currentText(), QStringLiteral("8K"));
+    EXPECT_EQ(List(0, "fifoBuffer")->currentText(), QStringLiteral("8K"));
+    EXPECT_EQ(List(1, "fifoBuffer")->currentText(), QStringLiteral("8K"));
 }
 
 // After a new allocation and a new name, the chip's record differs exactly in those fields.
 TEST_F(ChannelSettingsTest, WriteStoresNameAndBufferCodes) {
     const ConfigRecord original = SampleRecord(2768, 2);
     auto chip = PlugWithRecord(original);
-    ctl<QPushButton>(1283)->click();
+    ctl<QPushButton>("readConfiguration")->click();
     prompts.dialog_handler = [](QDialog &dialog) {
         auto *page = dialog.findChild<BuffSettings *>();
-        page->findChild<QComboBox *>(QStringLiteral("ctl1297"))->setCurrentIndex(6); // 12K
-        page->findChild<QComboBox *>(QStringLiteral("ctl1298"))->setCurrentIndex(2); // 4K
-        page->findChild<QComboBox *>(QStringLiteral("ctl1301"))->setCurrentIndex(4); // 16K
-        page->findChild<QComboBox *>(QStringLiteral("ctl1302"))->setCurrentIndex(0);
+        page->findChild<QComboBox *>(QStringLiteral("fifoBuffer1"))->setCurrentIndex(6);  // 12K
+        page->findChild<QComboBox *>(QStringLiteral("fifoBuffer2"))->setCurrentIndex(2);  // 4K
+        page->findChild<QComboBox *>(QStringLiteral("burstBuffer1"))->setCurrentIndex(4); // 16K
+        page->findChild<QComboBox *>(QStringLiteral("burstBuffer2"))->setCurrentIndex(0);
         return static_cast<int>(QDialog::Accepted);
     };
-    Pick(List(0, 1295), 1);
-    Settings(1)->findChild<QLineEdit *>(QStringLiteral("ctl1293"))->setText(QStringLiteral("Cam B"));
-    ctl<QPushButton>(1282)->click();
+    Pick(List(0, "fifoBuffer"), 1);
+    Settings(1)
+        ->findChild<QLineEdit *>(QStringLiteral("channelDescription"))
+        ->setText(QStringLiteral("Cam B"));
+    ctl<QPushButton>("writeConfiguration")->click();
     ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
     const std::vector<std::uint8_t> after = chip->record();
     const std::vector<std::uint8_t> before = ImageOf(original);

@@ -41,6 +41,15 @@ TEST_P(CommandLineTest, Parses) {
     EXPECT_EQ(line.output, c.output);
 }
 
+// One argument that is no option names the file opened at start-up.
+TEST(CommandLineFile, OneFileIsOpenedAtStartUp) {
+    EXPECT_EQ(ParseCommandLine({"cfg.json"}).file, std::optional<std::string>("cfg.json"));
+    EXPECT_EQ(ParseCommandLine({"-o", "out.bin", "cfg.bin"}).file, std::optional<std::string>("cfg.bin"));
+    EXPECT_EQ(ParseCommandLine({"/home/me/cfg.json"}).file, std::optional<std::string>("/home/me/cfg.json"));
+    EXPECT_EQ(ParseCommandLine({"/input", "a.bin"}).input, std::optional<std::string>("a.bin"));
+    EXPECT_FALSE(ParseCommandLine({"-i", "in.bin"}).file.has_value());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineTest,
     ::testing::Values(
@@ -55,12 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
              "unknown option '-I'"},
         Case{
             "output_without_name", {"-o"}, true, std::nullopt, std::nullopt, "option '-o' needs a file name"},
-        Case{"stray_argument",
-             {"x", "/o", "o.bin"},
+        Case{"second_file",
+             {"a.bin", "x", "/o", "o.bin"},
              false,
              std::nullopt,
              std::nullopt,
-             "unexpected argument 'x'"},
+             "unexpected argument 'x': only one file is opened at start-up"},
         Case{"lone_dash", {"-", "i"}, false, std::nullopt, std::nullopt, "unknown option '-'"},
         Case{"long_unknown", {"--verbose"}, false, std::nullopt, std::nullopt, "unknown option '--verbose'"}),
     [](const auto &test_case) { return std::string(test_case.param.name); });
@@ -98,7 +107,7 @@ TEST(CommandLineProgram, UnknownOptionIsAnErrorWithTheUsage) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("orvane: unknown option '--frobnicate'\n"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("Usage: orvane [OPTION]..."), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Usage: orvane [OPTION]... [FILE]"), std::string::npos) << run.err;
 }
 
 // The forms help2man reads: "Usage:" and option lines from --help, "<name> <version>" from
@@ -106,7 +115,9 @@ TEST(CommandLineProgram, UnknownOptionIsAnErrorWithTheUsage) {
 TEST(CommandLineProgram, HelpAndVersionForAManualPage) {
     const ProgramRun help = RunProgram("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: orvane [OPTION]...\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("Usage: orvane [OPTION]... [FILE]\n", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("With FILE, orvane opens\nthat file at start-up."), std::string::npos)
+        << help.out;
     for (const char *option : {"\n  -i FILE ", "\n  -o FILE ", "\n      --help ", "\n      --version "}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
@@ -114,6 +125,29 @@ TEST(CommandLineProgram, HelpAndVersionForAManualPage) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("orvane ", 0), 0u) << version.out;
     EXPECT_EQ(version.out.back(), '\n');
+}
+
+// "orvane FILE" opens the file once the window is up: the log tells the record it loaded.
+TEST(CommandLineProgram, FileGivenIsOpenedAtStartUp) {
+    char pattern[] = "/tmp/orvane-start-XXXXXX";
+    const std::filesystem::path dir = mkdtemp(pattern);
+    std::filesystem::create_directories(dir / "state");
+    std::filesystem::create_directories(dir / "run");
+    std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
+    std::vector<char> record(2768, 0);
+    record[0] = static_cast<char>(2768 & 0xFF);
+    record[1] = static_cast<char>(2768 >> 8);
+    std::ofstream(dir / "start.bin", std::ios::binary)
+        .write(record.data(), static_cast<std::streamsize>(record.size()));
+    const std::string command = "cd '" + dir.string() + "' && XDG_STATE_HOME='" + (dir / "state").string() +
+                                "' XDG_RUNTIME_DIR='" + (dir / "run").string() +
+                                "' QT_QPA_PLATFORM=offscreen timeout 6 '" ORVANE_PROGRAM
+                                "' start.bin > out 2> err";
+    std::system(command.c_str());
+    std::ifstream log(dir / "state" / "orvane" / "orvane.log");
+    const std::string text{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find("App struct size: 2768, size in file: 2768"), std::string::npos) << text;
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

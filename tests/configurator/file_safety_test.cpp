@@ -23,11 +23,14 @@ public:
     QString Path(const char *name) const { return QString::fromStdString((dir / name).string()); }
     void Save(const char *name) {
         prompts.file_answers.push_back(Path(name));
-        ctl<QPushButton>(1290)->click();
+        ctl<QPushButton>("saveToFile")->click();
     }
+    // Over a record shown, the file's summary is confirmed.
     void Load(const char *name) {
         prompts.file_answers.push_back(Path(name));
-        ctl<QPushButton>(1291)->click();
+        prompts.confirm_answers.assign(1, true);
+        ctl<QPushButton>("readFromFile")->click();
+        prompts.confirm_answers.clear();
     }
     QString LayoutShown() {
         auto *label = general->findChild<QLabel *>(QStringLiteral("recordLayout"));
@@ -38,21 +41,24 @@ public:
 TEST_F(FileSafetyTest, SaveWritesTheEditsOnScreen) {
     PlugWithRecord(SampleRecord(4064, 2));
     ClickRead();
-    Type(1014, QStringLiteral("0x1D6B"));
-    Type(Child<QLineEdit>(Channel(1)->settings(), QStringLiteral("ctl1293")), QStringLiteral("Second"));
+    Type("vendorId", QStringLiteral("0x1D6B"));
+    Type(Child<QLineEdit>(Channel(1)->settings(), QStringLiteral("channelDescription")),
+         QStringLiteral("Second"));
     Save("edited.bin");
     ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
     const auto saved = ConfigRecord::FromImage(ReadBytes(dir / "edited.bin"), nullptr);
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(zq::record::VendorId(*saved), 0x1D6B);
     EXPECT_EQ(zq::record::GetStringDescriptorUtf8(*saved, zq::record::ChannelNameSlot(1)), "Second");
-    EXPECT_FALSE(sheet->isWindowModified());
+    // The file holds the edits, the chip does not: the window still says so, and closing asks.
+    EXPECT_TRUE(sheet->isWindowModified());
+    EXPECT_TRUE(controller->HasUnsavedEdits());
 }
 
 TEST_F(FileSafetyTest, SaveRunsTheChecksOfAWrite) {
     PlugWithRecord(SampleRecord(4064, 1));
     ClickRead();
-    Type(1249, QStringLiteral("0x90"));
+    Type("i2cAddress", QStringLiteral("0x90"));
     Save("refused.bin");
     EXPECT_FALSE(std::filesystem::exists(dir / "refused.bin"));
     EXPECT_TRUE(
@@ -62,15 +68,15 @@ TEST_F(FileSafetyTest, SaveRunsTheChecksOfAWrite) {
 TEST_F(FileSafetyTest, FailedLoadLeavesRecordPagesAndEditsAsTheyWere) {
     PlugWithRecord(SampleRecord(2768, 2));
     ClickRead();
-    const std::vector<std::uint8_t> active = ImageOf(Records().active());
-    Type(1021, QStringLiteral("Edited"));
+    const std::vector<std::uint8_t> active = ImageOf(store().baseline());
+    Type("manufacturer", QStringLiteral("Edited"));
     WriteBytes(dir / "bad.bin", std::vector<std::uint8_t>(100, 0x42));
     prompts.unsaved_answers.push_back(UnsavedChoice::kDiscard);
     Load("bad.bin");
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Read From File"));
-    EXPECT_EQ(ImageOf(Records().active()), active);
-    EXPECT_EQ(ctl<QLineEdit>(1021)->text(), QStringLiteral("Edited"));
+    EXPECT_EQ(ImageOf(store().baseline()), active);
+    EXPECT_EQ(ctl<QLineEdit>("manufacturer")->text(), QStringLiteral("Edited"));
     EXPECT_EQ(sheet->PageCount(), 3);
     EXPECT_TRUE(sheet->isWindowModified());
     EXPECT_EQ(LayoutShown(), QStringLiteral("2768 bytes, legacy layout"));
@@ -80,14 +86,14 @@ TEST_F(FileSafetyTest, FailedLoadLeavesRecordPagesAndEditsAsTheyWere) {
 // reading, loading and the "Open By" choice is enabled.
 TEST_F(FileSafetyTest, FailedFirstLoadKeepsThePageClosed) {
     prompts.file_answers.push_back(std::nullopt);
-    ctl<QPushButton>(1291)->click();
+    ctl<QPushButton>("readFromFile")->click();
     WriteBytes(dir / "bad.bin", std::vector<std::uint8_t>{1, 2, 3});
     Load("bad.bin");
-    EXPECT_FALSE(ctl<QWidget>(1282)->isEnabled());
-    EXPECT_FALSE(ctl<QWidget>(1290)->isEnabled());
-    EXPECT_FALSE(ctl<QWidget>(1014)->isEnabled());
-    EXPECT_TRUE(ctl<QWidget>(1291)->isEnabled());
-    EXPECT_FALSE(Records().has_active());
+    EXPECT_FALSE(ctl<QWidget>("writeConfiguration")->isEnabled());
+    EXPECT_FALSE(ctl<QWidget>("saveToFile")->isEnabled());
+    EXPECT_FALSE(ctl<QWidget>("vendorId")->isEnabled());
+    EXPECT_TRUE(ctl<QWidget>("readFromFile")->isEnabled());
+    EXPECT_FALSE(store().has_record());
 }
 
 struct BadFile {
@@ -127,7 +133,7 @@ TEST_P(RefusedFileTest, RefusedWithTheReason) {
     EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Read From File"));
     EXPECT_TRUE(prompts.messages[0].detail.contains(QString::fromLatin1(GetParam().reason)))
         << prompts.messages[0].detail.toStdString();
-    EXPECT_FALSE(Records().has_active());
+    EXPECT_FALSE(store().has_record());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RefusedFileTest,
@@ -173,13 +179,15 @@ TEST_P(OtherLayoutTest, WritingTheOtherLayoutAsksFirst) {
     const ConfigRecord legacy = SampleRecord(2768, 1);
     WriteBytes(dir / "legacy.bin", ImageOf(legacy));
     Load("legacy.bin");
-    prompts.confirm_answers.push_back(GetParam().answer);
+    // The review calls the layout out before anything is written; its answer decides.
+    prompts.review_answers.push_back(GetParam().answer);
     ClickWrite();
-    ASSERT_EQ(prompts.confirmations.size(), 1u);
-    EXPECT_EQ(prompts.confirmations[0].caption, QStringLiteral("Write Configuration"));
-    EXPECT_TRUE(prompts.confirmations[0].text.contains(QStringLiteral("4064")))
-        << prompts.confirmations[0].text.toStdString();
-    EXPECT_TRUE(prompts.confirmations[0].text.contains(QStringLiteral("2768")));
+    ASSERT_EQ(prompts.reviews.size(), 1u);
+    const QString callouts = prompts.reviews[0].callouts.join(QStringLiteral(" "));
+    EXPECT_TRUE(
+        callouts.contains(QStringLiteral("Layout: the chip holds a 4064-byte record (current layout); a "
+                                         "2768-byte record (legacy layout) is written.")))
+        << callouts.toStdString();
     // The chip keeps its 4064-byte buffer; a legacy record fills its first 2768 bytes.
     const std::vector<std::uint8_t> expected = GetParam().answer ? ImageOf(legacy) : ImageOf(on_chip);
     const std::vector<std::uint8_t> stored = chip->record();
@@ -200,6 +208,8 @@ TEST_F(FileSafetyTest, WritingTheSameLayoutDoesNotAsk) {
     Load("legacy.bin");
     ClickWrite();
     EXPECT_TRUE(prompts.confirmations.empty());
+    ASSERT_EQ(prompts.reviews.size(), 1u);
+    EXPECT_FALSE(prompts.reviews[0].callouts.join(QString()).contains(QStringLiteral("Layout:")));
     const std::vector<std::uint8_t> stored = chip->record();
     EXPECT_EQ(std::vector<std::uint8_t>(stored.begin(), stored.begin() + 2768),
               ImageOf(SampleRecord(2768, 2)));

@@ -24,7 +24,7 @@ struct ReadCase {
     const char *name;
     std::uint16_t length;
     int channels;
-    bool by_serial;
+    bool picked; // chosen in the chip list rather than the only chip
 };
 
 void PrintTo(const ReadCase &c, std::ostream *out) {
@@ -36,36 +36,35 @@ class GeneralConfigReadTest : public GeneralConfigFixture, public ::testing::Wit
 TEST_P(GeneralConfigReadTest, ShowsTheChipsValues) {
     const ReadCase &c = GetParam();
     PlugWithRecord(SampleRecord(c.length, c.channels));
-    if (c.by_serial) {
-        ctl<QRadioButton>(1333)->click();
-        SetText(1334, QStringLiteral("ZQ0001"));
-    }
-    ctl<QPushButton>(1283)->click();
-    ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
-    EXPECT_EQ(ctl<QLineEdit>(1014)->text(), QStringLiteral("0x4030"));
-    EXPECT_EQ(ctl<QLineEdit>(1015)->text(), QString::asprintf("0x%04X", 0x1230 + c.channels));
-    EXPECT_EQ(ctl<QLineEdit>(1021)->text(), QStringLiteral("Acme"));
-    EXPECT_EQ(ctl<QLineEdit>(1022)->text(), QStringLiteral("Acme Bridge"));
-    EXPECT_EQ(ctl<QLineEdit>(1023)->text(), QStringLiteral("SN0042"));
-    EXPECT_TRUE(ctl<QRadioButton>(1028)->isChecked());
-    EXPECT_EQ(ctl<QLineEdit>(1012)->text(), QStringLiteral("112"));
-    EXPECT_EQ(ctl<QLineEdit>(1013)->text(), QStringLiteral("100"));
-    EXPECT_EQ(ctl<QLabel>(1321)->text(), QStringLiteral("896mA"));
-    EXPECT_EQ(ctl<QLabel>(1322)->text(), QStringLiteral("200mA"));
-    EXPECT_FALSE(ctl<QLabel>(1321)->isHidden());
-    EXPECT_EQ(ctl<QComboBox>(1049)->currentText(), QStringLiteral("66 MHz"));
-    EXPECT_EQ(ctl<QComboBox>(1067)->currentText(), QStringLiteral("600 Mode"));
-    EXPECT_EQ(ctl<QComboBox>(1051)->currentIndex(), c.channels - 1);
+    if (c.picked)
+        PickChip(QStringLiteral("ZQ0001"));
+    ctl<QPushButton>("readConfiguration")->click();
+    ASSERT_TRUE(prompts.messages.empty())
+        << prompts.messages[0].text.toStdString() << ": " << prompts.messages[0].detail.toStdString();
+    EXPECT_EQ(ctl<QLineEdit>("vendorId")->text(), QStringLiteral("0x4030"));
+    EXPECT_EQ(ctl<QLineEdit>("productId")->text(), QString::asprintf("0x%04X", 0x1230 + c.channels));
+    EXPECT_EQ(ctl<QLineEdit>("manufacturer")->text(), QStringLiteral("Acme"));
+    EXPECT_EQ(ctl<QLineEdit>("description")->text(), QStringLiteral("Acme Bridge"));
+    EXPECT_EQ(ctl<QLineEdit>("serialNumber")->text(), QStringLiteral("SN0042"));
+    EXPECT_TRUE(ctl<QRadioButton>("busPowered")->isChecked());
+    EXPECT_EQ(ctl<QLineEdit>("maxPowerSuperSpeed")->text(), QStringLiteral("112"));
+    EXPECT_EQ(ctl<QLineEdit>("maxPowerHighSpeed")->text(), QStringLiteral("100"));
+    EXPECT_EQ(ctl<QLabel>("maxPowerSuperSpeedCurrent")->text(), QStringLiteral("896mA"));
+    EXPECT_EQ(ctl<QLabel>("maxPowerHighSpeedCurrent")->text(), QStringLiteral("200mA"));
+    EXPECT_FALSE(ctl<QLabel>("maxPowerSuperSpeedCurrent")->isHidden());
+    EXPECT_EQ(ctl<QComboBox>("fifoClock")->currentText(), QStringLiteral("66 MHz"));
+    EXPECT_EQ(ctl<QComboBox>("fifoMode")->currentText(), QStringLiteral("600 Mode"));
+    EXPECT_EQ(ctl<QComboBox>("channelConfig")->currentIndex(), c.channels - 1);
     EXPECT_EQ(sheet->PageCount(), c.channels + 1);
     EXPECT_EQ(sheet->Page(c.channels)->caption(), QStringLiteral("FIFO Channel %1").arg(c.channels));
-    EXPECT_EQ(ctl<QComboBox>(1074)->currentText(), QStringLiteral("400KHZ"));
-    EXPECT_EQ(ctl<QLineEdit>(1249)->text(), QStringLiteral("0x42"));
-    EXPECT_TRUE(ctl<QCheckBox>(1251)->isChecked());
-    EXPECT_EQ(ctl<QLineEdit>(1103)->text(), QStringLiteral("7"));
-    EXPECT_EQ(ctl<QLabel>(1313)->text(), QStringLiteral("ZQ-1.7.3"));
-    EXPECT_TRUE(ctl<QCheckBox>(1330)->isChecked());
-    EXPECT_TRUE(ctl<QWidget>(1282)->isEnabled());
-    EXPECT_EQ(Records().is_current_layout(), c.length == 4064);
+    EXPECT_EQ(ctl<QComboBox>("i2cSpeed")->currentText(), QStringLiteral("400KHZ"));
+    EXPECT_EQ(ctl<QLineEdit>("i2cAddress")->text(), QStringLiteral("0x42"));
+    EXPECT_TRUE(ctl<QCheckBox>("interruptEnabled")->isChecked());
+    EXPECT_EQ(ctl<QLineEdit>("interruptInterval")->text(), QStringLiteral("7"));
+    EXPECT_EQ(ctl<QLabel>("revision")->text(), QStringLiteral("ZQ-1.7.3"));
+    EXPECT_TRUE(ctl<QCheckBox>("auxiliaryInterface")->isChecked());
+    EXPECT_TRUE(ctl<QWidget>("writeConfiguration")->isEnabled());
+    EXPECT_EQ(store().is_current_layout(), c.length == 4064);
     const int app_size = c.length == 4064 ? 4064 : 2768;
     const std::string line =
         "App struct size: " + std::to_string(app_size) + ", size in device: " + std::to_string(c.length);
@@ -78,10 +77,10 @@ TEST_P(GeneralConfigReadTest, ShowsTheChipsValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, GeneralConfigReadTest,
-                         ::testing::Values(ReadCase{"current_by_index", 4064, 2, false},
-                                           ReadCase{"legacy_by_index", 2768, 1, false},
-                                           ReadCase{"current_by_serial", 4064, 4, true},
-                                           ReadCase{"legacy_by_serial", 2768, 2, true}),
+                         ::testing::Values(ReadCase{"current_only_chip", 4064, 2, false},
+                                           ReadCase{"legacy_only_chip", 2768, 1, false},
+                                           ReadCase{"current_picked", 4064, 4, true},
+                                           ReadCase{"legacy_picked", 2768, 2, true}),
                          [](const auto &test_case) { return std::string(test_case.param.name); });
 
 class GeneralConfigWriteTest : public GeneralConfigFixture,
@@ -90,12 +89,12 @@ class GeneralConfigWriteTest : public GeneralConfigFixture,
 TEST_P(GeneralConfigWriteTest, ChipRecordChangesOnlyInEditedFields) {
     const ConfigRecord original = SampleRecord(GetParam(), 2);
     auto chip = PlugWithRecord(original);
-    ctl<QPushButton>(1283)->click();
+    ctl<QPushButton>("readConfiguration")->click();
     ASSERT_TRUE(prompts.messages.empty());
-    SetText(1014, QStringLiteral("0x1D6B"));
-    SetText(1012, QStringLiteral("60"));
-    ctl<QComboBox>(1074)->setCurrentIndex(1); // "1MHZ"
-    ctl<QPushButton>(1282)->click();
+    SetText("vendorId", QStringLiteral("0x1D6B"));
+    SetText("maxPowerSuperSpeed", QStringLiteral("60"));
+    ctl<QComboBox>("i2cSpeed")->setCurrentIndex(1); // "1MHZ"
+    ctl<QPushButton>("writeConfiguration")->click();
     EXPECT_TRUE(prompts.messages.empty());
 
     const std::vector<std::uint8_t> before = ImageOf(original);
@@ -112,9 +111,9 @@ TEST_P(GeneralConfigWriteTest, ChipRecordChangesOnlyInEditedFields) {
 TEST_P(GeneralConfigWriteTest, InterruptSwitchWritesGpio2WithBit5Clear) {
     const ConfigRecord original = SampleRecord(GetParam(), 2);
     auto chip = PlugWithRecord(original);
-    ctl<QPushButton>(1283)->click();
-    ctl<QCheckBox>(1251)->click(); // "Interrupt Enabled" off
-    ctl<QPushButton>(1282)->click();
+    ctl<QPushButton>("readConfiguration")->click();
+    ctl<QCheckBox>("interruptEnabled")->click(); // "Interrupt Enabled" off
+    ctl<QPushButton>("writeConfiguration")->click();
     ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
     const std::vector<std::uint8_t> before = ImageOf(original);
     const std::vector<std::uint8_t> after = chip->record();
@@ -127,13 +126,13 @@ INSTANTIATE_TEST_SUITE_P(Layouts, GeneralConfigWriteTest, ::testing::Values(4064
 class GeneralConfigDeviceTest : public GeneralConfigFixture {};
 
 TEST_F(GeneralConfigDeviceTest, ReadFailureWithoutVideoDeviceShowsCommunicationError) {
-    ctl<QPushButton>(1283)->click();
+    ctl<QPushButton>("readConfiguration")->click();
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].text, kCommError);
     EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Read Configuration"));
-    EXPECT_FALSE(ctl<QWidget>(1282)->isEnabled());
-    EXPECT_FALSE(ctl<QWidget>(1330)->isEnabled());
-    EXPECT_FALSE(Records().has_active());
+    EXPECT_FALSE(ctl<QWidget>("writeConfiguration")->isEnabled());
+    EXPECT_FALSE(ctl<QWidget>("auxiliaryInterface")->isEnabled());
+    EXPECT_FALSE(store().has_record());
     EXPECT_NE(LogText().find(" ReadFromDevice: Could not open the device"), std::string::npos);
 }
 
@@ -143,11 +142,11 @@ TEST_F(GeneralConfigDeviceTest, OversizedChipRecordIsRefused) {
     image[0] = 4100 & 0xFF;
     image[1] = 4100 >> 8;
     plug_chip(1)->set_record(image);
-    ctl<QPushButton>(1283)->click();
+    ctl<QPushButton>("readConfiguration")->click();
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].text, kCommError);
-    EXPECT_FALSE(Records().has_active());
-    EXPECT_EQ(ctl<QLineEdit>(1021)->text(), QStringLiteral("Quor"));
+    EXPECT_FALSE(store().has_record());
+    EXPECT_EQ(ctl<QLineEdit>("manufacturer")->text(), QString()); // as it started
 }
 
 TEST_F(GeneralConfigDeviceTest, WriteWithoutRecordWritesNothing) {
@@ -164,9 +163,9 @@ TEST_F(GeneralConfigDeviceTest, AllocationCheckStopsTheWrite) {
     ConfigRecord record = SampleRecord(4064, 2);
     zq::record::SetFifoAlloc(record, 1, 2); // 4K + 4K of 16K
     auto chip = PlugWithRecord(record);
-    ctl<QPushButton>(1283)->click();
-    SetText(1014, QStringLiteral("0x1111"));
-    ctl<QPushButton>(1282)->click();
+    ctl<QPushButton>("readConfiguration")->click();
+    SetText("vendorId", QStringLiteral("0x1111"));
+    ctl<QPushButton>("writeConfiguration")->click();
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].text, QStringLiteral("FIFO total allocation not equal to 16K"));
     EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Channel"));
@@ -195,20 +194,20 @@ TEST_P(GeneralConfigChannelTest, ChannelCountMovesPagesAndProductId) {
     ConfigRecord record = SampleRecord(4064, 4);
     zq::record::SetProductId(record, 0x1234);
     PlugWithRecord(record);
-    ctl<QPushButton>(1283)->click();
+    ctl<QPushButton>("readConfiguration")->click();
     ASSERT_EQ(sheet->PageCount(), 5);
     if (c.fifo_mode >= 0) {
-        auto *mode = ctl<QComboBox>(1067);
+        auto *mode = ctl<QComboBox>("fifoMode");
         mode->setCurrentIndex(c.fifo_mode);
         emit mode->activated(c.fifo_mode);
     } else {
-        auto *channels = ctl<QComboBox>(1051);
+        auto *channels = ctl<QComboBox>("channelConfig");
         channels->setCurrentIndex(c.channel_index);
         emit channels->activated(c.channel_index);
     }
     EXPECT_EQ(sheet->PageCount(), c.pages);
-    EXPECT_EQ(ctl<QLineEdit>(1015)->text(), QString::fromLatin1(c.product));
-    EXPECT_EQ(ctl<QComboBox>(1051)->isEnabled(), c.list_enabled);
+    EXPECT_EQ(ctl<QLineEdit>("productId")->text(), QString::fromLatin1(c.product));
+    EXPECT_EQ(ctl<QComboBox>("channelConfig")->isEnabled(), c.list_enabled);
     EXPECT_EQ(sheet->ActiveIndex(), 0);
 }
 
@@ -222,17 +221,17 @@ TEST_F(GeneralConfigDeviceTest, RecordIn245ModeLocksTheChannelList) {
     ConfigRecord record = SampleRecord(4064, 1);
     zq::record::SetFifoMode(record, zq::record::FifoMode::k245Mode);
     PlugWithRecord(record);
-    ctl<QPushButton>(1283)->click();
-    EXPECT_EQ(ctl<QComboBox>(1067)->currentText(), QStringLiteral("245 Mode"));
-    EXPECT_FALSE(ctl<QComboBox>(1051)->isEnabled());
-    EXPECT_TRUE(ctl<QWidget>(1014)->isEnabled());
+    ctl<QPushButton>("readConfiguration")->click();
+    EXPECT_EQ(ctl<QComboBox>("fifoMode")->currentText(), QStringLiteral("245 Mode"));
+    EXPECT_FALSE(ctl<QComboBox>("channelConfig")->isEnabled());
+    EXPECT_TRUE(ctl<QWidget>("vendorId")->isEnabled());
 }
 
 TEST_F(GeneralConfigDeviceTest, BadProductIdLeavesPages) {
     PlugWithRecord(SampleRecord(4064, 4));
-    ctl<QPushButton>(1283)->click();
-    SetText(1015, QStringLiteral("1234"));
-    auto *channels = ctl<QComboBox>(1051);
+    ctl<QPushButton>("readConfiguration")->click();
+    SetText("productId", QStringLiteral("1234"));
+    auto *channels = ctl<QComboBox>("channelConfig");
     channels->setCurrentIndex(0);
     emit channels->activated(0);
     EXPECT_EQ(sheet->PageCount(), 5);

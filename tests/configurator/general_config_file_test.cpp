@@ -5,7 +5,6 @@
 #include <QPushButton>
 
 #include "configurator/device/record_store.h"
-#include "configurator/pages/record_transfer.h"
 #include "tests/configurator/orvane_test_support.h"
 
 namespace orvanetest {
@@ -16,39 +15,43 @@ using zq::record::ConfigRecord;
 class GeneralConfigFileTest : public GeneralConfigFixture {
 protected:
     QString Path(const char *name) const { return QString::fromStdString((dir / name).string()); }
+    // Over a record shown, the file's summary is confirmed.
     void LoadThroughDialog(const char *name) {
         prompts.file_answers.push_back(Path(name));
-        ctl<QPushButton>(1291)->click();
+        prompts.confirm_answers.assign(1, true);
+        ctl<QPushButton>("readFromFile")->click();
+        prompts.confirm_answers.clear();
     }
     void SaveThroughDialog(const char *name) {
         prompts.file_answers.push_back(Path(name));
-        ctl<QPushButton>(1290)->click();
+        ctl<QPushButton>("saveToFile")->click();
     }
 };
 
 TEST_F(GeneralConfigFileTest, LegacyRecordSavesAs2768BytesAndLoadsBackAsLegacy) {
     PlugWithRecord(SampleRecord(2768, 2));
-    ctl<QPushButton>(1283)->click();
-    ASSERT_FALSE(Records().is_current_layout());
+    ctl<QPushButton>("readConfiguration")->click();
+    ASSERT_FALSE(store().is_current_layout());
     SaveThroughDialog("legacy.bin");
     EXPECT_EQ(ReadBytes(dir / "legacy.bin"), ImageOf(SampleRecord(2768, 2)));
 
     WriteBytes(dir / "current.bin", ImageOf(SampleRecord(4064, 1)));
     LoadThroughDialog("current.bin");
-    ASSERT_TRUE(Records().is_current_layout());
+    ASSERT_TRUE(store().is_current_layout());
     LoadThroughDialog("legacy.bin");
-    EXPECT_FALSE(Records().is_current_layout());
-    EXPECT_EQ(Records().active().record_length(), 2768);
+    EXPECT_FALSE(store().is_current_layout());
+    EXPECT_EQ(store().baseline().record_length(), 2768);
     EXPECT_EQ(sheet->PageCount(), 3);
     EXPECT_NE(LogText().find("App struct size: 2768, size in file: 2768"), std::string::npos);
 }
 
 TEST_F(GeneralConfigFileTest, CurrentFileComesBackByteForByte) {
+    PlugWithRecord(SampleRecord(4064, 1)); // a chip to write to
     const std::vector<std::uint8_t> image = ImageOf(SampleRecord(4064, 4));
     WriteBytes(dir / "in.bin", image);
     LoadThroughDialog("in.bin");
-    EXPECT_EQ(ctl<QLineEdit>(1021)->text(), QStringLiteral("Acme"));
-    EXPECT_TRUE(ctl<QWidget>(1282)->isEnabled());
+    EXPECT_EQ(ctl<QLineEdit>("manufacturer")->text(), QStringLiteral("Acme"));
+    EXPECT_TRUE(ctl<QWidget>("writeConfiguration")->isEnabled());
     SaveThroughDialog("out.bin");
     EXPECT_EQ(ReadBytes(dir / "out.bin"), image);
     EXPECT_NE(LogText().find("App struct size: 4064, size in file: 4064"), std::string::npos);
@@ -80,7 +83,7 @@ class GeneralConfigRefusedFileTest : public GeneralConfigFileTest,
 TEST_P(GeneralConfigRefusedFileTest, LeavesEverythingAsItWas) {
     WriteBytes(dir / "good.bin", ImageOf(SampleRecord(2768, 2)));
     LoadThroughDialog("good.bin");
-    const std::vector<std::uint8_t> active = ImageOf(Records().active());
+    const std::vector<std::uint8_t> active = ImageOf(store().baseline());
     WriteBytes(dir / "bad.bin", GetParam().bytes);
     prompts.messages.clear();
     LoadThroughDialog("bad.bin");
@@ -88,9 +91,9 @@ TEST_P(GeneralConfigRefusedFileTest, LeavesEverythingAsItWas) {
     EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Read From File"));
     EXPECT_EQ(prompts.messages[0].text,
               QStringLiteral("The file is not a ZQ312 configuration record and was not loaded."));
-    EXPECT_EQ(ImageOf(Records().active()), active);
-    EXPECT_FALSE(Records().is_current_layout());
-    EXPECT_EQ(ctl<QLineEdit>(1021)->text(), QStringLiteral("Acme"));
+    EXPECT_EQ(ImageOf(store().baseline()), active);
+    EXPECT_FALSE(store().is_current_layout());
+    EXPECT_EQ(ctl<QLineEdit>("manufacturer")->text(), QStringLiteral("Acme"));
     EXPECT_EQ(sheet->PageCount(), 3);
 }
 
@@ -107,10 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
 // A cancelled "Read From File" gives the page no record and leaves saving closed; saving without
 // a record writes nothing.
 TEST_F(GeneralConfigFileTest, SaveWithoutRecordWritesNothing) {
-    ctl<QPushButton>(1291)->click();
+    ctl<QPushButton>("readFromFile")->click();
     ASSERT_EQ(prompts.file_dialogs, 1);
-    EXPECT_FALSE(ctl<QWidget>(1290)->isEnabled());
-    SaveToFile(general, Path("none.bin"));
+    EXPECT_FALSE(ctl<QWidget>("saveToFile")->isEnabled());
+    controller->Save(general, Path("none.bin"));
     EXPECT_FALSE(std::filesystem::exists(dir / "none.bin"));
     EXPECT_TRUE(Shown(QStringLiteral("No configuration has been read or loaded yet."),
                       QStringLiteral("Save To File")));
@@ -118,22 +121,20 @@ TEST_F(GeneralConfigFileTest, SaveWithoutRecordWritesNothing) {
 
 TEST_F(GeneralConfigFileTest, CommandLineNamesFilesWithoutDialogs) {
     WriteBytes(dir / "cfg.bin", ImageOf(SampleRecord(4064, 1)));
-    sheet->command_line_flag = true;
-    sheet->input_file = (dir / "cfg.bin").string();
-    sheet->output_file = (dir / "out.bin").string();
-    ctl<QPushButton>(1291)->click();
-    ctl<QPushButton>(1290)->click();
+    controller->SetCommandLineFiles(Path("cfg.bin"), Path("out.bin"));
+    ctl<QPushButton>("readFromFile")->click();
+    ctl<QPushButton>("saveToFile")->click();
     EXPECT_EQ(prompts.file_dialogs, 0);
     EXPECT_EQ(ReadBytes(dir / "out.bin"), ImageOf(SampleRecord(4064, 1)));
 }
 
-TEST_F(GeneralConfigFileTest, CommandLineWithoutNamesFailsQuietly) {
-    sheet->command_line_flag = true;
-    ctl<QPushButton>(1291)->click();
-    ctl<QPushButton>(1290)->click();
+TEST_F(GeneralConfigFileTest, CommandLineWithoutInputFailsQuietly) {
+    controller->SetCommandLineFiles(std::nullopt, Path("out.bin"));
+    ctl<QPushButton>("readFromFile")->click();
+    ctl<QPushButton>("saveToFile")->click();
     EXPECT_EQ(prompts.file_dialogs, 0);
-    EXPECT_FALSE(Records().has_active());
-    EXPECT_FALSE(ctl<QWidget>(1282)->isEnabled()); // nothing was loaded
+    EXPECT_FALSE(store().has_record());
+    EXPECT_FALSE(ctl<QWidget>("writeConfiguration")->isEnabled()); // nothing was loaded
 }
 
 } // namespace

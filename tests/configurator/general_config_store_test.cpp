@@ -2,6 +2,7 @@
 // The General Config page's store: the checks of the ID, I2C and number boxes, each of which stops
 // the whole write, and what reaches the chip.
 #include <ostream>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,7 +16,7 @@ using zq::record::ConfigRecord;
 
 struct StoreCase {
     const char *name;
-    int box;
+    const char *box; // object name
     const char *text;
     const char *message; // nullptr: no message
     const char *caption;
@@ -35,7 +36,7 @@ TEST_P(GeneralConfigStoreTest, ChecksAndStops) {
     const StoreCase &c = GetParam();
     auto chip = PlugWithRecord(SampleRecord(4064, 1));
     ClickRead();
-    SetText(1021, QStringLiteral("Changed"));
+    SetText("manufacturer", QStringLiteral("Changed"));
     SetText(c.box, QString::fromLatin1(c.text));
     prompts.messages.clear();
     ClickWrite();
@@ -58,26 +59,26 @@ TEST_P(GeneralConfigStoreTest, ChecksAndStops) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, GeneralConfigStoreTest,
     ::testing::Values(
-        StoreCase{"vendor_hex", 1014, "0x4031", nullptr, nullptr, 0x4031, 0x42, true},
-        StoreCase{"vendor_without_prefix", 1014, "4030", "ERROR. Vendor ID should be in hex format!",
+        StoreCase{"vendor_hex", "vendorId", "0x4031", nullptr, nullptr, 0x4031, 0x42, true},
+        StoreCase{"vendor_without_prefix", "vendorId", "4030", "ERROR. Vendor ID should be in hex format!",
                   "Vendor ID", 0x4030, 0x42, false},
-        StoreCase{"vendor_five_digits", 1014, "0x12345", "ERROR. Vendor ID should be have a 16-bit value!",
+        StoreCase{"vendor_five_digits", "vendorId", "0x12345", "ERROR. Vendor ID should have a 16-bit value!",
                   "Vendor ID", 0x4030, 0x42, false},
-        StoreCase{"product_not_hex", 1015, "0xZZ", "ERROR. Product ID should be in hex format!", "Product ID",
-                  0x4030, 0x42, false},
-        StoreCase{"product_too_long", 1015, "0x123456", "ERROR. Product ID should be have a 16-bit value!",
+        StoreCase{"product_not_hex", "productId", "0xZZ", "ERROR. Product ID should be in hex format!",
                   "Product ID", 0x4030, 0x42, false},
-        StoreCase{"i2c_not_hex", 1249, "12", "ERROR. I2C Addr should be in hex format!", "I2C Address",
-                  0x4030, 0x42, false},
-        StoreCase{"i2c_nine_bits", 1249, "0x100", "ERROR.  I2C Addr should be a 8-bit value!", " I2C Address",
-                  0x4030, 0x42, false},
-        StoreCase{"i2c_bit_seven", 1249, "0x90", "ERROR.  I2C Addr 8th Bit should be 0!", " I2C Address",
-                  0x4030, 0x42, false},
-        StoreCase{"i2c_valid", 1249, "0x0D", nullptr, nullptr, 0x4030, 0x0D, true}),
+        StoreCase{"product_too_long", "productId", "0x123456",
+                  "ERROR. Product ID should have a 16-bit value!", "Product ID", 0x4030, 0x42, false},
+        StoreCase{"i2c_not_hex", "i2cAddress", "12", "ERROR. I2C Addr should be in hex format!",
+                  "I2C Address", 0x4030, 0x42, false},
+        StoreCase{"i2c_nine_bits", "i2cAddress", "0x100", "ERROR.  I2C Addr should be a 8-bit value!",
+                  " I2C Address", 0x4030, 0x42, false},
+        StoreCase{"i2c_bit_seven", "i2cAddress", "0x90", "ERROR.  I2C Addr 8th Bit should be 0!",
+                  " I2C Address", 0x4030, 0x42, false},
+        StoreCase{"i2c_valid", "i2cAddress", "0x0D", nullptr, nullptr, 0x4030, 0x0D, true}),
     [](const auto &test_case) { return std::string(test_case.param.name); });
 
 struct RangeCase {
-    int box;
+    const char *box; // object name
     const char *text;
     const char *message;
 };
@@ -100,38 +101,39 @@ TEST_P(GeneralConfigRangeTest, NumericBoxesAreRangeChecked) {
     EXPECT_EQ(chip->record(), ImageOf(record));
 }
 
-INSTANTIATE_TEST_SUITE_P(Boxes, GeneralConfigRangeTest,
-                         ::testing::Values(RangeCase{1012, "256", "Enter an integer between 0 and 255."},
-                                           RangeCase{1013, "", "Enter an integer between 0 and 255."},
-                                           RangeCase{1103, "300", "Enter an integer between 0 and 31."},
-                                           RangeCase{1335, "128", "Enter an integer between 0 and 127."}));
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, GeneralConfigRangeTest,
+    ::testing::Values(RangeCase{"maxPowerSuperSpeed", "256", "Enter an integer between 0 and 255."},
+                      RangeCase{"maxPowerHighSpeed", "", "Enter an integer between 0 and 255."},
+                      RangeCase{"interruptInterval", "300", "Enter an integer between 0 and 31."},
+                      RangeCase{"maxPowerHighSpeed", "-1", "Enter an integer between 0 and 255."}));
 
 class GeneralConfigPageTest : public GeneralConfigFixture {};
 
 TEST_F(GeneralConfigPageTest, PowerLabelsFollowTyping) {
-    SetText(1012, QStringLiteral("60"));
-    SetText(1013, QStringLiteral("60"));
-    EXPECT_EQ(ctl<QLabel>(1321)->text(), QStringLiteral("480mA"));
-    EXPECT_EQ(ctl<QLabel>(1322)->text(), QStringLiteral("120mA"));
-    EXPECT_FALSE(ctl<QLabel>(1321)->isHidden());
+    SetText("maxPowerSuperSpeed", QStringLiteral("60"));
+    SetText("maxPowerHighSpeed", QStringLiteral("60"));
+    EXPECT_EQ(ctl<QLabel>("maxPowerSuperSpeedCurrent")->text(), QStringLiteral("480mA"));
+    EXPECT_EQ(ctl<QLabel>("maxPowerHighSpeedCurrent")->text(), QStringLiteral("120mA"));
+    EXPECT_FALSE(ctl<QLabel>("maxPowerSuperSpeedCurrent")->isHidden());
 }
 
-TEST_F(GeneralConfigPageTest, StartStateOffersOnlyReadingAndLoading) {
-    EXPECT_EQ(ctl<QLineEdit>(1014)->text(), QStringLiteral("0x4030"));
-    EXPECT_EQ(ctl<QLineEdit>(1015)->text(), QStringLiteral("0x1234"));
-    EXPECT_EQ(ctl<QLineEdit>(1021)->text(), QStringLiteral("Quor"));
-    EXPECT_EQ(ctl<QLineEdit>(1022)->text(), QStringLiteral("Quor Superspeed Video Bridge"));
-    EXPECT_EQ(ctl<QLineEdit>(1103)->text(), QStringLiteral("9"));
-    EXPECT_EQ(ctl<QComboBox>(1051)->currentText(), QStringLiteral("4 Channels"));
-    EXPECT_EQ(ctl<QComboBox>(1067)->currentText(), QStringLiteral("600 Mode"));
-    EXPECT_FALSE(ctl<QWidget>(1282)->isEnabled());
-    EXPECT_FALSE(ctl<QWidget>(1014)->isEnabled());
-    EXPECT_TRUE(ctl<QWidget>(1283)->isEnabled());
-    EXPECT_TRUE(ctl<QWidget>(1291)->isEnabled());
-    EXPECT_TRUE(ctl<QWidget>(1335)->isEnabled());
-    EXPECT_FALSE(ctl<QWidget>(1334)->isEnabled());
-    EXPECT_TRUE(ctl<QWidget>(1314)->isHidden());
-    EXPECT_TRUE(ctl<QLabel>(1313)->isHidden());
+// Before a record, no field shows a value no chip or file gave, and only choosing a chip, reading
+// and loading are offered.
+TEST_F(GeneralConfigPageTest, StartStateShowsNoValuesAndOffersOnlyReadingAndLoading) {
+    for (QLineEdit *box : general->findChildren<QLineEdit *>())
+        EXPECT_EQ(box->text(), QString()) << box->objectName().toStdString();
+    for (QComboBox *list : general->findChildren<QComboBox *>())
+        EXPECT_EQ(list->currentIndex(), -1) << list->objectName().toStdString();
+    for (QAbstractButton *button : general->findChildren<QAbstractButton *>())
+        EXPECT_FALSE(button->isChecked()) << button->objectName().toStdString();
+    EXPECT_FALSE(ctl<QWidget>("writeConfiguration")->isEnabled());
+    EXPECT_FALSE(ctl<QWidget>("vendorId")->isEnabled());
+    EXPECT_TRUE(ctl<QWidget>("readConfiguration")->isEnabled());
+    EXPECT_TRUE(ctl<QWidget>("readFromFile")->isEnabled());
+    EXPECT_TRUE(ctl<QWidget>("chipList")->isEnabled());
+    EXPECT_TRUE(ctl<QWidget>("gpio0Group")->isHidden());
+    EXPECT_TRUE(ctl<QLabel>("revision")->isHidden());
 }
 
 } // namespace

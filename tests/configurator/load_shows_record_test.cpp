@@ -34,7 +34,8 @@ protected:
     void LoadFile(const ConfigRecord &record) {
         WriteBytes(dir / "sparse.bin", ImageOf(record));
         prompts.file_answers.push_back(QString::fromStdString((dir / "sparse.bin").string()));
-        ctl<QPushButton>(1291)->click();
+        prompts.confirm_answers.assign(1, true); // the file's summary, over the record shown
+        ctl<QPushButton>("readFromFile")->click();
     }
     FrameInfo *SuperSpeed() { return Channel(0)->controls()->frames(static_cast<int>(Speed::kSuper)); }
 };
@@ -56,7 +57,7 @@ TEST_P(LoadShowsRecordTest, ZeroRowsShowEmptyCellsAndWriteAsZero) {
     EXPECT_EQ(table->item(1, 1)->text(), QStringLiteral("800"));
     EXPECT_EQ(table->item(1, 4)->text(), QString()); // no frame interval
     // FourCC 0 has no entry in the format list: the list shows none and names the code.
-    auto *format = SuperSpeed()->findChild<QComboBox *>(QStringLiteral("ctl1161"));
+    auto *format = SuperSpeed()->findChild<QComboBox *>(QStringLiteral("fourcc"));
     EXPECT_EQ(format->currentIndex(), -1);
     EXPECT_TRUE(format->placeholderText().contains(QStringLiteral("0x00000000")))
         << format->placeholderText().toStdString();
@@ -75,12 +76,13 @@ TEST_F(GeneralConfigFixture, UnlistedBurstCodeShowsNoEntry) {
     zq::record::SetBurstAlloc(odd, 1, 3);
     PlugWithRecord(SampleRecord(4064, 2));
     ClickRead();
-    auto *burst = Channel(1)->settings()->findChild<QComboBox *>(QStringLiteral("ctl1294"));
+    auto *burst = Channel(1)->settings()->findChild<QComboBox *>(QStringLiteral("burstBuffer"));
     ASSERT_EQ(burst->currentText(), QStringLiteral("DISABLE"));
     WriteBytes(dir / "odd.bin", ImageOf(odd));
     prompts.file_answers.push_back(QString::fromStdString((dir / "odd.bin").string()));
-    ctl<QPushButton>(1291)->click();
-    burst = Channel(1)->settings()->findChild<QComboBox *>(QStringLiteral("ctl1294"));
+    prompts.confirm_answers.push_back(true); // the file's summary, over the record shown
+    ctl<QPushButton>("readFromFile")->click();
+    burst = Channel(1)->settings()->findChild<QComboBox *>(QStringLiteral("burstBuffer"));
     EXPECT_EQ(burst->currentIndex(), -1);
     EXPECT_EQ(burst->placeholderText(), QStringLiteral("code 3"));
 }

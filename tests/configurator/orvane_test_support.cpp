@@ -6,18 +6,62 @@
 #include <fstream>
 #include <iterator>
 
-#include "configurator/device/record_store.h"
-#include "configurator/pages/channel_config.h"
-#include "configurator/pages/channel_settings.h"
-#include "configurator/pages/record_transfer.h"
-#include "testing/demo_record.h"
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
+
+#include "configurator/pages/channel_config.h"
+#include "configurator/pages/channel_settings.h"
+#include "testing/demo_record.h"
 
 namespace orvanetest {
 
 using zq::record::ConfigRecord;
+
+int RecordingPrompts::RunDialog(QDialog &dialog) {
+    dialogs.push_back(dialog.windowTitle());
+    if (dialog_observer)
+        dialog_observer(dialog);
+    if (auto *review = qobject_cast<ReviewDialog *>(&dialog)) {
+        Review shown;
+        shown.target = review->write_button()->text();
+        for (int p = 0; p < review->changes()->topLevelItemCount(); ++p) {
+            const QTreeWidgetItem *page = review->changes()->topLevelItem(p);
+            for (int f = 0; f < page->childCount(); ++f) {
+                const QTreeWidgetItem *row = page->child(f);
+                shown.changes << QStringList{page->text(0), row->text(0), row->text(1), row->text(2),
+                                             row->text(3)}
+                                     .join(QStringLiteral(" | "));
+            }
+        }
+        shown.callouts = review->callouts();
+        reviews.push_back(shown);
+        if (review_handler)
+            return review_handler(*review);
+        const bool write = review_answers.empty() || review_answers.front();
+        if (!review_answers.empty())
+            review_answers.pop_front();
+        if (write)
+            review->write_button()->click();
+        return review->result();
+    }
+    if (auto *problems = qobject_cast<ProblemListDialog *>(&dialog)) {
+        QStringList rows;
+        for (int r = 0; r < problems->list()->topLevelItemCount(); ++r) {
+            const QTreeWidgetItem *row = problems->list()->topLevelItem(r);
+            rows << QStringList{row->text(0), row->text(1), row->text(2)}.join(QStringLiteral(" | "));
+        }
+        problem_lists.push_back(rows);
+        const int choice = problem_choices.empty() ? -1 : problem_choices.front();
+        if (!problem_choices.empty())
+            problem_choices.pop_front();
+        if (choice >= 0)
+            problems->Choose(choice);
+        return problems->result();
+    }
+    return dialog_handler ? dialog_handler(dialog) : static_cast<int>(QDialog::Rejected);
+}
 
 void EnsureApplication() {
     static int argc = 1;
@@ -154,20 +198,17 @@ void GeneralConfigPage::OpenPage() {
     std::filesystem::current_path(dir);
     setenv("XDG_STATE_HOME", dir.c_str(), 1);
     logger = std::make_unique<CLogger>(dir, std::filesystem::path());
-    SetAppLogger(logger.get());
-    ResetRecords();
-    SetPrompts(&prompts);
-    sheet = new ConfigSheet(QStringLiteral("Orvane"), false);
-    ConfigSheet::SetMain(sheet);
-    general = new CommonConfig();
-    sheet->AddPage(general);
-    InstallEditGuards(*sheet);
+    controller = std::make_unique<RecordController>(prompts, *logger);
+    window = new OrvaneWindow(*controller);
+    sheet = window;
+    general = window->general();
 }
 
 void GeneralConfigPage::ClosePage() {
-    delete sheet;
-    SetPrompts(nullptr);
-    SetAppLogger(nullptr);
+    delete window;
+    window = nullptr;
+    sheet = nullptr;
+    controller.reset();
     logger.reset();
     std::filesystem::current_path(previous_dir);
     std::error_code ignored;
@@ -195,8 +236,8 @@ GeneralConfigFixture::PlugWithImage(const std::vector<std::uint8_t> &image) {
     return chip;
 }
 
-void GeneralConfigPage::SetText(int id, const QString &text) {
-    ctl<QLineEdit>(id)->setText(text);
+void GeneralConfigPage::SetText(const char *name, const QString &text) {
+    ctl<QLineEdit>(name)->setText(text);
 }
 
 void GeneralConfigPage::Type(QLineEdit *box, const QString &text) {
@@ -210,11 +251,24 @@ void GeneralConfigPage::Type(QLineEdit *box, const QString &text) {
     }
 }
 
+void GeneralConfigPage::PickChip(const QString &serial) {
+    controller->watcher().Refresh();
+    auto *list = ctl<QTreeWidget>("chipList");
+    ASSERT_NE(list, nullptr);
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        if (list->topLevelItem(row)->text(0) == serial) {
+            list->setCurrentItem(list->topLevelItem(row));
+            return;
+        }
+    }
+    ADD_FAILURE() << "no chip " << serial.toStdString() << " in the chip list";
+}
+
 void GeneralConfigPage::ClickRead() {
-    ctl<QPushButton>(1283)->click();
+    ctl<QPushButton>("readConfiguration")->click();
 }
 void GeneralConfigPage::ClickWrite() {
-    ctl<QPushButton>(1282)->click();
+    ctl<QPushButton>("writeConfiguration")->click();
 }
 
 QString GeneralConfigPage::StatusText() const {
@@ -230,7 +284,7 @@ void GeneralConfigPage::SwitchMode(int channel) {
     ChannelConfig *page = Channel(channel);
     ASSERT_NE(page, nullptr) << "channel " << channel;
     sheet->SetActivePage(channel + 1);
-    page->settings()->findChild<QPushButton *>(QStringLiteral("ctl1296"))->click();
+    page->settings()->findChild<QPushButton *>(QStringLiteral("modeSwitch"))->click();
 }
 
 std::filesystem::path GeneralConfigPage::TracePath() const {

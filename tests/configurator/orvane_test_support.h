@@ -22,8 +22,11 @@
 #include "config_record/config_record.h"
 #include "configurator/app/logger.h"
 #include "configurator/app/user_prompts.h"
+#include "configurator/device/record_controller.h"
+#include "configurator/dialogs/problem_list_dialog.h"
+#include "configurator/dialogs/review_dialog.h"
 #include "configurator/pages/common_config.h"
-#include "configurator/pages/config_sheet.h"
+#include "configurator/window/orvane_window.h"
 #include "tests/library/virtual_chip_fixture.h"
 
 class ChannelConfig;
@@ -73,13 +76,30 @@ public:
         confirm_answers.pop_front();
         return answer;
     }
+    // Answered from `choose_answers` (Cancel, -1, when it is empty).
+    int Choose(QWidget *, const QString &text, const QString &caption, const QStringList &choices) override {
+        choices_asked.push_back({text, caption});
+        choice_lists.push_back(choices);
+        if (choose_answers.empty())
+            return -1;
+        const int answer = choose_answers.front();
+        choose_answers.pop_front();
+        return answer;
+    }
     std::optional<QString> SaveFileName(QWidget *) override { return Next(); }
     std::optional<QString> OpenFileName(QWidget *) override { return Next(); }
-    // Modal dialogs: recorded by title and handed to `dialog_handler` (rejected without one).
-    int RunDialog(QDialog &dialog) override {
-        dialogs.push_back(dialog.windowTitle());
-        return dialog_handler ? dialog_handler(dialog) : 0;
-    }
+    // Modal dialogs, recorded by title. A write's review is recorded and handed to
+    // `review_handler`, or answered from `review_answers` (its Write button when empty); a
+    // problem list is recorded and answered from `problem_choices` (closed when empty); any other
+    // dialog goes to `dialog_handler` (rejected without one).
+    int RunDialog(QDialog &dialog) override;
+
+    // What a review showed: its changes as "page | field | before | after | note", and its callouts.
+    struct Review {
+        QStringList changes;
+        QStringList callouts;
+        QString target;
+    };
 
     std::vector<ShownMessage> messages;
     std::vector<AskedQuestion> unsaved_questions;
@@ -90,6 +110,16 @@ public:
     int file_dialogs = 0;
     std::vector<QString> dialogs;
     std::function<int(QDialog &)> dialog_handler;
+    std::vector<AskedQuestion> choices_asked;
+    std::vector<QStringList> choice_lists;
+    std::deque<int> choose_answers;
+    std::vector<Review> reviews;
+    std::deque<bool> review_answers;
+    std::function<int(ReviewDialog &)> review_handler;
+    // Sees every dialog first, as it opens (to take a picture of it).
+    std::function<void(QDialog &)> dialog_observer;
+    std::vector<QStringList> problem_lists; // each: "page | field | reason"
+    std::deque<int> problem_choices;        // the row to go to (-1: close)
 
 private:
     std::optional<QString> Next() {
@@ -128,25 +158,29 @@ std::string ReadText(const std::filesystem::path &path);
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path &path);
 void WriteBytes(const std::filesystem::path &path, const std::vector<std::uint8_t> &bytes);
 
-// The main sheet with its General Config page in a scratch working directory, with recording
-// prompts and a log; it plugs no chip, so it also serves programs run under zq312-virtual.
+// The main window with its controller in a scratch working directory, with recording prompts and a
+// log; it plugs no chip, so it also serves programs run under zq312-virtual.
 class GeneralConfigPage {
 public:
     void OpenPage();
     void ClosePage();
 
+    // The General Config page's control of that object name.
     template <typename W>
-    W *ctl(int id) {
-        W *widget = general->findChild<W *>(QStringLiteral("ctl%1").arg(id));
-        EXPECT_NE(widget, nullptr) << "control " << id;
+    W *ctl(const char *name) {
+        W *widget = general->findChild<W *>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << "control " << name;
         return widget;
     }
+    const RecordStore &store() const { return controller->store(); }
     std::string LogText() const { return ReadText(dir / "orvane.log"); }
     bool Shown(const QString &text, const QString &caption) const;
-    void SetText(int id, const QString &text);
+    void SetText(const char *name, const QString &text);
     // Types into a box as a person would: focus, select what is there, keys.
     static void Type(QLineEdit *box, const QString &text);
-    void Type(int id, const QString &text) { Type(ctl<QLineEdit>(id), text); }
+    void Type(const char *name, const QString &text) { Type(ctl<QLineEdit>(name), text); }
+    // Selects the chip with this serial number in the chip list, as a click on its row does.
+    void PickChip(const QString &serial);
     void ClickRead();  // General Config "Read Configuration"
     void ClickWrite(); // General Config "Write Configuration"
     // The main window's status line; empty when it has none.
@@ -167,7 +201,9 @@ public:
     std::filesystem::path previous_dir;
     std::unique_ptr<CLogger> logger;
     RecordingPrompts prompts;
-    ConfigSheet *sheet = nullptr;
+    std::unique_ptr<RecordController> controller;
+    OrvaneWindow *window = nullptr;
+    ConfigSheet *sheet = nullptr; // the window
     CommonConfig *general = nullptr;
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Every record page stands alone: built without a main window, it shows a record and stores it
-// back unchanged, and an edit of one of its controls changes only that control's field.
+// Every record page stands alone: built without a main window (with a controller that shows its
+// record on no pages), it shows a record and stores it back unchanged, and an edit of one of its
+// controls changes only that control's field.
 #include <QLineEdit>
 #include <functional>
 #include <memory>
@@ -20,7 +21,7 @@ using zq::record::ConfigRecord;
 
 struct PageCase {
     const char *name;
-    std::function<std::unique_ptr<CChildPropertyPage>()> make;
+    std::function<std::unique_ptr<CChildPropertyPage>(RecordController &)> make;
     std::function<QLineEdit *(CChildPropertyPage &)> box; // a box of the page
     const char *text;                                     // typed into it
     std::size_t offset; // where that lands in a current record (channel 2 for channel pages)
@@ -29,10 +30,8 @@ struct PageCase {
     std::size_t also = 0; // a second place a write of the field changes, if any
 };
 
-std::function<QLineEdit *(CChildPropertyPage &)> Box(int id) {
-    return [id](CChildPropertyPage &page) {
-        return page.findChild<QLineEdit *>(QStringLiteral("ctl%1").arg(id));
-    };
+std::function<QLineEdit *(CChildPropertyPage &)> Box(const char *id) {
+    return [id](CChildPropertyPage &page) { return page.findChild<QLineEdit *>(QString::fromLatin1(id)); };
 }
 
 void PrintTo(const PageCase &c, std::ostream *out) {
@@ -43,22 +42,34 @@ class PagesAloneTest : public ::testing::TestWithParam<PageCase> {
 protected:
     void SetUp() override {
         EnsureApplication();
-        ConfigSheet::SetMain(nullptr);
+        char pattern[] = "/tmp/orvane-pages-XXXXXX";
+        dir_ = mkdtemp(pattern);
+        logger_ = std::make_unique<CLogger>(dir_, std::filesystem::path());
+        controller_ = std::make_unique<RecordController>(prompts_, *logger_);
     }
+    void TearDown() override {
+        controller_.reset();
+        logger_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+    std::filesystem::path dir_;
+    RecordingPrompts prompts_;
+    std::unique_ptr<CLogger> logger_;
+    std::unique_ptr<RecordController> controller_;
 };
 
 TEST_P(PagesAloneTest, ShowsAndStoresARecordWithoutMainWindow) {
     const ConfigRecord original = VideoRecord(4064);
-    std::unique_ptr<CChildPropertyPage> page = GetParam().make();
+    std::unique_ptr<CChildPropertyPage> page = GetParam().make(*controller_);
     page->Load(original);
     ConfigRecord stored = original;
-    EXPECT_FALSE(page->Store(stored).has_value());
+    EXPECT_TRUE(page->Store(stored).empty());
     EXPECT_EQ(ChangedOffsets(ImageOf(original), ImageOf(stored)), std::vector<std::size_t>{});
 
     QLineEdit *box = GetParam().box(*page);
     ASSERT_NE(box, nullptr);
     box->setText(QString::fromLatin1(GetParam().text));
-    EXPECT_FALSE(page->Store(stored).has_value());
+    EXPECT_TRUE(page->Store(stored).empty());
     EXPECT_EQ(stored.ReadLe(GetParam().offset, GetParam().width), GetParam().stored);
     auto within = [](std::size_t offset, std::size_t start, std::size_t width) {
         return start != 0 && offset >= start && offset < start + width;
@@ -74,22 +85,23 @@ constexpr std::size_t kChannel2Block = 3052 + 252;
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, PagesAloneTest,
-    ::testing::Values(PageCase{"general_config", [] { return std::make_unique<CommonConfig>(); }, Box(1014),
-                               "0x1D6B", 4, 2, 0x1D6B},
-                      PageCase{"channel_settings", [] { return std::make_unique<ChannelSettings>(1); },
-                               Box(1293), "A", 300, 4, 0x00410304, 748}, // and its copy
-                      PageCase{"controls", [] { return std::make_unique<GenControls>(1); },
-                               [](CChildPropertyPage &page) {
-                                   return static_cast<GenControls &>(page)
-                                       .frames(static_cast<int>(zq::record::Speed::kSuper))
-                                       ->findChild<QLineEdit *>(QStringLiteral("ctl1162"));
-                               },
-                               "8", 940 + 528 + 520 + 4, 1, 8},
-                      // The camera page writes byte 15 of the block as 0 whenever it writes.
-                      PageCase{"camera_settings", [] { return std::make_unique<CamSettings>(1); }, Box(1172),
-                               "100", kChannel2Block + 38, 2, 100, kChannel2Block + 15},
-                      PageCase{"processing_unit", [] { return std::make_unique<VidSettings>(1); }, Box(1194),
-                               "200", kChannel2Block + 170, 2, 200}),
+    ::testing::Values(
+        PageCase{"general_config", [](RecordController &c) { return std::make_unique<CommonConfig>(c); },
+                 Box("vendorId"), "0x1D6B", 4, 2, 0x1D6B},
+        PageCase{"channel_settings", [](RecordController &) { return std::make_unique<ChannelSettings>(1); },
+                 Box("channelDescription"), "A", 300, 4, 0x00410304, 748}, // and its copy
+        PageCase{"controls", [](RecordController &c) { return std::make_unique<GenControls>(c, 1); },
+                 [](CChildPropertyPage &page) {
+                     return static_cast<GenControls &>(page)
+                         .frames(static_cast<int>(zq::record::Speed::kSuper))
+                         ->findChild<QLineEdit *>(QStringLiteral("bitsPerPixel"));
+                 },
+                 "8", 940 + 528 + 520 + 4, 1, 8},
+        // The camera page writes byte 15 of the block as 0 whenever it writes.
+        PageCase{"camera_settings", [](RecordController &) { return std::make_unique<CamSettings>(1); },
+                 Box("focusAbsoluteMax"), "100", kChannel2Block + 38, 2, 100, kChannel2Block + 15},
+        PageCase{"processing_unit", [](RecordController &) { return std::make_unique<VidSettings>(1); },
+                 Box("gainMax"), "200", kChannel2Block + 170, 2, 200}),
     [](const auto &test_case) { return std::string(test_case.param.name); });
 
 } // namespace

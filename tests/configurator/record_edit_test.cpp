@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,11 @@
 #include "config_record/control_edit.h"
 #include "config_record/field_checks.h"
 #include "config_record/frame_edit.h"
+#include "config_record/frame_rate.h"
 #include "config_record/general_edit.h"
 #include "config_record/record_checks.h"
+#include "config_record/record_file.h"
+#include "config_record/record_json.h"
 
 namespace {
 
@@ -90,13 +94,12 @@ TEST(RecordViews, AppliedUnchangedKeepEveryByte) {
     for (std::uint16_t length : {std::uint16_t{4064}, std::uint16_t{2768}, std::uint16_t{1000}}) {
         const ConfigRecord original = Patterned(length);
         ConfigRecord record = original;
-        EXPECT_EQ(ApplyGeneral(record, ViewGeneral(record)), std::nullopt);
+        EXPECT_TRUE(ApplyGeneral(record, ViewGeneral(record)).empty());
         for (int c = 0; c < 4; ++c) {
-            EXPECT_EQ(ApplyChannel(record, c, ViewChannel(record, c)), std::nullopt);
+            EXPECT_TRUE(ApplyChannel(record, c, ViewChannel(record, c)).empty());
             for (int s = 0; s < 3; ++s) {
                 const auto speed = static_cast<Speed>(s);
-                EXPECT_EQ(ApplyFrameSection(record, c, speed, ViewFrameSection(record, c, speed)),
-                          std::nullopt);
+                EXPECT_TRUE(ApplyFrameSection(record, c, speed, ViewFrameSection(record, c, speed)).empty());
             }
             ApplyControlFlags(record, c, LoadControlFlags(record, c));
             std::vector<RangeRowView> rows;
@@ -104,9 +107,8 @@ TEST(RecordViews, AppliedUnchangedKeepEveryByte) {
                 for (int lane = 0; lane < field.lanes; ++lane)
                     rows.push_back({&field, lane, ViewRange(record, c, field, lane)});
             }
-            EXPECT_EQ(ApplyCameraSettings(record, c, rows), std::nullopt);
-            EXPECT_EQ(ApplyProcessingSettings(record, c, rows, ViewPowerLineFrequency(record, c)),
-                      std::nullopt);
+            EXPECT_TRUE(ApplyCameraSettings(record, c, rows).empty());
+            EXPECT_TRUE(ApplyProcessingSettings(record, c, rows, ViewPowerLineFrequency(record, c)).empty());
         }
         EXPECT_EQ(record, original) << length;
     }
@@ -117,7 +119,7 @@ TEST(RecordViews, EditedFieldWritesOnlyItsBytes) {
     const ConfigRecord original = record;
     GeneralView view = ViewGeneral(record);
     view.vendor_id = "0x1D6B";
-    ASSERT_EQ(ApplyGeneral(record, view), std::nullopt);
+    ASSERT_TRUE(ApplyGeneral(record, view).empty());
     for (std::size_t i = 0; i < 4064; ++i) {
         if (i == 4 || i == 5)
             continue;
@@ -132,37 +134,138 @@ TEST(RecordViews, RefusedFieldWritesNothing) {
     GeneralView view = ViewGeneral(record);
     view.vendor_id = "0x1D6B";
     view.interrupt_interval = "40";
-    const auto error = ApplyGeneral(record, view);
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->field, static_cast<int>(GeneralField::kInterruptInterval));
-    EXPECT_EQ(error->message, "Enter an integer between 0 and 31.");
+    const auto errors = ApplyGeneral(record, view);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].field, static_cast<int>(GeneralField::kInterruptInterval));
+    EXPECT_EQ(errors[0].message, "Enter an integer between 0 and 31.");
     EXPECT_EQ(record, original);
 }
 
-// An FPS cell that is not touched keeps an interval that 10000000 / FPS would not give back; an
-// edited one stores the interval of its rate; an emptied one stores 0.
+// Every refused field is answered at once, in the order the page shows them.
+TEST(RecordViews, EveryRefusedFieldIsAnswered) {
+    ConfigRecord record = Patterned(4064);
+    const ConfigRecord original = record;
+    GeneralView view = ViewGeneral(record);
+    view.vendor_id = "4030";
+    view.manufacturer = std::u16string(40, u'x');
+    view.max_power_hs = "300";
+    view.i2c_address = "0x90";
+    view.interrupt_interval = "40";
+    std::vector<int> fields;
+    for (const FieldError &error : ApplyGeneral(record, view))
+        fields.push_back(error.field);
+    EXPECT_EQ(fields, (std::vector<int>{static_cast<int>(GeneralField::kVendorId),
+                                        static_cast<int>(GeneralField::kManufacturer),
+                                        static_cast<int>(GeneralField::kMaxPowerHs),
+                                        static_cast<int>(GeneralField::kI2cAddress),
+                                        static_cast<int>(GeneralField::kInterruptInterval)}));
+    EXPECT_EQ(record, original);
+}
+
+// An FPS cell that is not touched keeps its exact interval; an edited one stores the interval of
+// its rate, decimals included; a row emptied whole stores an empty row.
 TEST(RecordViews, FrameRatesKeepTheirExactInterval) {
     ConfigRecord record = Patterned(4064);
-    SetFrameRow(record, 0, Speed::kHigh, 0, {640, 480, 1, 333334});
-    SetFrameRow(record, 0, Speed::kHigh, 1, {640, 480, 1, 333334});
-    SetFrameRow(record, 0, Speed::kHigh, 2, {640, 480, 1, 333334});
+    for (int row = 0; row < 4; ++row)
+        SetFrameRow(record, 0, Speed::kHigh, row, {640, 480, 1, 333334});
     FrameSectionView view = ViewFrameSection(record, 0, Speed::kHigh);
-    ASSERT_EQ(view.rows[0][3], "29");
+    ASSERT_EQ(view.rows[0][3], "29.9999");
     view.rows[1][3] = "30";
-    view.rows[2][3] = "";
-    ASSERT_EQ(ApplyFrameSection(record, 0, Speed::kHigh, view), std::nullopt);
+    view.rows[2] = {"", "", "", ""};
+    view.rows[3][3] = "29.97";
+    ASSERT_TRUE(ApplyFrameSection(record, 0, Speed::kHigh, view).empty());
     EXPECT_EQ(GetFrameRow(record, 0, Speed::kHigh, 0).frame_interval, 333334u);
     EXPECT_EQ(GetFrameRow(record, 0, Speed::kHigh, 1).frame_interval, 333333u);
-    EXPECT_EQ(GetFrameRow(record, 0, Speed::kHigh, 2).frame_interval, 0u);
+    EXPECT_EQ(GetFrameRow(record, 0, Speed::kHigh, 2), FrameRow{});
+    EXPECT_EQ(GetFrameRow(record, 0, Speed::kHigh, 3).frame_interval, 333667u);
+    EXPECT_EQ(ViewFrameSection(record, 0, Speed::kHigh).rows[3][3], "29.97");
+}
+
+// A frame row is one unit: a changed row keeps all four values or none; FPS is above 0. Every
+// row at fault is answered, and nothing is written.
+struct RowCase {
+    const char *name;
+    FrameCells cells;
+    int column; // of the first cell at fault (0 width ... 3 FPS), -1: accepted
+};
+
+void PrintTo(const RowCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class FrameRowUnitTest : public ::testing::TestWithParam<RowCase> {};
+
+TEST_P(FrameRowUnitTest, ChangedRowIsWholeOrEmpty) {
+    ConfigRecord record = Patterned(4064);
+    SetFrameRow(record, 1, Speed::kSuper, 2, {});
+    const ConfigRecord original = record;
+    FrameSectionView view = ViewFrameSection(record, 1, Speed::kSuper);
+    view.rows[2] = GetParam().cells;
+    const std::vector<FieldError> errors = ApplyFrameSection(record, 1, Speed::kSuper, view);
+    if (GetParam().column < 0) {
+        EXPECT_TRUE(errors.empty());
+        return;
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].row, 2);
+    EXPECT_EQ(errors[0].column, GetParam().column);
+    EXPECT_EQ(record, original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FrameRowUnitTest,
+                         ::testing::Values(RowCase{"whole", {"800", "600", "1000", "29.97"}, -1},
+                                           RowCase{"width_alone", {"800", "", "", ""}, 1},
+                                           RowCase{"no_pixel_clock", {"800", "600", "", "30"}, 2},
+                                           RowCase{"no_rate", {"800", "600", "1000", ""}, 3},
+                                           RowCase{"rate_zero", {"800", "600", "1000", "0"}, 3},
+                                           RowCase{"rate_above_1000", {"800", "600", "1000", "1000.5"}, 3},
+                                           RowCase{"rate_two_points", {"800", "600", "1000", "29.9.7"}, 3}),
+                         [](const auto &test_case) { return std::string(test_case.param.name); });
+
+// Rates with decimals become the interval 10000000 / FPS rounded down, and every interval reads
+// back as the shortest rate that gives it again.
+struct RateCase {
+    const char *text;
+    std::uint32_t interval;
+    const char *shown;
+};
+
+void PrintTo(const RateCase &c, std::ostream *out) {
+    *out << c.text;
+}
+
+class FrameRateTest : public ::testing::TestWithParam<RateCase> {};
+
+TEST_P(FrameRateTest, ExactBothWays) {
+    EXPECT_EQ(ParseFrameRate(GetParam().text), GetParam().interval);
+    EXPECT_EQ(FrameRateText(GetParam().interval), GetParam().shown);
+    EXPECT_EQ(ParseFrameRate(FrameRateText(GetParam().interval)), GetParam().interval);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, FrameRateTest,
+                         ::testing::Values(RateCase{"30", 333333, "30"}, RateCase{"60", 166666, "60"},
+                                           RateCase{"29.97", 333667, "29.97"},
+                                           RateCase{"59.94", 166833, "59.94"},
+                                           RateCase{"25.000", 400000, "25"},
+                                           RateCase{" 7.5 ", 1333333, "7.5"}, RateCase{"1000", 10000, "1000"},
+                                           RateCase{"0.5", 20000000, "0.5"},
+                                           RateCase{"29.97003", 333666, "29.97008"}));
+
+TEST(FrameRates, EveryIntervalComesBack) {
+    for (std::uint32_t interval : {1u, 9999u, 10000u, 166666u, 333334u, 1000001u, 99999999u, 2000000000u})
+        EXPECT_EQ(ParseFrameRate(FrameRateText(interval)).value_or(0), interval >= 10000 ? interval : 0u)
+            << interval;
+    for (const char *refused : {"", "0", "0.0", "-30", "30fps", "1e3", "1000.000001", "0.0000001"})
+        EXPECT_FALSE(ParseFrameRate(refused).has_value()) << refused;
 }
 
 TEST(RecordViews, ShortRecordRefusesFieldsBeyondItsEnd) {
     ConfigRecord record = Patterned(1000);
     GeneralView view = ViewGeneral(record);
     view.i2c_address = "0x0D";
-    const auto error = ApplyGeneral(record, view);
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->field, static_cast<int>(GeneralField::kI2cAddress));
+    const auto errors = ApplyGeneral(record, view);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].field, static_cast<int>(GeneralField::kI2cAddress));
 }
 
 struct ImageCase {
@@ -207,5 +310,103 @@ INSTANTIATE_TEST_SUITE_P(Images, RecordImageTest,
                                            ImageCase{"one_byte", Image(1, 0), false, false},
                                            ImageCase{"empty", Image(0, 0), false, false}),
                          [](const auto &test_case) { return std::string(test_case.param.name); });
+
+// Files: either format, told apart by content, checked whole before anything of them is used.
+struct FileCase {
+    const char *name;
+    std::vector<std::uint8_t> bytes;
+    std::optional<FileFormat> format; // none: refused
+    const char *reason;               // part of the reason when refused
+};
+
+void PrintTo(const FileCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+ConfigRecord PlainRecord(std::uint16_t length) {
+    ConfigRecord record = ConfigRecord::Blank(length);
+    std::string error;
+    PutStringDescriptorUtf8(record, StringSlot::kSerialNumber, "ZQ0042", &error);
+    SetVendorId(record, 0x1209);
+    SetProductId(record, 0x3124);
+    SetFifoAlloc(record, 0, 8);
+    SetBurstAlloc(record, 0, 8);
+    return record;
+}
+
+std::vector<std::uint8_t> Bytes(const std::string &text) {
+    return {text.begin(), text.end()};
+}
+
+std::vector<std::uint8_t> RandomWithLengthWord(std::size_t size) {
+    std::mt19937 random(7);
+    std::vector<std::uint8_t> bytes(size);
+    for (auto &b : bytes)
+        b = static_cast<std::uint8_t>(random());
+    bytes[0] = static_cast<std::uint8_t>(size & 0xFF);
+    bytes[1] = static_cast<std::uint8_t>(size >> 8);
+    return bytes;
+}
+
+class RecordFileTest : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(RecordFileTest, CheckedWholeAndToldApartByContent) {
+    std::string reason;
+    const auto file = ParseRecordFile(GetParam().bytes, &reason);
+    ASSERT_EQ(file.has_value(), GetParam().format.has_value()) << reason;
+    if (file) {
+        EXPECT_EQ(file->format, *GetParam().format);
+        EXPECT_EQ(file->record, PlainRecord(file->record.record_length()));
+        return;
+    }
+    EXPECT_NE(reason.find(GetParam().reason), std::string::npos) << reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RecordFileTest,
+    ::testing::Values(
+        FileCase{"raw_current", Bytes(RecordFileBytes(PlainRecord(4064), FileFormat::kRaw)), FileFormat::kRaw,
+                 ""},
+        FileCase{"raw_legacy", Bytes(RecordFileBytes(PlainRecord(2768), FileFormat::kRaw)), FileFormat::kRaw,
+                 ""},
+        FileCase{"json_as_zq312ctl_writes_it", Bytes(RecordToJson(PlainRecord(4064))), FileFormat::kJson, ""},
+        FileCase{"json_after_byte_order_mark", Bytes("\xEF\xBB\xBF \n" + RecordToJson(PlainRecord(2768))),
+                 FileFormat::kJson, ""},
+        FileCase{"random_bytes_with_their_length_word", RandomWithLengthWord(4064), std::nullopt,
+                 "it is no configuration record: string descriptor"},
+        FileCase{"longer_than_its_length_word",
+                 [] {
+                     auto b = Bytes(RecordFileBytes(PlainRecord(4064), FileFormat::kRaw));
+                     b.resize(5000, 0);
+                     return b;
+                 }(),
+                 std::nullopt, "the file has 5000 bytes but its length word says 4064 bytes"},
+        FileCase{"json_not_a_record", Bytes("{\"record_length\": 4064}"), std::nullopt,
+                 "the file is JSON but no record as zq312ctl writes it"},
+        FileCase{"json_cut_off", Bytes(RecordToJson(PlainRecord(4064)).substr(0, 300)), std::nullopt,
+                 "not valid JSON at line"},
+        FileCase{"string_slot_of_another_type",
+                 [] {
+                     auto b = Bytes(RecordFileBytes(PlainRecord(4064), FileFormat::kRaw));
+                     b[108] = 10; // manufacturer: bLength 10, bDescriptorType 2
+                     b[109] = 2;
+                     return b;
+                 }(),
+                 std::nullopt, "string descriptor manufacturer: its type byte is 0x02, not 0x03"},
+        FileCase{"string_slot_of_odd_length",
+                 [] {
+                     auto b = Bytes(RecordFileBytes(PlainRecord(2768), FileFormat::kRaw));
+                     b[172] = 7; // product
+                     b[173] = 3;
+                     return b;
+                 }(),
+                 std::nullopt, "string descriptor product: its length byte 7"},
+        FileCase{"empty", {}, std::nullopt, "the file is empty"}),
+    [](const auto &test_case) { return std::string(test_case.param.name); });
+
+TEST(RecordFiles, SummaryNamesLayoutSerialIdsAndChannels) {
+    EXPECT_EQ(RecordSummary(PlainRecord(2768)), "2768 bytes, legacy layout; serial number \"ZQ0042\"; vendor "
+                                                "ID 0x1209, product ID 0x3124; 1 channel");
+}
 
 } // namespace

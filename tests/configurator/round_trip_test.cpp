@@ -61,11 +61,11 @@ TEST_P(RoundTripTest, SavedAndLoadedFileReachesTheChipUnchanged) {
     if (GetParam().advanced)
         EveryChannelAdvanced();
     prompts.file_answers.push_back(QString::fromStdString((dir / "saved.bin").string()));
-    ctl<QPushButton>(1290)->click();
+    ctl<QPushButton>("saveToFile")->click();
     ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
     EXPECT_EQ(ChangedOffsets(image, ReadBytes(dir / "saved.bin")), std::vector<std::size_t>{});
     prompts.file_answers.push_back(QString::fromStdString((dir / "saved.bin").string()));
-    ctl<QPushButton>(1291)->click();
+    ctl<QPushButton>("readFromFile")->click();
     ClickWrite();
     ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
     EXPECT_EQ(ChangedOffsets(image, chip->record()), std::vector<std::size_t>{});

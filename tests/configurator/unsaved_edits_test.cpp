@@ -32,7 +32,7 @@ public:
         return reads;
     }
     QString ChannelName(int channel) {
-        return Child<QLineEdit>(Channel(channel)->settings(), QStringLiteral("ctl1293"))->text();
+        return Child<QLineEdit>(Channel(channel)->settings(), QStringLiteral("channelDescription"))->text();
     }
 };
 
@@ -41,18 +41,18 @@ TEST_F(UnsavedEditsTest, EnterInAFieldDoesNotReadTheChip) {
     ShowWindow();
     ClickRead();
     const int reads = RecordReads(*chip);
-    Type(1014, QStringLiteral("0x1D6B"));
-    QTest::keyClick(ctl<QLineEdit>(1014), Qt::Key_Return);
-    QTest::keyClick(ctl<QLineEdit>(1021), Qt::Key_Enter);
+    Type("vendorId", QStringLiteral("0x1D6B"));
+    QTest::keyClick(ctl<QLineEdit>("vendorId"), Qt::Key_Return);
+    QTest::keyClick(ctl<QLineEdit>("manufacturer"), Qt::Key_Enter);
     EXPECT_EQ(RecordReads(*chip), reads);
-    EXPECT_EQ(ctl<QLineEdit>(1014)->text(), QStringLiteral("0x1D6B"));
+    EXPECT_EQ(ctl<QLineEdit>("vendorId")->text(), QStringLiteral("0x1D6B"));
 }
 
 TEST_F(UnsavedEditsTest, EscapeDoesNotCloseTheWindow) {
     PlugWithRecord(SampleRecord(4064, 1));
     ShowWindow();
     ClickRead();
-    QTest::keyClick(ctl<QLineEdit>(1014), Qt::Key_Escape);
+    QTest::keyClick(ctl<QLineEdit>("vendorId"), Qt::Key_Escape);
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_TRUE(sheet->isVisible());
 }
@@ -62,13 +62,13 @@ TEST_F(UnsavedEditsTest, TitleMarksEditsUntilTheyAreWritten) {
     ClickRead();
     QApplication::processEvents();
     EXPECT_FALSE(sheet->isWindowModified());
-    Type(1021, QStringLiteral("Changed"));
+    Type("manufacturer", QStringLiteral("Changed"));
     QApplication::processEvents();
     EXPECT_TRUE(sheet->isWindowModified());
-    Type(1021, QStringLiteral("Acme")); // back to what the chip holds
+    Type("manufacturer", QStringLiteral("Acme")); // back to what the chip holds
     QApplication::processEvents();
     EXPECT_FALSE(sheet->isWindowModified());
-    Type(1021, QStringLiteral("Changed"));
+    Type("manufacturer", QStringLiteral("Changed"));
     ClickWrite();
     QApplication::processEvents();
     EXPECT_FALSE(sheet->isWindowModified());
@@ -94,13 +94,14 @@ TEST_P(ReadOverEditsTest, ReadingAsks) {
     const AskCase &c = GetParam();
     PlugWithRecord(SampleRecord(4064, 1));
     ClickRead();
-    Type(1021, QStringLiteral("Edited"));
+    Type("manufacturer", QStringLiteral("Edited"));
     prompts.unsaved_answers.push_back(c.answer);
     prompts.file_answers.push_back(QString::fromStdString((dir / "kept.bin").string()));
     ClickRead();
     ASSERT_EQ(prompts.unsaved_questions.size(), 1u);
     EXPECT_EQ(prompts.unsaved_questions[0].caption, QStringLiteral("Read Configuration"));
-    EXPECT_EQ(ctl<QLineEdit>(1021)->text(), c.edit_kept ? QStringLiteral("Edited") : QStringLiteral("Acme"));
+    EXPECT_EQ(ctl<QLineEdit>("manufacturer")->text(),
+              c.edit_kept ? QStringLiteral("Edited") : QStringLiteral("Acme"));
     EXPECT_EQ(std::filesystem::exists(dir / "kept.bin"), c.saved);
     if (c.saved) {
         const auto kept = zq::record::ConfigRecord::FromImage(ReadBytes(dir / "kept.bin"), nullptr);
@@ -113,16 +114,21 @@ TEST_P(ReadOverEditsTest, LoadingAsks) {
     const AskCase &c = GetParam();
     PlugWithRecord(SampleRecord(4064, 1));
     ClickRead();
-    Type(1021, QStringLiteral("Edited"));
+    Type("manufacturer", QStringLiteral("Edited"));
     WriteBytes(dir / "other.bin", ImageOf(SampleRecord(4064, 2)));
+    // The file is chosen and checked first; the question names it, and a save comes after it.
     prompts.unsaved_answers.push_back(c.answer);
+    prompts.file_answers.push_back(QString::fromStdString((dir / "other.bin").string()));
     if (c.saved)
         prompts.file_answers.push_back(QString::fromStdString((dir / "kept.bin").string()));
-    prompts.file_answers.push_back(QString::fromStdString((dir / "other.bin").string()));
-    ctl<QPushButton>(1291)->click();
+    ctl<QPushButton>("readFromFile")->click();
     ASSERT_EQ(prompts.unsaved_questions.size(), 1u);
     EXPECT_EQ(prompts.unsaved_questions[0].caption, QStringLiteral("Read From File"));
-    EXPECT_EQ(ctl<QLineEdit>(1021)->text(), c.edit_kept ? QStringLiteral("Edited") : QStringLiteral("Acme"));
+    EXPECT_TRUE(prompts.unsaved_questions[0].text.contains(
+        QStringLiteral("other.bin holds a raw record: 4064 bytes")))
+        << prompts.unsaved_questions[0].text.toStdString();
+    EXPECT_EQ(ctl<QLineEdit>("manufacturer")->text(),
+              c.edit_kept ? QStringLiteral("Edited") : QStringLiteral("Acme"));
     EXPECT_EQ(sheet->PageCount(), c.edit_kept ? 2 : 3);
     EXPECT_EQ(std::filesystem::exists(dir / "kept.bin"), c.saved);
 }
@@ -132,7 +138,7 @@ TEST_P(ReadOverEditsTest, ClosingAsks) {
     PlugWithRecord(SampleRecord(4064, 1));
     ShowWindow();
     ClickRead();
-    Type(1021, QStringLiteral("Edited"));
+    Type("manufacturer", QStringLiteral("Edited"));
     prompts.unsaved_answers.push_back(c.answer);
     prompts.file_answers.push_back(QString::fromStdString((dir / "kept.bin").string()));
     sheet->close();
@@ -161,14 +167,16 @@ TEST_F(UnsavedEditsTest, NothingEditedNothingAsked) {
 TEST_F(UnsavedEditsTest, AdvancedModeKeepsTheEditsOfEveryPage) {
     PlugWithRecord(SampleRecord(4064, 2));
     ClickRead();
-    Type(Child<QLineEdit>(Channel(0)->settings(), QStringLiteral("ctl1293")), QStringLiteral("First"));
-    Type(Child<QLineEdit>(Channel(1)->settings(), QStringLiteral("ctl1293")), QStringLiteral("Second"));
-    Type(1014, QStringLiteral("0x1D6B"));
+    Type(Child<QLineEdit>(Channel(0)->settings(), QStringLiteral("channelDescription")),
+         QStringLiteral("First"));
+    Type(Child<QLineEdit>(Channel(1)->settings(), QStringLiteral("channelDescription")),
+         QStringLiteral("Second"));
+    Type("vendorId", QStringLiteral("0x1D6B"));
     SwitchMode(0);
     ASSERT_NE(Channel(0)->controls(), nullptr);
     EXPECT_EQ(ChannelName(0), QStringLiteral("First"));
     EXPECT_EQ(ChannelName(1), QStringLiteral("Second"));
-    EXPECT_EQ(ctl<QLineEdit>(1014)->text(), QStringLiteral("0x1D6B"));
+    EXPECT_EQ(ctl<QLineEdit>("vendorId")->text(), QStringLiteral("0x1D6B"));
 }
 
 // Leaving advanced mode drops the edits of its pages: only after asking.
@@ -176,12 +184,13 @@ TEST_F(UnsavedEditsTest, LeavingAdvancedModeWithEditsAsks) {
     auto chip = PlugWithRecord(VideoRecord(4064));
     ClickRead();
     SwitchMode(0);
-    Channel(0)->controls()->findChild<QCheckBox *>(QStringLiteral("ctl1234"))->setChecked(true);
+    Channel(0)->controls()->findChild<QCheckBox *>(QStringLiteral("zoomAbsoluteWrite"))->setChecked(true);
     prompts.confirm_answers.push_back(false);
     SwitchMode(0);
     ASSERT_EQ(prompts.confirmations.size(), 1u);
     ASSERT_NE(Channel(0)->controls(), nullptr);
-    EXPECT_TRUE(Channel(0)->controls()->findChild<QCheckBox *>(QStringLiteral("ctl1234"))->isChecked());
+    EXPECT_TRUE(
+        Channel(0)->controls()->findChild<QCheckBox *>(QStringLiteral("zoomAbsoluteWrite"))->isChecked());
     prompts.confirm_answers.push_back(true);
     SwitchMode(0);
     EXPECT_EQ(Channel(0)->controls(), nullptr);

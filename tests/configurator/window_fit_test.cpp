@@ -133,7 +133,7 @@ public:
         PlugWithRecord(VideoRecord(4064));
         ClickRead();
         prompts.dialog_handler = [](QDialog &) { return static_cast<int>(QDialog::Accepted); };
-        auto *channels = ctl<QComboBox>(1051);
+        auto *channels = ctl<QComboBox>("channelConfig");
         channels->setCurrentIndex(3);
         emit channels->activated(3);
         ASSERT_EQ(sheet->PageCount(), 5);
@@ -188,7 +188,7 @@ TEST_F(WindowFitTest, BufferSettingsDialogFits) {
         problems = Clipped(&dialog, true);
         return static_cast<int>(QDialog::Rejected);
     };
-    auto *channels = ctl<QComboBox>(1051);
+    auto *channels = ctl<QComboBox>("channelConfig");
     channels->setCurrentIndex(1);
     emit channels->activated(1);
     ASSERT_FALSE(size.isEmpty());
@@ -201,12 +201,12 @@ TEST_F(WindowFitTest, BufferSettingsDialogFits) {
 TEST_F(WindowFitTest, PowerLabelsFollowTheirBoxes) {
     PlugWithRecord(SampleRecord(4064, 1));
     ClickRead();
-    auto *label = ctl<QLabel>(1321);
-    Type(1012, QStringLiteral("60"));
+    auto *label = ctl<QLabel>("maxPowerSuperSpeedCurrent");
+    Type("maxPowerSuperSpeed", QStringLiteral("60"));
     EXPECT_EQ(label->text(), QStringLiteral("480mA"));
-    Type(1012, QStringLiteral("300"));
+    Type("maxPowerSuperSpeed", QStringLiteral("300"));
     EXPECT_FALSE(label->text().endsWith(QStringLiteral("mA"))) << label->text().toStdString();
-    Type(1012, QString());
+    Type("maxPowerSuperSpeed", QString());
     EXPECT_FALSE(label->text().endsWith(QStringLiteral("mA"))) << label->text().toStdString();
 }
 

@@ -37,8 +37,8 @@ void PrintTo(const FaultCase &c, std::ostream *out) {
     *out << c.name;
 }
 
-QLineEdit *Box(QWidget *root, int id) {
-    return root->findChild<QLineEdit *>(QStringLiteral("ctl%1").arg(id));
+QLineEdit *Box(QWidget *root, const char *id) {
+    return root->findChild<QLineEdit *>(QString::fromLatin1(id));
 }
 
 class WriteAllOrNothingTest : public GeneralConfigFixture, public ::testing::WithParamInterface<FaultCase> {};
@@ -51,8 +51,8 @@ TEST_P(WriteAllOrNothingTest, RefusedValueStopsTheWholeWrite) {
     if (c.advanced)
         SwitchMode(0);
     // Valid edits on two pages...
-    Type(1014, QStringLiteral("0x1D6B"));
-    Type(Box(Channel(0)->settings(), 1293), QStringLiteral("Renamed"));
+    Type("vendorId", QStringLiteral("0x1D6B"));
+    Type(Box(Channel(0)->settings(), "channelDescription"), QStringLiteral("Renamed"));
     // ...and one refused value.
     QWidget *field = c.fault(*this, Channel(0));
     ASSERT_NE(field, nullptr);
@@ -76,50 +76,53 @@ TEST_P(WriteAllOrNothingTest, RefusedValueStopsTheWholeWrite) {
     }
     EXPECT_TRUE(field->isVisibleTo(sheet));
     // The edits are still on screen.
-    EXPECT_EQ(ctl<QLineEdit>(1014)->text(), QStringLiteral("0x1D6B"));
+    EXPECT_EQ(ctl<QLineEdit>("vendorId")->text(), QStringLiteral("0x1D6B"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, WriteAllOrNothingTest,
-    ::testing::Values(
-        FaultCase{"i2c_bit_seven",
-                  false,
-                  [](GeneralConfigFixture &f, ChannelConfig *) -> QWidget * {
-                      GeneralConfigFixture::Type(Box(f.sheet->Page(0), 1249), QStringLiteral("0x90"));
-                      return Box(f.sheet->Page(0), 1249);
-                  },
-                  "ERROR.  I2C Addr 8th Bit should be 0!",
-                  " I2C Address",
-                  {"General Config", "I2C Address"}},
-        FaultCase{"max_power_above_255",
-                  false,
-                  [](GeneralConfigFixture &f, ChannelConfig *) -> QWidget * {
-                      GeneralConfigFixture::Type(Box(f.sheet->Page(0), 1013), QStringLiteral("300"));
-                      return Box(f.sheet->Page(0), 1013);
-                  },
-                  "Enter an integer between 0 and 255.",
-                  "Orvane",
-                  {"General Config", "Max Power(HS/FS)"}},
-        FaultCase{"frame_width_above_16_bits",
-                  true,
-                  [](GeneralConfigFixture &, ChannelConfig *channel) -> QWidget * {
-                      QTableWidget *table =
-                          channel->controls()->frames(static_cast<int>(Speed::kSuper))->table();
-                      table->item(2, 1)->setText(QStringLiteral("70000"));
-                      return table;
-                  },
-                  "Enter an integer between 0 and 65535.",
-                  "Orvane",
-                  {"FIFO Channel 1", "Controls", "SS Frame Info", "Resolution(width)", "row 3"}},
-        FaultCase{"gain_above_16_bits",
-                  true,
-                  [](GeneralConfigFixture &, ChannelConfig *channel) -> QWidget * {
-                      GeneralConfigFixture::Type(Box(channel->vid_settings(), 1191), QStringLiteral("70000"));
-                      return Box(channel->vid_settings(), 1191);
-                  },
-                  "Enter an integer between 0 and 65535.",
-                  "Orvane",
-                  {"FIFO Channel 1", "Processing Unit config", "Gain", "Default"}}),
+    ::testing::Values(FaultCase{"i2c_bit_seven",
+                                false,
+                                [](GeneralConfigFixture &f, ChannelConfig *) -> QWidget * {
+                                    GeneralConfigFixture::Type(Box(f.sheet->Page(0), "i2cAddress"),
+                                                               QStringLiteral("0x90"));
+                                    return Box(f.sheet->Page(0), "i2cAddress");
+                                },
+                                "ERROR.  I2C Addr 8th Bit should be 0!",
+                                " I2C Address",
+                                {"General Config", "I2C Address"}},
+                      FaultCase{"max_power_above_255",
+                                false,
+                                [](GeneralConfigFixture &f, ChannelConfig *) -> QWidget * {
+                                    GeneralConfigFixture::Type(Box(f.sheet->Page(0), "maxPowerHighSpeed"),
+                                                               QStringLiteral("300"));
+                                    return Box(f.sheet->Page(0), "maxPowerHighSpeed");
+                                },
+                                "Enter an integer between 0 and 255.",
+                                "Orvane",
+                                {"General Config", "Max Power(HS/FS)"}},
+                      FaultCase{
+                          "frame_width_above_16_bits",
+                          true,
+                          [](GeneralConfigFixture &, ChannelConfig *channel) -> QWidget * {
+                              QTableWidget *table =
+                                  channel->controls()->frames(static_cast<int>(Speed::kSuper))->table();
+                              table->item(2, 1)->setText(QStringLiteral("70000"));
+                              return table;
+                          },
+                          "Enter an integer between 0 and 65535.",
+                          "Orvane",
+                          {"FIFO Channel 1", "Controls", "SS Frame Info", "Resolution(width)", "row 3"}},
+                      FaultCase{"gain_above_16_bits",
+                                true,
+                                [](GeneralConfigFixture &, ChannelConfig *channel) -> QWidget * {
+                                    GeneralConfigFixture::Type(Box(channel->vid_settings(), "gainDefault"),
+                                                               QStringLiteral("70000"));
+                                    return Box(channel->vid_settings(), "gainDefault");
+                                },
+                                "Enter an integer between 0 and 65535.",
+                                "Orvane",
+                                {"FIFO Channel 1", "Processing Unit config", "Gain", "Default"}}),
     [](const auto &test_case) { return std::string(test_case.param.name); });
 
 // The table cell at fault is the table's current cell.
@@ -132,7 +135,9 @@ TEST_F(GeneralConfigFixture, RefusedFrameCellBecomesTheCurrentCell) {
     sheet->SetActivePage(0);
     ClickWrite();
     ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("Enter an integer between 0 and 1000."));
+    EXPECT_EQ(prompts.messages[0].text,
+              QStringLiteral(
+                  "Enter a frame rate above 0 and at most 1000 frames per second, such as 30 or 29.97."));
     EXPECT_EQ(table->currentRow(), 4);
     EXPECT_EQ(table->currentColumn(), 4);
     EXPECT_TRUE(prompts.messages[0].detail.contains(QStringLiteral("HS Frame Info")));

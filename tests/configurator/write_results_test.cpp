@@ -21,7 +21,7 @@ TEST_F(WriteResultsTest, RefusedWriteShowsReasonAndDevice) {
     const zq::record::ConfigRecord original = SampleRecord(4064, 1);
     auto chip = PlugWithRecord(original);
     ClickRead();
-    Type(1014, QStringLiteral("0x1D6B"));
+    Type("vendorId", QStringLiteral("0x1D6B"));
     chip->add_control_fault({IsRecordWrite, vchip::fault::stall, 0, -1});
     ClickWrite();
     ASSERT_EQ(prompts.messages.size(), 1u);
@@ -29,42 +29,43 @@ TEST_F(WriteResultsTest, RefusedWriteShowsReasonAndDevice) {
     EXPECT_EQ(shown.text, QStringLiteral("The configuration could not be written to the device."));
     EXPECT_EQ(shown.caption, QStringLiteral("Write Configuration"));
     EXPECT_EQ(shown.icon, PromptIcon::kWarning);
-    EXPECT_TRUE(shown.detail.contains(QStringLiteral("index 0"))) << shown.detail.toStdString();
-    EXPECT_TRUE(shown.detail.contains(QStringLiteral("ZQ_IO_FAILED"))) << shown.detail.toStdString();
+    EXPECT_TRUE(shown.detail.contains(QStringLiteral("ZQ0001 at 1-1"))) << shown.detail.toStdString();
+    EXPECT_TRUE(shown.detail.contains(QStringLiteral("the chip did not take the request (ZQ_IO_FAILED)")))
+        << shown.detail.toStdString();
+    EXPECT_FALSE(shown.detail.contains(QStringLiteral("(4)"))) << shown.detail.toStdString();
     EXPECT_FALSE(StatusText().contains(QStringLiteral("Wrote")));
     EXPECT_TRUE(sheet->isWindowModified()); // the edit is still not on the chip
 }
 
 TEST_F(WriteResultsTest, MissingDeviceNamesTheDeviceAsked) {
-    PlugWithRecord(SampleRecord(4064, 1));
-    ctl<QRadioButton>(1333)->click();
-    SetText(1334, QStringLiteral("ZQ0001"));
+    auto chip = PlugWithRecord(SampleRecord(4064, 1));
     ClickRead();
     ASSERT_TRUE(prompts.messages.empty());
-    SetText(1334, QStringLiteral("NOSUCH"));
+    bus->unplug(chip);
     ClickRead(); // nothing edited: no question, the read fails
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(
         prompts.messages[0].text,
         QStringLiteral("device communication error. Please check if the device is properly plugged in"));
-    EXPECT_TRUE(prompts.messages[0].detail.contains(QStringLiteral("serial number NOSUCH")))
+    EXPECT_TRUE(prompts.messages[0].detail.contains(QStringLiteral("ZQ0001 at 1-1 is not on the bus")))
         << prompts.messages[0].detail.toStdString();
 }
 
 TEST_F(WriteResultsTest, StatusLineCountsTheBytes) {
     PlugWithRecord(SampleRecord(2768, 1));
     ClickRead();
-    EXPECT_EQ(StatusText(), QStringLiteral("Read 2768 bytes (legacy layout) from the device at index 0."));
-    Type(1014, QStringLiteral("0x1D6B"));
+    EXPECT_EQ(StatusText(), QStringLiteral("Read 2768 bytes (legacy layout) from ZQ0001 at 1-1."));
+    Type("vendorId", QStringLiteral("0x1D6B"));
     ClickWrite();
     ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
-    EXPECT_EQ(StatusText(), QStringLiteral("Wrote 2768 bytes to the device at index 0."));
+    EXPECT_EQ(StatusText(), QStringLiteral("Wrote 2768 bytes to ZQ0001 at 1-1."));
     const QString path = QString::fromStdString((dir / "out.bin").string());
     prompts.file_answers.push_back(path);
-    ctl<QPushButton>(1290)->click();
+    ctl<QPushButton>("saveToFile")->click();
     EXPECT_EQ(StatusText(), QStringLiteral("Saved 2768 bytes to %1.").arg(path));
     prompts.file_answers.push_back(path);
-    ctl<QPushButton>(1291)->click();
+    prompts.confirm_answers.push_back(true); // the file's summary, over the record shown
+    ctl<QPushButton>("readFromFile")->click();
     EXPECT_EQ(StatusText(), QStringLiteral("Loaded 2768 bytes (legacy layout) from %1.").arg(path));
 }
 

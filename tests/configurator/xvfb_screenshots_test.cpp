@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Screenshots for a person to look at, taken on a real X server (Xvfb, the xcb platform) at the
 // main window's default size: General Config after "Read Configuration", a FIFO Channel page in
-// simple and in advanced mode, a frame page, the two range pages and the Buffer Settings dialog.
-// The main page, a frame page and the longest range page are also taken at the minimum size.
+// simple and in advanced mode, a frame page, the two range pages and the Buffer Settings dialog;
+// edits marked and the review before a write; the list of problems of a record; the window when
+// the chip read left the bus. The main page, a frame page and the longest range page are also
+// taken at the minimum size.
 // Each picture must be a shown, exposed window of the expected size with real content; the
 // copies under docs/screenshots come from here.
 #include <QApplication>
@@ -11,13 +13,16 @@
 #include <QImage>
 #include <QPushButton>
 #include <QSet>
+#include <QTableWidget>
 #include <QTest>
 
 #include "configurator/pages/channel_config.h"
 #include "configurator/pages/channel_settings.h"
 #include "configurator/pages/child_property_sheet.h"
 #include "configurator/pages/gen_controls.h"
+#include "configurator/pages/frame_info.h"
 #include "configurator/pages/range_settings_pages.h"
+#include "testing/demo_record.h"
 #include "tests/configurator/orvane_test_support.h"
 
 namespace orvanetest {
@@ -25,6 +30,11 @@ namespace {
 
 class XvfbScreenshotTest : public GeneralConfigFixture {
 public:
+    // The cases share one process and its bus: each leaves it empty.
+    void TearDown() override {
+        GeneralConfigFixture::TearDown();
+        bus->unplug_all();
+    }
     // Saves the window as it is on screen and checks what was saved.
     void Shoot(QWidget *window, const QString &name) {
         for (int round = 0; round < 4; ++round)
@@ -55,7 +65,7 @@ TEST_F(XvfbScreenshotTest, MainPagesAtTheDefaultSize) {
     ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
     // Four channels, so that every tab of the main window shows.
     prompts.dialog_handler = [](QDialog &) { return static_cast<int>(QDialog::Accepted); };
-    auto *channels = ctl<QComboBox>(1051);
+    auto *channels = ctl<QComboBox>("channelConfig");
     channels->setCurrentIndex(3);
     emit channels->activated(3);
     ASSERT_EQ(sheet->PageCount(), 5);
@@ -85,9 +95,81 @@ TEST_F(XvfbScreenshotTest, MainPagesAtTheDefaultSize) {
         return static_cast<int>(QDialog::Rejected);
     };
     channel->child_sheet()->setCurrentWidget(channel->settings());
-    QComboBox *fifo = channel->settings()->findChild<QComboBox *>(QStringLiteral("ctl1295"));
+    QComboBox *fifo = channel->settings()->findChild<QComboBox *>(QStringLiteral("fifoBuffer"));
     emit fifo->activated(4);
     EXPECT_EQ(prompts.dialogs.size(), 2u);
+}
+
+// Edits marked on the page, the review a write shows, and the problems a check lists.
+TEST_F(XvfbScreenshotTest, ReviewAndProblems) {
+    ASSERT_EQ(QApplication::platformName(), QStringLiteral("xcb"))
+        << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    QDir().mkpath(QStringLiteral(ORVANE_ARTEFACTS));
+    PlugWithRecord(VideoRecord(4064));
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, 5000));
+    ClickRead();
+    Type("vendorId", QStringLiteral("0x1D6B"));
+    Type("serialNumber", QStringLiteral("BOARD-0007"));
+    Type("maxPowerSuperSpeed", QStringLiteral("96"));
+    SwitchMode(0);
+    Channel(0)
+        ->controls()
+        ->frames(static_cast<int>(zq::record::Speed::kSuper))
+        ->table()
+        ->item(0, 4)
+        ->setText(QStringLiteral("29.97"));
+    sheet->SetActivePage(0);
+    Shoot(sheet, QStringLiteral("xvfb-edits-marked"));
+    prompts.review_handler = [this](ReviewDialog &review) {
+        review.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&review, 5000));
+        Shoot(&review, QStringLiteral("xvfb-review-write"));
+        return static_cast<int>(QDialog::Rejected);
+    };
+    ClickWrite();
+    ASSERT_EQ(prompts.reviews.size(), 1u);
+
+    Type("interruptInterval", QStringLiteral("40"));
+    Type("i2cAddress", QStringLiteral("0x90"));
+    Channel(0)
+        ->controls()
+        ->frames(static_cast<int>(zq::record::Speed::kSuper))
+        ->table()
+        ->item(2, 2)
+        ->setText(QString());
+    prompts.dialog_observer = [this](QDialog &dialog) {
+        if (qobject_cast<ProblemListDialog *>(&dialog) == nullptr)
+            return;
+        dialog.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog, 5000));
+        Shoot(&dialog, QStringLiteral("xvfb-check-problems"));
+    };
+    ClickWrite();
+    ASSERT_EQ(prompts.problem_lists.size(), 1u);
+}
+
+// Three chips; the one read leaves the bus: the window says so and Write waits.
+TEST_F(XvfbScreenshotTest, ChipReadLeavesTheBus) {
+    ASSERT_EQ(QApplication::platformName(), QStringLiteral("xcb"))
+        << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    QDir().mkpath(QStringLiteral(ORVANE_ARTEFACTS));
+    std::vector<std::shared_ptr<vchip::virtual_chip>> chips;
+    for (std::uint8_t port = 1; port <= 3; ++port) {
+        vchip::plug_options options;
+        options.prepare = [](vchip::virtual_chip &chip) {
+            chip.set_record(vchip::demo_record(chip.spec(), 4064));
+        };
+        chips.push_back(plug(zqtest::chip_at_port(port), options));
+    }
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, 5000));
+    PickChip(QStringLiteral("ZQ0001"));
+    ClickRead();
+    Type("manufacturer", QStringLiteral("Edited"));
+    bus->unplug(chips[0]);
+    QTRY_VERIFY_WITH_TIMEOUT(!ctl<QWidget>("writeConfiguration")->isEnabled(), 5000);
+    Shoot(sheet, QStringLiteral("xvfb-chip-left"));
 }
 
 // The same pages at the window's minimum size: what does not fit scrolls, nothing is cut.
@@ -101,7 +183,7 @@ TEST_F(XvfbScreenshotTest, MainPagesAtTheMinimumSize) {
     ClickRead();
     ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
     prompts.dialog_handler = [](QDialog &) { return static_cast<int>(QDialog::Accepted); };
-    auto *channels = ctl<QComboBox>(1051);
+    auto *channels = ctl<QComboBox>("channelConfig");
     channels->setCurrentIndex(3);
     emit channels->activated(3);
     ASSERT_EQ(sheet->PageCount(), 5);

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "tests/library/virtual_chip_fixture.h"
-#include "tools/access_hint.h"
+#include "device_access/access_hint.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tools/access_hint.h"
+#include "device_access/access_hint.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tools/number_parsing.h"
-#include "tools/usb_path.h"
+#include "device_access/usb_path.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // orvane: the ZQ312 configurator.
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,9 +11,9 @@
 #include "configurator/app/instance_beacon.h"
 #include "configurator/app/instance_guard.h"
 #include "configurator/app/logger.h"
-#include "configurator/pages/common_config.h"
-#include "configurator/pages/config_sheet.h"
-#include "configurator/pages/record_transfer.h"
+#include "configurator/app/user_prompts.h"
+#include "configurator/device/record_controller.h"
+#include "configurator/window/orvane_window.h"
 
 int main(int argc, char **argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -42,27 +43,31 @@ int main(int argc, char **argv) {
     }
 
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvane"));
     CLogger logger;
     if (!logger.is_open())
         std::fprintf(stderr, "orvane: logging to standard output only: %s\n", logger.problem().c_str());
-    SetAppLogger(&logger);
     WriteBanner(logger, __DATE__, __TIME__);
 
-    ConfigSheet sheet(QStringLiteral("Orvane"), false);
-    ConfigSheet::SetMain(&sheet);
-    sheet.command_line_flag = line.named;
-    sheet.input_file = line.input;
-    sheet.output_file = line.output;
-    sheet.AddPage(new CommonConfig());
-    InstallEditGuards(sheet);
+    QtUserPrompts prompts;
+    RecordController controller(prompts, logger);
+    auto local = [](const std::optional<std::string> &name) -> std::optional<QString> {
+        if (!name)
+            return std::nullopt;
+        return QString::fromLocal8Bit(name->c_str());
+    };
+    controller.SetCommandLineFiles(local(line.input), local(line.output));
+    OrvaneWindow window(controller);
     InstanceBeacon beacon(guard.directory());
-    QObject::connect(&beacon, &InstanceBeacon::raiseRequested, &sheet, [&sheet] {
-        sheet.showNormal();
-        sheet.raise();
-        sheet.activateWindow();
+    QObject::connect(&beacon, &InstanceBeacon::raiseRequested, &window, [&window] {
+        window.showNormal();
+        window.raise();
+        window.activateWindow();
     });
-    sheet.exec();
-    ConfigSheet::SetMain(nullptr);
-    SetAppLogger(nullptr);
+    if (line.file) {
+        const QString file = QString::fromLocal8Bit(line.file->c_str());
+        QTimer::singleShot(0, &window, [&controller, &window, file] { controller.Open(&window, file); });
+    }
+    window.exec();
     return 0;
 }

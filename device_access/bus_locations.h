@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/usb_path.h"
+#include "device_access/usb_path.h"
 
 namespace zqtools {
 

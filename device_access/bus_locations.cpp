@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tools/bus_locations.h"
+#include "device_access/bus_locations.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "tools/sysfs_chips.h"
+#include "device_access/sysfs_chips.h"
 
 namespace zqtools {
 namespace {

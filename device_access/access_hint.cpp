@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "tools/access_hint.h"
+#include "device_access/access_hint.h"
 
 #include <unistd.h>
 
-#include "tools/sysfs_chips.h"
+#include "device_access/sysfs_chips.h"
 
 namespace zqtools {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tools/sysfs_chips.h"
+#include "device_access/sysfs_chips.h"
 
 #include <dirent.h>
 

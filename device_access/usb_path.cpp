@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "tools/usb_path.h"
+#include "device_access/usb_path.h"
 
-#include "tools/number_parsing.h"
+#include <algorithm>
 
 namespace zqtools {
 
@@ -14,15 +14,19 @@ std::optional<usb_path> parse_usb_path(std::string_view text, std::string *error
     const size_t dash = text.find('-');
     if (dash == std::string_view::npos)
         return refuse("no '-' after the bus number");
-    std::string reason;
-    // Decimal only: the kernel's names never use hex.
-    const auto number = [&](std::string_view part) -> std::optional<uint8_t> {
-        if (part.size() > 2 && part[0] == '0' && (part[1] == 'x' || part[1] == 'X'))
+    // Decimal digits only: the kernel's names never use hex, signs or blanks.
+    const auto number = [](std::string_view part) -> std::optional<uint8_t> {
+        if (part.empty())
             return std::nullopt;
-        const auto value = parse_unsigned(part, 1, 255, &reason);
-        if (!value)
+        unsigned value = 0;
+        for (char c : part) {
+            if (c < '0' || c > '9')
+                return std::nullopt;
+            value = std::min(value * 10 + static_cast<unsigned>(c - '0'), 1000u);
+        }
+        if (value < 1 || value > 255)
             return std::nullopt;
-        return static_cast<uint8_t>(*value);
+        return static_cast<uint8_t>(value);
     };
     usb_path path;
     const auto bus = number(text.substr(0, dash));

@@ -1,0 +1,649 @@
+// SPDX-License-Identifier: MIT
+#include "configurator/device/record_controller.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "config_record/buffer_allocation.h"
+#include "config_record/display_texts.h"
+#include "config_record/record_checks.h"
+#include "config_record/record_file.h"
+#include "config_record/strings.h"
+#include "configurator/app/logger.h"
+#include "configurator/app/user_prompts.h"
+#include "configurator/device/change_review.h"
+#include "configurator/device/device_communication.h"
+#include "configurator/device/record_pages.h"
+#include "configurator/device/status_words.h"
+#include "configurator/dialogs/field_navigation.h"
+#include "configurator/dialogs/problem_list_dialog.h"
+#include "device_access/access_hint.h"
+
+namespace {
+
+using zq::record::ConfigRecord;
+
+const QString kNoRecordText = QStringLiteral("No configuration has been read or loaded yet.");
+const QString kCommError =
+    QStringLiteral("device communication error. Please check if the device is properly plugged in");
+
+QString FromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString LayoutWords(const ConfigRecord &record) {
+    return record.layout() == zq::record::Layout::kCurrent ? QStringLiteral("current layout")
+                                                           : QStringLiteral("legacy layout");
+}
+
+ChipIdentity IdentityOf(const ChipEntry &chip, const ConfigRecord &record) {
+    return ChipIdentity{chip.serial, chip.path,
+                        QString::fromStdString(zq::record::GetStringDescriptorUtf8(
+                            record, zq::record::StringSlot::kSerialNumber))};
+}
+
+bool IsJsonName(const QString &path) {
+    return path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+RecordController::RecordController(UserPrompts &prompts, CLogger &logger, QObject *parent)
+    : QObject(parent), prompts_(prompts), logger_(logger) {
+    connect(&watcher_, &ChipWatcher::chipsChanged, this, &RecordController::OnChipsChanged);
+    OnChipsChanged();
+}
+
+RecordController::~RecordController() = default;
+
+void RecordController::SetCommandLineFiles(std::optional<QString> input, std::optional<QString> output) {
+    command_line_named_ = input.has_value() || output.has_value();
+    input_file_ = std::move(input);
+    output_file_ = std::move(output);
+}
+
+// --- chips ---------------------------------------------------------------------------------
+
+void RecordController::OnChipsChanged() {
+    // Before any record, the first chip is the one to read, as the only one would be; a record
+    // from a file goes to the only chip there is. Once a record was read, the selection stays
+    // with its chip while that chip is away: another chip is only ever chosen by the user.
+    const std::vector<ChipEntry> &chips = watcher_.chips();
+    const bool choose =
+        !store_.has_record() ? !chips.empty() : store_.source() == RecordSource::kFile && chips.size() == 1;
+    if (choose && !SelectedChip()) {
+        selection_ = ChipIdentity{chips.front().serial, chips.front().path, QString()};
+        selection_by_user_ = false;
+    }
+    emit chipsChanged();
+}
+
+void RecordController::SelectChip(const ChipEntry &chip) {
+    selection_ = ChipIdentity{chip.serial, chip.path, QString()};
+    selection_by_user_ = true;
+    emit chipsChanged();
+}
+
+std::optional<ChipEntry> RecordController::SelectedChip() const {
+    if (!selection_)
+        return std::nullopt;
+    for (const ChipEntry &chip : watcher_.chips()) {
+        if (selection_->Matches(chip))
+            return chip;
+    }
+    return std::nullopt;
+}
+
+std::optional<ChipEntry> RecordController::SourceChipOnBus() const {
+    if (store_.source() != RecordSource::kChip)
+        return std::nullopt;
+    for (const ChipEntry &chip : watcher_.chips()) {
+        if (store_.chip().Matches(chip))
+            return chip;
+    }
+    return std::nullopt;
+}
+
+bool RecordController::SourceChipMissing() const {
+    return store_.source() == RecordSource::kChip && !SourceChipOnBus();
+}
+
+bool RecordController::CanWrite() const {
+    if (!store_.has_record())
+        return false;
+    return SourceChipOnBus().has_value() || SelectedChip().has_value();
+}
+
+QString RecordController::SourceText() const {
+    if (!store_.has_record())
+        return QString();
+    const QString layout = QString::fromStdString(zq::record::LayoutDescription(store_.baseline()));
+    if (store_.source() == RecordSource::kFile) {
+        QString text =
+            QStringLiteral("Opened from %1 (%2).").arg(QFileInfo(store_.file()).fileName(), layout);
+        if (!SelectedChip() && watcher_.chips().size() > 1)
+            text += QStringLiteral(" Select the chip to write it to in the chip list.");
+        return text;
+    }
+    QString text = QStringLiteral("Read from %1 (%2).").arg(store_.chip().Describe(), layout);
+    if (!store_.saved_to().isEmpty())
+        text += QStringLiteral(" Saved to %1, not written to the chip.")
+                    .arg(QFileInfo(store_.saved_to()).fileName());
+    // The warning comes first, so that a narrow window still shows it.
+    if (SourceChipMissing()) {
+        text.prepend(SelectedChip()
+                         ? QStringLiteral("%1 is not on the bus: Write asks before it writes to the "
+                                          "selected chip. ")
+                               .arg(store_.chip().Describe())
+                         : QStringLiteral("%1 is not on the bus: Write waits until it returns. ")
+                               .arg(store_.chip().Describe()));
+    }
+    return text;
+}
+
+// --- reading ------------------------------------------------------------------------------
+
+RecordController::ReadOutcome RecordController::ReadChip() {
+    watcher_.Refresh(); // chips may have come or gone since the last look
+    std::optional<ChipEntry> chip = SelectedChip();
+    if (!chip && selection_) {
+        if (store_.has_record()) {
+            // The chip the record came from (or the one picked) is away: another chip is read only
+            // when the user picks it.
+            last_problem_ = QStringLiteral("%1 is not on the bus.").arg(selection_->Describe());
+            if (!watcher_.chips().empty())
+                last_problem_ += QStringLiteral(" Pick another chip in the chip list to read it.");
+            logger_.Log(false, false, " ReadFromDevice: Could not open the device");
+            return ReadOutcome::kFailed;
+        }
+    }
+    if (!chip && watcher_.chips().size() == 1)
+        chip = watcher_.chips().front();
+    if (!chip && !watcher_.chips().empty())
+        chip = watcher_.chips().front();
+    if (!chip) {
+        last_problem_ =
+            watcher_.failure()
+                ? QStringLiteral("The chips could not be listed: %1.").arg(StatusWords(*watcher_.failure()))
+                : QStringLiteral("No ZQ312 chip is on the bus.");
+        const std::string hint = zqtools::access_hint(zqtools::find_inaccessible_chips());
+        if (!hint.empty()) {
+            last_problem_ += QStringLiteral("\n") + QString::fromStdString(hint).trimmed();
+            logger_.Log(false, false, "%s", hint.c_str());
+        }
+        logger_.Log(false, false, " ReadFromDevice: Could not open the device");
+        return ReadOutcome::kNoChip;
+    }
+    CDeviceCommunication device(logger_);
+    if (device.Open(*chip) != 0) {
+        last_problem_ =
+            QStringLiteral("%1 could not be opened: %2.").arg(DescribeChip(*chip), device.failure());
+        logger_.Log(false, false, " ReadFromDevice: Could not open the device");
+        return ReadOutcome::kFailed;
+    }
+    std::optional<ConfigRecord> record;
+    if (device.Read(&record) != 0) {
+        last_problem_ =
+            QStringLiteral("%1 did not give its record: %2.").arg(DescribeChip(*chip), device.failure());
+        logger_.Log(false, false, " ReadFromDevice: Could not read from the device");
+        return ReadOutcome::kFailed;
+    }
+    device.Close();
+    const std::uint16_t length = record->record_length();
+    logger_.Log(false, false, "App struct size: %d, size in device: %d",
+                static_cast<int>(record->layout() == zq::record::Layout::kCurrent
+                                     ? zq::record::kRecordCapacity
+                                     : zq::record::kLegacyRecordSize),
+                static_cast<int>(length));
+    const QString what = QStringLiteral("Read %1 bytes (%2) from %3.")
+                             .arg(length)
+                             .arg(LayoutWords(*record), DescribeChip(*chip));
+    store_.AdoptFromChip(*record, IdentityOf(*chip, *record));
+    selection_ = store_.chip();
+    selection_by_user_ = true;
+    Adopt(std::move(*record));
+    emit status(what);
+    return ReadOutcome::kRead;
+}
+
+void RecordController::Adopt(ConfigRecord record) {
+    program_changes_.clear();
+    watcher_.Refresh();
+    if (pages_ != nullptr)
+        pages_->LoadPages(record);
+    emit recordChanged();
+    emit chipsChanged();
+}
+
+// --- checks -----------------------------------------------------------------------------------
+
+std::optional<ConfigRecord> RecordController::Gather(std::vector<FieldProblem> *problems) const {
+    if (!store_.has_record() || pages_ == nullptr)
+        return std::nullopt;
+    ConfigRecord record = store_.baseline();
+    *problems = pages_->StorePages(record);
+    zq::record::ClearUnusedChannels(record, std::min(pages_->ChannelPages(), zq::record::kChannelCount));
+    std::string_view allocation;
+    switch (zq::record::CheckAllocation(record)) {
+    case zq::record::AllocationCheck::kOk:
+        break;
+    case zq::record::AllocationCheck::kFifoTotalNotFull:
+        allocation = zq::record::texts::kFifoTotalNotFull;
+        break;
+    case zq::record::AllocationCheck::kBurstNotFull:
+        allocation = zq::record::texts::kBurstNotFull;
+        break;
+    }
+    if (!allocation.empty()) {
+        FieldProblem problem;
+        problem.field = pages_->AllocationField();
+        problem.field_label = QStringLiteral("FIFO Buffer and Burst Buffer of every channel");
+        problem.text = FromView(allocation);
+        problem.caption = QStringLiteral("Channel");
+        problem.whole_record = true;
+        problems->push_back(problem);
+    }
+    if (!problems->empty())
+        return std::nullopt;
+    return record;
+}
+
+void RecordController::ShowProblems(QWidget *owner, const std::vector<FieldProblem> &problems,
+                                    const QString &intro) {
+    if (problems.size() == 1) {
+        const FieldProblem &problem = problems.front();
+        if (problem.whole_record) {
+            GoToField(problem.field);
+            prompts_.Message(
+                nullptr, problem.text, problem.caption, PromptIcon::kNone,
+                QStringLiteral("Pages: the FIFO Channel pages\nFields: FIFO Buffer and Burst Buffer, set "
+                               "together in Buffer Settings"));
+            return;
+        }
+        GoToField(problem.field, problem.row, problem.column);
+        const QString detail =
+            QStringLiteral("Page: %1\nField: %2").arg(PagePathOf(problem.field), problem.field_label);
+        prompts_.Message(problem.field, problem.text, problem.caption, PromptIcon::kWarning, detail);
+        return;
+    }
+    std::vector<ProblemItem> items;
+    for (const FieldProblem &problem : problems) {
+        items.push_back(
+            {problem.whole_record ? QStringLiteral("FIFO Channel pages") : PagePathOf(problem.field),
+             problem.field_label, problem.text});
+    }
+    ProblemListDialog dialog(intro.arg(problems.size()), items, owner);
+    if (prompts_.RunDialog(dialog) == QDialog::Accepted && dialog.chosen() >= 0) {
+        const FieldProblem &problem = problems[static_cast<std::size_t>(dialog.chosen())];
+        GoToField(problem.field, problem.row, problem.column);
+    }
+}
+
+bool RecordController::Check(QWidget *owner) {
+    if (!store_.has_record()) {
+        prompts_.Message(owner, kNoRecordText, QStringLiteral("Check Configuration"), PromptIcon::kWarning);
+        return false;
+    }
+    std::vector<FieldProblem> problems;
+    if (Gather(&problems)) {
+        emit status(QStringLiteral("The configuration shown has no problems."));
+        prompts_.Message(owner, QStringLiteral("The configuration shown has no problems."),
+                         QStringLiteral("Check Configuration"), PromptIcon::kNone);
+        return true;
+    }
+    ShowProblems(owner, problems, QStringLiteral("The configuration shown has %1 problems."));
+    return false;
+}
+
+// --- writing ----------------------------------------------------------------------------------
+
+std::optional<ChipEntry> RecordController::WriteTarget(QWidget *owner) {
+    const QString caption = QStringLiteral("Write Configuration");
+    const std::optional<ChipEntry> selected = SelectedChip();
+    if (store_.source() == RecordSource::kChip) {
+        const std::optional<ChipEntry> source = SourceChipOnBus();
+        if (source) {
+            if (!selected || store_.chip().Matches(*selected))
+                return source;
+            const int choice = prompts_.Choose(
+                owner,
+                QStringLiteral(
+                    "This configuration was read from %1, but the chip list selects %2. Which chip "
+                    "should it be written to?")
+                    .arg(DescribeChip(*source), DescribeChip(*selected)),
+                caption,
+                {QStringLiteral("Write to %1 (read from)").arg(DescribeChip(*source)),
+                 QStringLiteral("Write to %1 (selected)").arg(DescribeChip(*selected))});
+            if (choice == 0)
+                return source;
+            if (choice == 1)
+                return selected;
+            return std::nullopt;
+        }
+        if (selected) {
+            if (prompts_.Confirm(
+                    owner,
+                    QStringLiteral("%1, which this configuration was read from, is not on the bus. "
+                                   "Write it to %2, the chip selected in the chip list, instead?")
+                        .arg(store_.chip().Describe(), DescribeChip(*selected)),
+                    caption))
+                return selected;
+            return std::nullopt;
+        }
+        prompts_.Message(
+            owner,
+            QStringLiteral("%1, which this configuration was read from, is not on the bus. Plug it "
+                           "in again, or select another chip in the chip list to write to it.")
+                .arg(store_.chip().Describe()),
+            caption, PromptIcon::kWarning);
+        return std::nullopt;
+    }
+    if (selected)
+        return selected;
+    if (watcher_.chips().size() == 1)
+        return watcher_.chips().front();
+    prompts_.Message(
+        owner,
+        watcher_.chips().empty()
+            ? QStringLiteral("No ZQ312 chip is on the bus to write to.")
+            : QStringLiteral("Select the chip to write to in the chip list on the General Config page."),
+        caption, PromptIcon::kWarning);
+    return std::nullopt;
+}
+
+QStringList RecordController::ProgramCallouts(std::vector<ReviewChange> &changes) const {
+    QStringList callouts;
+    for (const ProgramChange &change : program_changes_) {
+        bool named = false;
+        for (ReviewChange &row : changes) {
+            if (row.page == change.page && row.field == change.label) {
+                row.note = QStringLiteral("set by orvane: %1").arg(change.reason);
+                named = true;
+            }
+        }
+        if (named)
+            callouts << QStringLiteral("Set by orvane, not typed by you: %1 (%2).")
+                            .arg(change.label, change.reason);
+    }
+    return callouts;
+}
+
+bool RecordController::Write(QWidget *owner) {
+    const QString caption = QStringLiteral("Write Configuration");
+    if (!store_.has_record()) {
+        prompts_.Message(owner, kNoRecordText, caption, PromptIcon::kWarning);
+        return false;
+    }
+    std::vector<FieldProblem> problems;
+    const std::optional<ConfigRecord> record = Gather(&problems);
+    if (!record) {
+        ShowProblems(owner, problems,
+                     QStringLiteral("The configuration shown has %1 problems; nothing was written."));
+        return false;
+    }
+    watcher_.Refresh();
+    const std::optional<ChipEntry> target = WriteTarget(owner);
+    if (!target) {
+        emit status(QStringLiteral("Nothing was written."));
+        return false;
+    }
+    const QString chip_name = DescribeChip(*target);
+    CDeviceCommunication device(logger_);
+    if (device.Open(*target) != 0) {
+        last_problem_ = QStringLiteral("%1 could not be opened: %2.").arg(chip_name, device.failure());
+        logger_.Log(false, false, " WriteToDevice: Could not get open the device");
+        prompts_.Message(owner, kCommError, caption, PromptIcon::kNone, last_problem_);
+        return false;
+    }
+    // The chip's record now: what the review compares with, and proof that the chip answers.
+    std::optional<ConfigRecord> on_chip;
+    if (device.Read(&on_chip) != 0) {
+        last_problem_ =
+            QStringLiteral("%1 did not give its current record for the check before the write: %2.")
+                .arg(chip_name, device.failure());
+        prompts_.Message(owner, QStringLiteral("Nothing was written to the chip."), caption,
+                         PromptIcon::kWarning, last_problem_);
+        emit status(
+            QStringLiteral("Nothing was written: %1 did not give its current record.").arg(chip_name));
+        return false;
+    }
+    WriteReview review;
+    review.target = chip_name;
+    review.changes = ReviewChanges(*on_chip, *record);
+    if (review.changes.empty()) {
+        emit status(QStringLiteral("Nothing to write: %1 already holds this configuration.").arg(chip_name));
+        if (store_.source() == RecordSource::kChip && !store_.chip().Matches(*target)) {
+            store_.AdoptFromChip(*record, IdentityOf(*target, *record));
+            selection_ = store_.chip();
+            Adopt(*record);
+        }
+        return true;
+    }
+    if (store_.source() == RecordSource::kChip && !store_.chip().Matches(*target)) {
+        review.callouts << QStringLiteral("This configuration was read from %1; it is written to %2.")
+                               .arg(store_.chip().Describe(), chip_name);
+    } else if (store_.source() == RecordSource::kChip && !(*on_chip == store_.baseline())) {
+        review.callouts << QStringLiteral(
+            "The chip's record changed since it was read: \"On the chip now\" shows "
+            "what it holds now.");
+    }
+    review.callouts << KeyCallouts(*on_chip, *record);
+    const QString serial = QString::fromStdString(
+        zq::record::GetStringDescriptorUtf8(*record, zq::record::StringSlot::kSerialNumber));
+    for (const ChipEntry &other : watcher_.chips()) {
+        if (other.serial == serial && !(other.path == target->path && other.serial == target->serial))
+            review.callouts << QStringLiteral(
+                                   "%1 already has the serial number \"%2\": two chips would share it.")
+                                   .arg(DescribeChip(other), serial);
+    }
+    review.callouts << ProgramCallouts(review.changes);
+    ReviewDialog dialog(review, owner);
+    if (prompts_.RunDialog(dialog) != QDialog::Accepted) {
+        emit status(QStringLiteral("Nothing was written."));
+        return false;
+    }
+    if (device.Write(*record) != 0) {
+        last_problem_ = QStringLiteral("%1 answered: %2.").arg(chip_name, device.failure());
+        prompts_.Message(owner, QStringLiteral("The configuration could not be written to the device."),
+                         caption, PromptIcon::kWarning, last_problem_);
+        emit status(QStringLiteral("Writing to %1 failed.").arg(chip_name));
+        return false;
+    }
+    device.Close();
+    store_.AdoptFromChip(*record, IdentityOf(*target, *record));
+    selection_ = store_.chip();
+    Adopt(*record);
+    emit status(QStringLiteral("Wrote %1 bytes to %2.").arg(record->record_length()).arg(chip_name));
+    return true;
+}
+
+// --- files ------------------------------------------------------------------------------------
+
+bool RecordController::Save(QWidget *owner, const QString &path) {
+    const QString caption = QStringLiteral("Save To File");
+    if (!store_.has_record()) {
+        prompts_.Message(owner, kNoRecordText, caption, PromptIcon::kWarning);
+        return false;
+    }
+    std::vector<FieldProblem> problems;
+    const std::optional<ConfigRecord> record = Gather(&problems);
+    if (!record) {
+        ShowProblems(owner, problems,
+                     QStringLiteral("The configuration shown has %1 problems; nothing was saved."));
+        return false;
+    }
+    const zq::record::FileFormat format =
+        IsJsonName(path) ? zq::record::FileFormat::kJson : zq::record::FileFormat::kRaw;
+    const std::string bytes = zq::record::RecordFileBytes(*record, format);
+    QSaveFile file(path);
+    const bool saved =
+        file.open(QIODevice::WriteOnly) &&
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size()) &&
+        file.commit();
+    if (!saved) {
+        prompts_.Message(owner, QStringLiteral("The configuration could not be saved."), caption,
+                         PromptIcon::kWarning, QStringLiteral("%1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    const bool from_file = store_.source() == RecordSource::kFile;
+    store_.NoteSaved(*record, path);
+    if (from_file)
+        Adopt(*record);
+    emit chipsChanged();
+    emit status(
+        format == zq::record::FileFormat::kJson
+            ? QStringLiteral("Saved the %1-byte record as JSON to %2.").arg(record->record_length()).arg(path)
+            : QStringLiteral("Saved %1 bytes to %2.").arg(record->record_length()).arg(path));
+    return true;
+}
+
+bool RecordController::SaveInteractively(QWidget *owner) {
+    if (command_line_named_) {
+        if (!output_file_)
+            return false;
+        return Save(owner, *output_file_);
+    }
+    const auto path = prompts_.SaveFileName(owner);
+    if (!path)
+        return false;
+    return Save(owner, *path);
+}
+
+bool RecordController::Open(QWidget *owner, const QString &path) {
+    const QString caption = QStringLiteral("Read From File");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        prompts_.Message(owner, QStringLiteral("The file could not be opened."), caption,
+                         PromptIcon::kWarning, QStringLiteral("%1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    // One byte more than a file may hold shows a file that is too long.
+    const QByteArray bytes = file.read(static_cast<qint64>(zq::record::kMaxRecordFileSize) + 1);
+    file.close();
+    // A file that is not a whole record is refused: the record, the pages and their edits stay.
+    std::string reason;
+    std::optional<zq::record::RecordFile> loaded = zq::record::ParseRecordFile(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                                      static_cast<std::size_t>(bytes.size())),
+        &reason);
+    if (!loaded) {
+        logger_.Log(false, false, " ReadFromFile: %s refused: %s", path.toLocal8Bit().constData(),
+                    reason.c_str());
+        prompts_.Message(owner,
+                         QStringLiteral("The file is not a ZQ312 configuration record and was not loaded."),
+                         caption, PromptIcon::kWarning,
+                         QStringLiteral("%1: %2.").arg(path, QString::fromStdString(reason)));
+        return false;
+    }
+    const QString summary =
+        QStringLiteral("%1 holds a %2 record: %3.")
+            .arg(QFileInfo(path).fileName(), QLatin1String(zq::record::FileFormatName(loaded->format)),
+                 QString::fromStdString(zq::record::RecordSummary(loaded->record)));
+    if (HasUnsavedEdits()) {
+        switch (prompts_.AskUnsaved(owner,
+                                    summary +
+                                        QStringLiteral("\n\nThe configuration shown has edits that were "
+                                                       "neither written to the device nor saved to a file."),
+                                    caption)) {
+        case UnsavedChoice::kSave:
+            if (!SaveInteractively(owner))
+                return false;
+            break;
+        case UnsavedChoice::kDiscard:
+            break;
+        case UnsavedChoice::kCancel:
+            return false;
+        }
+    } else if (store_.has_record() &&
+               !prompts_.Confirm(
+                   owner, summary + QStringLiteral("\n\nShow it instead of the configuration shown now?"),
+                   caption)) {
+        return false;
+    }
+    const ConfigRecord &record = loaded->record;
+    logger_.Log(false, false, "App struct size: %d, size in file: %d",
+                static_cast<int>(record.layout() == zq::record::Layout::kCurrent
+                                     ? zq::record::kRecordCapacity
+                                     : zq::record::kLegacyRecordSize),
+                static_cast<int>(record.record_length()));
+    const QString what = QStringLiteral("Loaded %1 bytes (%2) from %3.")
+                             .arg(record.record_length())
+                             .arg(LayoutWords(record), path);
+    store_.AdoptFromFile(record, path);
+    // A chip the program chose for reading is no choice of where a file goes: with several chips,
+    // the user picks one.
+    if (!selection_by_user_ && watcher_.chips().size() > 1)
+        selection_.reset();
+    Adopt(record);
+    emit status(what);
+    return true;
+}
+
+bool RecordController::OpenInteractively(QWidget *owner) {
+    std::optional<QString> path;
+    if (command_line_named_)
+        path = input_file_;
+    else
+        path = prompts_.OpenFileName(owner);
+    if (!path)
+        return false;
+    return Open(owner, *path);
+}
+
+// --- edits ------------------------------------------------------------------------------------
+
+bool RecordController::HasUnsavedEdits() const {
+    if (!store_.has_record() || pages_ == nullptr)
+        return false;
+    ConfigRecord shown = store_.baseline();
+    if (!pages_->StorePages(shown).empty())
+        return true; // a value that cannot even be stored is an edit
+    zq::record::ClearUnusedChannels(shown, std::min(pages_->ChannelPages(), zq::record::kChannelCount));
+    // Codes of channels beyond the record's own count are cleared by any write, edited or not.
+    ConfigRecord baseline = store_.baseline();
+    zq::record::ClearUnusedChannels(baseline, zq::record::ChannelCount(baseline));
+    return shown != baseline;
+}
+
+bool RecordController::MayReplaceEdits(QWidget *owner, const QString &caption) {
+    if (!HasUnsavedEdits())
+        return true;
+    QString text =
+        QStringLiteral("The configuration shown has edits that were neither written to the device nor "
+                       "saved to a file.");
+    if (store_.source() == RecordSource::kChip && !store_.saved_to().isEmpty()) {
+        text = QStringLiteral(
+                   "The configuration shown differs from what %1 holds: it was not written to the chip. "
+                   "It was last saved to %2.")
+                   .arg(store_.chip().Describe(), store_.saved_to());
+    }
+    switch (prompts_.AskUnsaved(owner, text, caption)) {
+    case UnsavedChoice::kSave:
+        return SaveInteractively(owner);
+    case UnsavedChoice::kDiscard:
+        return true;
+    case UnsavedChoice::kCancel:
+        break;
+    }
+    return false;
+}
+
+void RecordController::RevertAll() {
+    if (!store_.has_record())
+        return;
+    Adopt(store_.baseline());
+    emit status(QStringLiteral("Every field shows what %1 holds again.")
+                    .arg(store_.source() == RecordSource::kFile ? QFileInfo(store_.file()).fileName()
+                                                                : store_.chip().Describe()));
+}
+
+void RecordController::NoteProgramChange(QWidget *field, const QString &page, const QString &label,
+                                         const QString &reason) {
+    program_changes_.erase(std::remove_if(program_changes_.begin(), program_changes_.end(),
+                                          [field](const ProgramChange &c) { return c.field == field; }),
+                           program_changes_.end());
+    program_changes_.push_back({field, page, label, reason});
+    emit programChangeNoted(field, reason);
+}

@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: MIT
+// RecordController: the one object that moves the configuration record between the chip, files
+// and the pages. It owns the record (RecordStore), knows the chips on the bus (ChipWatcher) and
+// which chip the record came from, and carries out every operation the window offers: read,
+// check, review and write, open and save. The pages only show and take back values; the window
+// hands them to the controller through RecordPages.
+//
+// A write goes to the chip the record was read from. When that chip is not on the bus, or the
+// chip picker selects another one, the user is told which and asked; when the source chip left
+// and nothing else is selected, Write waits until it returns. Before anything is sent, the chip's
+// current record is read (a chip that does not give it is not written) and every change is shown
+// for review; the write happens only from the review.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "config_record/record.h"
+#include "configurator/device/chip_identity.h"
+#include "configurator/device/chip_watcher.h"
+#include "configurator/device/field_problem.h"
+#include "configurator/device/record_store.h"
+#include "configurator/dialogs/review_dialog.h"
+
+class CLogger;
+class QWidget;
+class RecordPages;
+class UserPrompts;
+
+class RecordController : public QObject {
+    Q_OBJECT
+public:
+    RecordController(UserPrompts &prompts, CLogger &logger, QObject *parent = nullptr);
+    ~RecordController() override;
+
+    // The window that shows the record; set once, before any operation.
+    void AttachPages(RecordPages *pages) { pages_ = pages; }
+
+    UserPrompts &prompts() const { return prompts_; }
+    CLogger &logger() const { return logger_; }
+    ChipWatcher &watcher() { return watcher_; }
+    const RecordStore &store() const { return store_; }
+    bool IsCurrentLayout() const { return store_.is_current_layout(); }
+
+    // Files named on the command line: "Read From File" and "Save To File" use them without a
+    // file dialog (and do nothing when the one they need was not named).
+    void SetCommandLineFiles(std::optional<QString> input, std::optional<QString> output);
+
+    // --- chips -------------------------------------------------------------------------
+    // The chip the picker selects (kept while it is away, selected again when it returns).
+    void SelectChip(const ChipEntry &chip);
+    std::optional<ChipEntry> SelectedChip() const;
+    // The chip the record was read from (or last written to), when it is on the bus now.
+    std::optional<ChipEntry> SourceChipOnBus() const;
+    // Whether Write has a chip to go to: the source chip, or one the picker selects.
+    bool CanWrite() const;
+    // Where the record came from and whether that chip is here, for the window's status.
+    QString SourceText() const;
+    bool SourceChipMissing() const;
+
+    // --- operations ----------------------------------------------------------------------
+    enum class ReadOutcome { kRead, kNoChip, kFailed };
+    // Reads the selected chip (the only chip when none is selected) and shows its record. Asks
+    // nothing and reports nothing: the caller tells the user, with LastProblem().
+    ReadOutcome ReadChip();
+    // Why the last read or write failed, naming the chip.
+    const QString &LastProblem() const { return last_problem_; }
+
+    // Checks, reviews and writes; reports every outcome itself. True when the chip now holds what
+    // the pages show.
+    bool Write(QWidget *owner);
+    // Every problem of what the pages show, listed (or "no problems"); true when there is none.
+    bool Check(QWidget *owner);
+    // Checks and saves to `path`: JSON for a name ending in ".json", the raw record otherwise.
+    bool Save(QWidget *owner, const QString &path);
+    // Save To File with the command line's output name, or the file the user picks.
+    bool SaveInteractively(QWidget *owner);
+    // Checks the file whole, summarises it, asks before it replaces what is shown, and shows it.
+    bool Open(QWidget *owner, const QString &path);
+    // Read From File with the command line's input name, or the file the user picks.
+    bool OpenInteractively(QWidget *owner);
+
+    // True when the pages show something other than the record's source holds.
+    bool HasUnsavedEdits() const;
+    // Before something replaces what the pages show: true when nothing would be lost, or when the
+    // user chose to save (and the save worked) or to discard.
+    bool MayReplaceEdits(QWidget *owner, const QString &caption);
+    // Shows the source's record again on every page.
+    void RevertAll();
+
+    // Tells the status line.
+    void ShowStatus(const QString &text) { emit status(text); }
+
+    // A value the program set by itself (not the user): named in the review and marked.
+    void NoteProgramChange(QWidget *field, const QString &page, const QString &label, const QString &reason);
+    struct ProgramChange {
+        QPointer<QWidget> field;
+        QString page;
+        QString label;
+        QString reason;
+    };
+    const std::vector<ProgramChange> &program_changes() const { return program_changes_; }
+
+signals:
+    // A record was read, loaded or written, or a record that came from a file was saved.
+    void recordChanged();
+    // The chips on the bus changed, or the selection or the record's source did.
+    void chipsChanged();
+    // The outcome of an operation, for the status line.
+    void status(const QString &text);
+    // A value was set by the program (see NoteProgramChange).
+    void programChangeNoted(QWidget *field, const QString &reason);
+
+private:
+    std::optional<zq::record::ConfigRecord> Gather(std::vector<FieldProblem> *problems) const;
+    void ShowProblems(QWidget *owner, const std::vector<FieldProblem> &problems, const QString &intro);
+    std::optional<ChipEntry> WriteTarget(QWidget *owner);
+    QStringList ProgramCallouts(std::vector<ReviewChange> &changes) const;
+    void Adopt(zq::record::ConfigRecord record);
+    void OnChipsChanged();
+
+    UserPrompts &prompts_;
+    CLogger &logger_;
+    RecordPages *pages_ = nullptr;
+    ChipWatcher watcher_;
+    RecordStore store_;
+    std::optional<ChipIdentity> selection_;
+    bool selection_by_user_ = false; // picked in the list (or the chip read), not chosen for reading
+    std::optional<QString> input_file_;
+    std::optional<QString> output_file_;
+    bool command_line_named_ = false;
+    QString last_problem_;
+    std::vector<ProgramChange> program_changes_;
+};

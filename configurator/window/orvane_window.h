@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+// OrvaneWindow: the main window ("Orvane"). A sheet of record pages under a menu bar (File,
+// Edit, Device, Help), with the record's source above the pages and the outcome of the last
+// operation below them. It holds the pages the controller shows the record on: it adds and
+// removes the FIFO Channel pages as the channel count changes, opens Buffer Settings, and marks
+// every field that differs from the record's source.
+#pragma once
+
+#include <optional>
+
+#include "configurator/device/record_pages.h"
+#include "configurator/pages/config_sheet.h"
+
+class ChannelConfig;
+class CommonConfig;
+class FieldMarks;
+class QAction;
+class ElidedLabel;
+class QMenuBar;
+class RecordController;
+struct BufferChoice;
+
+class OrvaneWindow : public ConfigSheet, public RecordPages {
+    Q_OBJECT
+public:
+    explicit OrvaneWindow(RecordController &controller, QWidget *parent = nullptr);
+    ~OrvaneWindow() override;
+
+    CommonConfig *general() const { return general_; }
+    ChannelConfig *Channel(int channel) const; // 0 to 3, or null
+    FieldMarks &marks() const { return *marks_; }
+    QMenuBar *menu_bar() const { return menu_bar_; }
+
+    // RecordPages
+    std::vector<FieldProblem> StorePages(zq::record::ConfigRecord &record) override;
+    void LoadPages(const zq::record::ConfigRecord &record) override;
+    int ChannelPages() const override { return PageCount() - 1; }
+    QWidget *AllocationField() const override;
+    QWidget *Window() override { return this; }
+
+    // Opens the modal "Buffer Settings" sheet for `channels` channels; the choice when the user
+    // pressed OK on valid totals.
+    std::optional<BufferChoice> OpenBufferSettings(int channels);
+
+private:
+    void BuildMenus();
+    void OnChannelCountChosen(int channels);
+    void OnChannelBufferChange();
+    void BringChannelPagesTo(int pages);
+    ChannelConfig *AppendChannelPage();
+    void ApplyBufferChoice(const BufferChoice &choice);
+    void ShowSource();
+    void UpdateActions();
+    void ScheduleModifiedMark();
+    void UpdateModifiedMark();
+    void RevertFocusedField();
+    void ShowHelp();
+    void ShowAbout();
+
+    RecordController &controller_;
+    CommonConfig *general_;
+    FieldMarks *marks_;
+    QMenuBar *menu_bar_;
+    ElidedLabel *source_;
+    bool loading_ = false;
+    QAction *save_action_ = nullptr;
+    QAction *write_action_ = nullptr;
+    QAction *check_action_ = nullptr;
+    QAction *revert_field_action_ = nullptr;
+    QAction *revert_all_action_ = nullptr;
+};
