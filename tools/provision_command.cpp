@@ -17,7 +17,7 @@
 
 #include "config_record/record_diff.h"
 #include "config_record/strings.h"
-#include "tools/bus_locations.h"
+#include "device_access/bus_locations.h"
 #include "tools/chip_access.h"
 #include "tools/commands.h"
 #include "tools/exit_codes.h"
