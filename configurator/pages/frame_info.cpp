@@ -38,8 +38,8 @@ const char *const kHeadings[FrameInfo::kColumns] = {"SN", "Resolution(width)", "
 const char *const kHeadingTips[FrameInfo::kColumns] = {
     "Row number.", "Frame width in pixels: 1 to 65535.", "Frame height in pixels: 1 to 65535.",
     "Pixel clock: 1 to 4294967295.",
-    "Frames per second: above 0 and at most 1000, with decimals (29.97); stored as the frame interval "
-    "in 100 ns units."};
+    ("Frames per second: above 0 and at most 1000, with decimals (29.97); stored as the frame interval "
+     "in 100 ns units.")};
 
 // A list shows the record's code, or no entry with the code named when it has none.
 void Select(QComboBox *list, int index, const QString &none) {
