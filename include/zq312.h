@@ -231,7 +231,8 @@ ZQ_API ZQ_STATUS ZQ_SetNotificationCallback(ZQ_HANDLE handle, ZQ_NOTIFICATION_CA
                                             void *context);
 ZQ_API void ZQ_ClearNotificationCallback(ZQ_HANDLE handle);
 
-/* Chip memory window: at most 65535 bytes a call, in requests of up to 512 bytes. */
+/* Chip memory window: at most 65535 bytes a call, in requests of up to 512 bytes, ending at address
+ * 0xFFFFFFFF at the latest (an access that would run past it is refused, ZQ_BAD_ARGUMENT). */
 ZQ_API ZQ_STATUS ZQ_AccessMemory(ZQ_HANDLE handle, uint32_t write, uint32_t address, void *buffer,
                                  uint32_t length);
 ZQ_API ZQ_STATUS ZQ_GetChipCRC(ZQ_HANDLE handle, uint16_t *crc);

@@ -25,7 +25,7 @@ bool dev_handle::access_memory(bool write, uint32_t address, uint8_t *buffer, ui
                              static_cast<uint16_t>(address >> 16), static_cast<uint16_t>(address & 0xFFFF),
                              buffer, chunk))
             return false;
-        address += chunk; // wraps modulo 2^32; wValue follows a 64 KiB boundary
+        address += chunk; // wValue follows a 64 KiB boundary (ZQ_AccessMemory never runs past the end)
         buffer += chunk;
         length = static_cast<uint16_t>(length - chunk);
     }

@@ -2,6 +2,7 @@
 // The chip memory window and the chip CRC.
 #include "include/zq312.h"
 #include "library/device/handle_lookup.h"
+#include "library/session/log.h"
 
 using zq::dev_handle;
 using zq::obtain_session;
@@ -17,6 +18,12 @@ ZQ_API ZQ_STATUS ZQ_AccessMemory(ZQ_HANDLE handle, uint32_t write, uint32_t addr
     // The window moves at most 65535 bytes a call; a longer length is refused, not cut.
     if (length > 0xFFFF || (buffer == nullptr && length != 0))
         return ZQ_BAD_ARGUMENT;
+    // The address space ends at 0xFFFFFFFF: an access running past it would wrap round to
+    // address 0 and overwrite (or return) bytes the caller never named.
+    if (length != 0 && address > 0xFFFFFFFFu - (length - 1)) {
+        zq::log_message(1, "Memory access of %u bytes at 0x%08X runs past 0xFFFFFFFF\r\n", length, address);
+        return ZQ_BAD_ARGUMENT;
+    }
     const uint16_t used = static_cast<uint16_t>(length);
     return h->access_memory(write != 0, address, static_cast<uint8_t *>(buffer), used) ? ZQ_SUCCESS
                                                                                        : ZQ_IO_FAILED;
