@@ -209,8 +209,10 @@ ZQ_API ZQ_STATUS ZQ_IsDevicePath(ZQ_HANDLE handle, const char *path);
 /* ZQ_LIST_SINGLE and ZQ_LIST_EVERY write texts into buffers of ZQ_DEVICE_TEXT_SIZE bytes. */
 ZQ_API ZQ_STATUS ZQ_ListDevices(void *arg1, void *arg2, uint32_t flags);
 ZQ_API ZQ_STATUS ZQ_CreateDeviceInfoList(uint32_t *count);
-/* Copies at most as many records as the count last reported (ZQ_CreateDeviceInfoList or
- * ZQ_ListDevices): size `list` from that count.  *count receives the number copied. */
+/* Copies at most as many records as the count last reported to the calling thread
+ * (ZQ_CreateDeviceInfoList or ZQ_ListDevices): size `list` from that count.  A count given to
+ * another thread (a hotplug callback, say) does not count; a thread never given one copies
+ * nothing.  *count receives the number copied. */
 ZQ_API ZQ_STATUS ZQ_GetDeviceInfoList(ZQ_DEVICE_INFO *list, uint32_t *count);
 /* serial_text and product_text: buffers of ZQ_DEVICE_TEXT_SIZE bytes, or NULL. */
 ZQ_API ZQ_STATUS ZQ_GetDeviceInfoDetail(uint32_t index, uint32_t *status_bits, uint32_t *type_code,

@@ -44,8 +44,9 @@ ZQ_API ZQ_STATUS ZQ_GetDeviceInfoList(ZQ_DEVICE_INFO *list, uint32_t *count) {
         return ZQ_INTERNAL_FAILURE;
     if (list == nullptr)
         return ZQ_BAD_ARGUMENT;
-    // The caller sized the array from the count it was last given; the list may have grown
-    // since (ZQ_Create refreshes it, the hotplug worker adds arrivals).  Never more than that.
+    // The caller sized the array from the count its thread was last given; the list may have
+    // grown since (ZQ_Create refreshes it, the hotplug worker adds arrivals, a hotplug callback
+    // asked for a new count on its own thread).  Never more than that.
     const auto records = s->records();
     const size_t n = std::min<size_t>(records.size(), s->reported_count());
     for (size_t i = 0; i < n; ++i)

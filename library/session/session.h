@@ -68,10 +68,12 @@ public:
 
     // Copies taken under the lock.
     uint32_t device_count();
-    // The number of records, remembered as the count the application sizes its next
+    // The number of records, remembered as the count the calling thread sizes its next
     // ZQ_GetDeviceInfoList array from.
     uint32_t report_count();
-    uint32_t reported_count() const { return reported_count_.load(std::memory_order_acquire); }
+    // The count last reported to the calling thread (0 when it was never given one).  A count
+    // given to another thread (a hotplug callback listing, say) never sizes this thread's copy.
+    static uint32_t reported_count();
     std::optional<device_record> info_at(uint32_t position);
     std::vector<device_record> records();
 
@@ -104,7 +106,6 @@ private:
     };
     std::vector<opened_handle> opened_;
     uint64_t handles_made_ = 0; // the last handle value's serial number
-    std::atomic<uint32_t> reported_count_{0};
     // Guards known_keys_, devices_, opened_ and handles_made_: the device cache's worker changes the list
     // while the application lists, opens and closes.
     std::mutex lists_lock_;
