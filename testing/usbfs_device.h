@@ -3,10 +3,14 @@
 // ioctls arrive on umockdev's handler thread through the device's node (usbfs_node) and are
 // answered here.  URBs belong to the descriptor that submitted them, as in the kernel: a
 // descriptor reaps and discards only its own, and a closed descriptor's URBs are dropped unreaped.
+// So do interfaces: a descriptor's claim of an interface another descriptor holds fails with
+// EBUSY, a transfer on an unclaimed interface's endpoint claims it first, and closing a
+// descriptor releases what it held.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,12 +29,14 @@ public:
     usbfs_device(const usbfs_device &) = delete;
     usbfs_device &operator=(const usbfs_device &) = delete;
 
-    // The device is gone: every pending URB ends with -ESHUTDOWN, later calls fail with ENODEV.
+    // The device is gone: every pending URB ends with -ESHUTDOWN, later calls fail with ENODEV
+    // (completed URBs can still be reaped).
     void disconnect();
 
     // Answers one ioctl of `client` (a descriptor opened on the chip's node).
     bool handle(UMockdevIoctlClient *client);
-    // The descriptor was closed: its URBs are dropped without being reaped.
+    // The descriptor was closed: its URBs are dropped without being reaped, its interfaces
+    // released.
     void forget_client(UMockdevIoctlClient *client);
 
 private:
@@ -45,6 +51,9 @@ private:
         uint8_t endpoint = 0;
     };
     void submit(UMockdevIoctlClient *client);
+    // 0, or the errno of a claim of `interface` by `client` (EBUSY: another descriptor has it).
+    int claim(UMockdevIoctlClient *client, int interface);
+    int release_claim(UMockdevIoctlClient *client, int interface);
     void reap(UMockdevIoctlClient *client);
     void discard(UMockdevIoctlClient *client);
     void finish(urb u, int status, const std::vector<uint8_t> *in_data, int actual_length);
@@ -56,6 +65,7 @@ private:
     std::shared_ptr<usb_device_model> chip_;
     std::deque<urb> pending_;
     std::deque<urb> completed_;
+    std::map<int, UMockdevIoctlClient *> claims_; // interface -> the descriptor holding it
     bool disconnected_ = false;
 };
 
