@@ -135,6 +135,9 @@ private:
     void finish_hand_over();
     // Records the pipe's first failure (a libusb transfer status) and logs it once.
     void fail_locked(uint8_t transfer_status);
+    // A failed pipe's reader waits for the transfers still in flight before it reports the
+    // failure (their data comes first): it cancels them so that they come back soon.
+    void cancel_in_flight();
 
     // Stopping, flushing, unsent data.
     void stop_transfers(bool drain_first);
@@ -174,6 +177,10 @@ private:
     std::atomic<int> in_flight{0};        // submitted and not yet completed; changed under engine_lock
     std::atomic<uint64_t> completions{0}; // transfers that came back, ever; changed under engine_lock
     std::atomic<uint8_t> status{0};       // 0, or the libusb transfer status of the first failure
+    // IN: a transfer failed (error, stall, overflow, device gone), so data of a later one would
+    // follow a gap: it is dropped.  A refused submission or a cancellation leaves no gap: the
+    // transfers that complete after it carry the stream on.  Under engine_lock.
+    bool data_gap = false;
     byte_tally bytes;
     wake_event app_event; // a reader or writer waits: data, free buffers, failure, abort
     // What a waiting reader or writer waits for: IN, bytes received and unread; OUT, free

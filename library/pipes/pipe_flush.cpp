@@ -17,6 +17,8 @@ void pipe::clear_failure() {
         return;
     if (failure == LIBUSB_TRANSFER_STALL)
         (void)port_->clear_halt(device_, ep_addr);
+    const std::lock_guard<engine_mutex> guard(engine_lock);
+    data_gap = false;
     status.store(0, std::memory_order_release);
 }
 

@@ -73,14 +73,26 @@ ZQ_STATUS pipe::read(void *destination, uint32_t length, uint32_t *transferred, 
                 break;
             }
             // Nothing queued.  A failure or a stop is reported once the data before it has been
-            // read (it was queued before the failure was recorded, so one more look finds it);
-            // a flush or close ends the read with what it has.
+            // read: what was queued before the failure was recorded (one more look finds it), and
+            // what transfers still in flight bring (they are cancelled and come back soon).  A
+            // flush or close ends the read with what it has.
             const bool moved = remaining < length;
             if (call_aborted())
                 return finish(ZQ_ABORTED);
             if (const uint8_t failure = status.load(std::memory_order_acquire); failure != 0) {
                 if (!q_app->isEmpty())
                     continue;
+                if (in_flight.load(std::memory_order_acquire) != 0 && !limit.passed()) {
+                    cancel_in_flight();
+                    app_wants.store(1, std::memory_order_relaxed);
+                    wait_for_application(
+                        [this] {
+                            return !q_app->isEmpty() || call_aborted() ||
+                                   in_flight.load(std::memory_order_acquire) == 0;
+                        },
+                        limit);
+                    continue;
+                }
                 return finish(moved ? ZQ_SUCCESS : status_of_transfer_failure(failure));
             }
             if (!running.load(std::memory_order_acquire)) {

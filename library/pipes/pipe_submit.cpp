@@ -36,6 +36,13 @@ void pipe::fail_locked(uint8_t transfer_status) {
         log_message(1, "EP%X callback failure %s\r\n", ep_addr, libusb_error_name(transfer_status));
 }
 
+void pipe::cancel_in_flight() {
+    // No URB is submitted again once the pipe has failed: the set in flight only shrinks, and
+    // cancelling one that came back already does nothing.
+    for (auto &urb : urbs)
+        port_->cancel(urb->get());
+}
+
 void pipe::submit_locked(libusb_transfer *urb, user_buffer *ub) {
     urb->user_data = ub;
     urb->buffer = ub->data;
