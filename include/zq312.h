@@ -30,7 +30,9 @@ extern "C" {
 typedef uint32_t ZQ_STATUS;
 typedef void *ZQ_HANDLE;
 
-/* Status codes. */
+/* Status codes.  A failure keeps its cause: a function that talks to the chip returns
+ * ZQ_DEVICE_GONE, ZQ_TIMED_OUT, ZQ_STALLED, ZQ_DEVICE_BUSY or ZQ_NO_ACCESS when that is why it
+ * failed, and its general code (ZQ_IO_FAILED, ZQ_OPEN_FAILED, ZQ_UNSUPPORTED) otherwise. */
 #define ZQ_SUCCESS 0u
 #define ZQ_BAD_HANDLE 1u
 #define ZQ_NO_SUCH_DEVICE 2u
@@ -40,6 +42,9 @@ typedef void *ZQ_HANDLE;
 #define ZQ_UNSUPPORTED 17u
 #define ZQ_TIMED_OUT 19u
 #define ZQ_ABORTED 20u
+#define ZQ_STALLED 21u     /* the chip stalled the request or the endpoint (refused it) */
+#define ZQ_DEVICE_BUSY 27u /* another program (or handle) holds the chip's interface */
+#define ZQ_NO_ACCESS 28u   /* no permission to open the chip */
 #define ZQ_DEVICE_GONE 30u
 #define ZQ_INTERNAL_FAILURE 32u
 

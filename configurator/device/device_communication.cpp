@@ -50,6 +50,15 @@ QString StatusText(ZQ_STATUS status) {
     case ZQ_ABORTED:
         name = "ZQ_ABORTED";
         break;
+    case ZQ_STALLED:
+        name = "ZQ_STALLED";
+        break;
+    case ZQ_DEVICE_BUSY:
+        name = "ZQ_DEVICE_BUSY";
+        break;
+    case ZQ_NO_ACCESS:
+        name = "ZQ_NO_ACCESS";
+        break;
     case ZQ_DEVICE_GONE:
         name = "ZQ_DEVICE_GONE";
         break;

@@ -14,7 +14,7 @@ ZQ_API ZQ_STATUS ZQ_GetChipConfiguration(ZQ_HANDLE handle, void *config) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr || config == nullptr)
         return ZQ_BAD_ARGUMENT;
-    return h->get_chip_config(static_cast<uint8_t *>(config)) ? ZQ_SUCCESS : ZQ_IO_FAILED;
+    return h->get_chip_config(static_cast<uint8_t *>(config));
 }
 
 ZQ_API ZQ_STATUS ZQ_SetChipConfiguration(ZQ_HANDLE handle, const void *config) {
@@ -37,14 +37,14 @@ ZQ_API ZQ_STATUS ZQ_SetChipConfiguration(ZQ_HANDLE handle, const void *config) {
         zq::log_message(1, "Chip configuration length %u is below %u\r\n", length, ZQ_CONFIG_RECORD_MIN_SIZE);
         return ZQ_BAD_ARGUMENT;
     }
-    return h->set_chip_config(bytes) ? ZQ_SUCCESS : ZQ_IO_FAILED;
+    return h->set_chip_config(bytes);
 }
 
 ZQ_API ZQ_STATUS ZQ_GetFirmwareVersion(ZQ_HANDLE handle, uint32_t *version) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr || version == nullptr)
         return ZQ_BAD_ARGUMENT;
-    return h->get_firmware_version(version) ? ZQ_SUCCESS : ZQ_IO_FAILED;
+    return h->get_firmware_version(version);
 }
 
 ZQ_API ZQ_STATUS ZQ_SetNotificationCallback(ZQ_HANDLE handle, ZQ_NOTIFICATION_CALLBACK callback,

@@ -25,8 +25,7 @@ ZQ_API ZQ_STATUS ZQ_AccessMemory(ZQ_HANDLE handle, uint32_t write, uint32_t addr
         return ZQ_BAD_ARGUMENT;
     }
     const uint16_t used = static_cast<uint16_t>(length);
-    return h->access_memory(write != 0, address, static_cast<uint8_t *>(buffer), used) ? ZQ_SUCCESS
-                                                                                       : ZQ_IO_FAILED;
+    return h->access_memory(write != 0, address, static_cast<uint8_t *>(buffer), used);
 }
 
 ZQ_API ZQ_STATUS ZQ_GetChipCRC(ZQ_HANDLE handle, uint16_t *crc) {
@@ -36,8 +35,8 @@ ZQ_API ZQ_STATUS ZQ_GetChipCRC(ZQ_HANDLE handle, uint16_t *crc) {
     if (crc == nullptr)
         return ZQ_BAD_ARGUMENT;
     uint8_t bytes[2] = {};
-    if (!h->get_chip_crc(bytes))
-        return ZQ_IO_FAILED;
+    if (const ZQ_STATUS status = h->get_chip_crc(bytes); status != ZQ_SUCCESS)
+        return status;
     *crc = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
     return ZQ_SUCCESS;
 }

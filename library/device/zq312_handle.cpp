@@ -3,6 +3,7 @@
 
 #include <libusb.h>
 
+#include "library/base/usb_status.h"
 #include "library/device/interrupt_transfer.h"
 #include "library/session/log.h"
 #include "library/session/recognition.h"
@@ -30,20 +31,17 @@ uint8_t zq312_handle::vendor_interface() const {
     return v;
 }
 
-bool zq312_handle::init(ZQ_TRANSFER_PARAMS *table) {
+ZQ_STATUS zq312_handle::init(ZQ_TRANSFER_PARAMS *table) {
     const uint8_t v = vendor_interface();
     if (table[0].fifo_mode != 0) {
-        if (!init_fifo_mode(table))
-            return false;
-    } else {
-        int error = 0;
-        if (!usb_.claim_interface(v, &error)) {
-            log_message(3, "Failed to claim interface %d, %s\r\n", v, libusb_error_name(error));
-            return false;
-        }
+        if (const ZQ_STATUS status = init_fifo_mode(table); status != ZQ_SUCCESS)
+            return status;
+    } else if (const int error = usb_.claim_interface(v); error != 0) {
+        log_message(3, "Failed to claim interface %d, %s\r\n", v, libusb_error_name(error));
+        return status_of_usb_error(error, ZQ_OPEN_FAILED);
     }
     start_notifications();
-    return true;
+    return ZQ_SUCCESS;
 }
 
 void zq312_handle::start_notifications() {

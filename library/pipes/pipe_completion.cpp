@@ -42,7 +42,7 @@ void pipe::complete_in(libusb_transfer *transfer, user_buffer *ub) {
         const bool own_cancel =
             outcome == LIBUSB_TRANSFER_CANCELLED && !running.load(std::memory_order_relaxed);
         if (outcome != LIBUSB_TRANSFER_COMPLETED && !own_cancel) {
-            fail_locked(static_cast<uint8_t>(outcome));
+            fail_locked(outcome);
             if (outcome != LIBUSB_TRANSFER_CANCELLED)
                 data_gap = true;
         }
@@ -52,7 +52,7 @@ void pipe::complete_in(libusb_transfer *transfer, user_buffer *ub) {
         // every transfer to come back.
         app_event.signal_if([&] {
             return short_transfer || outcome != LIBUSB_TRANSFER_COMPLETED ||
-                   status.load(std::memory_order_relaxed) != 0 ||
+                   failure.load(std::memory_order_relaxed) != ZQ_SUCCESS ||
                    static_cast<uint64_t>(bytes.received_unread()) >=
                        app_wants.load(std::memory_order_relaxed);
         });
@@ -83,8 +83,7 @@ void pipe::complete_out(libusb_transfer *transfer, user_buffer *ub) {
             const bool own_cancel =
                 outcome == LIBUSB_TRANSFER_CANCELLED && !running.load(std::memory_order_relaxed);
             if (!own_cancel)
-                fail_locked(static_cast<uint8_t>(outcome == LIBUSB_TRANSFER_COMPLETED ? LIBUSB_TRANSFER_ERROR
-                                                                                      : outcome));
+                fail_locked(outcome == LIBUSB_TRANSFER_COMPLETED ? LIBUSB_TRANSFER_ERROR : outcome);
         }
         recycle_locked(transfer);
         // Still under the lock: once a stopping pipe has seen in_flight reach zero and taken

@@ -2,6 +2,7 @@
 // The pipe management exports: time-out, flush, queue status, unsent data, endpoint
 // information and status dump.  Those that reach a pipe hold a pipe_export_scope throughout,
 // so a close on another thread waits for them before the pipe goes away.
+#include "library/base/usb_status.h"
 #include "library/device/dev_handle.h"
 #include "library/pipes/pipe.h"
 #include "library/pipes/pipe_selection.h"
@@ -75,8 +76,9 @@ ZQ_API ZQ_STATUS ZQ_GetPipeInformation(ZQ_HANDLE handle, uint8_t, uint8_t pipe_i
     if (info == nullptr)
         return ZQ_BAD_ARGUMENT;
     uint8_t reply[20] = {};
-    if (h->get_descriptor(5, pipe_index, reply, sizeof reply) < static_cast<int>(sizeof reply))
-        return ZQ_IO_FAILED;
+    if (const int n = h->get_descriptor(5, pipe_index, reply, sizeof reply);
+        n < static_cast<int>(sizeof reply))
+        return n < 0 ? zq::status_of_usb_error(n) : ZQ_IO_FAILED;
     info->descriptor_type = reply[1];
     info->endpoint = reply[2];
     info->max_packet_size = static_cast<uint16_t>(reply[4] | reply[5] << 8);

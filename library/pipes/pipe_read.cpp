@@ -7,7 +7,6 @@
 #include "library/pipes/application_wait.h"
 #include "library/pipes/deadline.h"
 #include "library/pipes/pipe.h"
-#include "library/pipes/transfer_status.h"
 
 namespace zq {
 
@@ -79,7 +78,7 @@ ZQ_STATUS pipe::read(void *destination, uint32_t length, uint32_t *transferred, 
             const bool moved = remaining < length;
             if (call_aborted())
                 return finish(ZQ_ABORTED);
-            if (const uint8_t failure = status.load(std::memory_order_acquire); failure != 0) {
+            if (const ZQ_STATUS failed = failure.load(std::memory_order_acquire); failed != ZQ_SUCCESS) {
                 if (!q_app->isEmpty())
                     continue;
                 if (in_flight.load(std::memory_order_acquire) != 0 && !limit.passed()) {
@@ -93,7 +92,7 @@ ZQ_STATUS pipe::read(void *destination, uint32_t length, uint32_t *transferred, 
                         limit);
                     continue;
                 }
-                return finish(moved ? ZQ_SUCCESS : status_of_transfer_failure(failure));
+                return finish(moved ? ZQ_SUCCESS : failed);
             }
             if (!running.load(std::memory_order_acquire)) {
                 if (!q_app->isEmpty())
@@ -107,7 +106,7 @@ ZQ_STATUS pipe::read(void *destination, uint32_t length, uint32_t *transferred, 
             wait_for_application(
                 [this] {
                     return !q_app->isEmpty() || call_aborted() ||
-                           status.load(std::memory_order_acquire) != 0 ||
+                           failure.load(std::memory_order_acquire) != ZQ_SUCCESS ||
                            !running.load(std::memory_order_acquire);
                 },
                 limit);

@@ -83,9 +83,11 @@ public:
     bool is_open_handle(ZQ_HANDLE value);
     // The open handle behind `value`, or null.
     dev_handle *find_open(ZQ_HANDLE value);
-    dev_handle *open_by_index(uint32_t position);
-    dev_handle *open_by_text(const char *text, bool serial);
-    dev_handle *open_device(device_key key, const device_record &record);
+    // The new handle, or null: then *open_error holds libusb's error when the device was found
+    // but could not be opened (0 when it was not found).
+    dev_handle *open_by_index(uint32_t position, int *open_error);
+    dev_handle *open_by_text(const char *text, bool serial, int *open_error);
+    dev_handle *open_device(device_key key, const device_record &record, int *open_error);
     // Takes the handle over and answers the value the application will hold.
     ZQ_HANDLE adopt_handle(dev_handle *handle);
     bool close_handle(ZQ_HANDLE value);

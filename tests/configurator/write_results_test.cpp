@@ -30,7 +30,8 @@ TEST_F(WriteResultsTest, RefusedWriteShowsReasonAndDevice) {
     EXPECT_EQ(shown.caption, QStringLiteral("Write Configuration"));
     EXPECT_EQ(shown.icon, PromptIcon::kWarning);
     EXPECT_TRUE(shown.detail.contains(QStringLiteral("index 0"))) << shown.detail.toStdString();
-    EXPECT_TRUE(shown.detail.contains(QStringLiteral("ZQ_IO_FAILED"))) << shown.detail.toStdString();
+    // The chip stalls the write: the reason names the stall.
+    EXPECT_TRUE(shown.detail.contains(QStringLiteral("ZQ_STALLED"))) << shown.detail.toStdString();
     EXPECT_FALSE(StatusText().contains(QStringLiteral("Wrote")));
     EXPECT_TRUE(sheet->isWindowModified()); // the edit is still not on the chip
 }

@@ -52,7 +52,7 @@ TEST_F(HandleIdentity, ChipIsOpenThroughOneHandleAtATime) {
     ZQ_HANDLE first = open_index(0);
     ASSERT_NE(first, nullptr);
     ZQ_HANDLE second = reinterpret_cast<ZQ_HANDLE>(0x1);
-    EXPECT_EQ(ZQ_Create(nullptr, ZQ_MATCH_INDEX, &second), ZQ_OPEN_FAILED);
+    EXPECT_EQ(ZQ_Create(nullptr, ZQ_MATCH_INDEX, &second), ZQ_DEVICE_BUSY);
     EXPECT_EQ(second, nullptr);
     EXPECT_EQ(state_of(0).bits & ZQ_DEVICE_IN_USE, ZQ_DEVICE_IN_USE);
     EXPECT_EQ(state_of(0).handle, first);

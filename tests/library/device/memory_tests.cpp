@@ -85,7 +85,7 @@ TEST_F(Memory, FailedChunkEndsTheTransfer) {
     chip->add_control_fault({[](const vchip::setup_packet &s) { return s.request == 3 && s.index == 0x0200; },
                              vchip::fault::stall});
     std::vector<uint8_t> data(1300, 0x5A);
-    EXPECT_EQ(ZQ_AccessMemory(handle, 1, 0, data.data(), 1300), ZQ_IO_FAILED);
+    EXPECT_EQ(ZQ_AccessMemory(handle, 1, 0, data.data(), 1300), ZQ_STALLED);
     EXPECT_EQ(requests_of(*chip, 0x40, 3).size(), 2u);
 }
 
@@ -121,7 +121,7 @@ TEST_F(Memory, FailedCrcReadStillReleasesTheSemaphore) {
     chip->add_control_fault({[](const vchip::setup_packet &s) { return s.request == 3 && s.index == 0x080E; },
                              vchip::fault::stall});
     uint16_t crc = 0;
-    EXPECT_EQ(ZQ_GetChipCRC(handle, &crc), ZQ_IO_FAILED);
+    EXPECT_EQ(ZQ_GetChipCRC(handle, &crc), ZQ_STALLED);
     EXPECT_EQ(chip->semaphore_releases(), 1);
     EXPECT_EQ(ZQ_GetChipCRC(handle, nullptr), ZQ_BAD_ARGUMENT);
 }
