@@ -73,6 +73,20 @@ ZQ_STATUS dev_handle::enter_dfu() {
     return control_request(vendor_out, request_device_command, command_enter_dfu, 0, nullptr, 0);
 }
 
+ZQ_STATUS dev_handle::claim_for_open(int number, bool required) {
+    const int error = usb_.claim_interface(number);
+    if (error == 0)
+        return ZQ_SUCCESS;
+    log_message(3, "Failed to claim interface %d, %s\r\n", number, libusb_error_name(error));
+    const ZQ_STATUS status = status_of_usb_error(error, ZQ_OPEN_FAILED);
+    if (status == ZQ_DEVICE_BUSY) {
+        log_message(1, "The chip is in use by another program: its interface %d is claimed elsewhere\r\n",
+                    number);
+        return status;
+    }
+    return required ? status : ZQ_SUCCESS;
+}
+
 ZQ_STATUS dev_handle::reset() {
     log_message(3, "Reset device\r\n");
     stop_pipes();

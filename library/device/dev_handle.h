@@ -67,6 +67,11 @@ public:
     // The nine standard fields of the active configuration descriptor.
     ZQ_STATUS configuration_descriptor(ZQ_CONFIGURATION_DESCRIPTOR *out) const;
 
+    // Claims interface `number` for this open.  Held by another program (or handle):
+    // ZQ_DEVICE_BUSY, with a message.  Another failure is logged; it fails the open (its status,
+    // ZQ_OPEN_FAILED when it names no cause) only when the interface is `required`.
+    ZQ_STATUS claim_for_open(int number, bool required);
+
     // Stops every pipe of the channel table, IN before OUT, channel by channel.
     void stop_pipes();
     // Before the handle is destroyed: a pipe read or write still waiting returns, and no

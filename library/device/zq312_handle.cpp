@@ -3,7 +3,6 @@
 
 #include <libusb.h>
 
-#include "library/base/usb_status.h"
 #include "library/device/interrupt_transfer.h"
 #include "library/session/log.h"
 #include "library/session/recognition.h"
@@ -34,11 +33,10 @@ uint8_t zq312_handle::vendor_interface() const {
 ZQ_STATUS zq312_handle::init(ZQ_TRANSFER_PARAMS *table) {
     const uint8_t v = vendor_interface();
     if (table[0].fifo_mode != 0) {
-        if (const ZQ_STATUS status = init_fifo_mode(table); status != ZQ_SUCCESS)
+        if (const ZQ_STATUS status = init_fifo_mode(table, v); status != ZQ_SUCCESS)
             return status;
-    } else if (const int error = usb_.claim_interface(v); error != 0) {
-        log_message(3, "Failed to claim interface %d, %s\r\n", v, libusb_error_name(error));
-        return status_of_usb_error(error, ZQ_OPEN_FAILED);
+    } else if (const ZQ_STATUS status = claim_for_open(v, true); status != ZQ_SUCCESS) {
+        return status;
     }
     start_notifications();
     return ZQ_SUCCESS;

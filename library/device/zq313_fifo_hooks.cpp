@@ -5,6 +5,7 @@
 #include "library/device/vendor_requests.h"
 #include "library/device/zq313_handle.h"
 #include "library/pipes/pipe.h"
+#include "library/session/recognition.h"
 #include "library/session/log.h"
 
 namespace zq {
@@ -17,7 +18,16 @@ constexpr uint8_t fifo_channel_count = 5;
 
 } // namespace
 
-ZQ_STATUS zq313_handle::init_fifo_mode(const ZQ_TRANSFER_PARAMS *table) {
+ZQ_STATUS zq313_handle::init_fifo_mode(const ZQ_TRANSFER_PARAMS *table, uint8_t data_interface) {
+    // Interface 0, and the interface that holds the FIFO's endpoints: a chip whose interface
+    // another program holds is that program's, and nothing is sent to it.  (Another failure
+    // does not stop the start: the transfers claim the data interface on their way.)
+    for (const int number : {0, static_cast<int>(data_interface)}) {
+        if (number == no_vendor_interface)
+            continue;
+        if (const ZQ_STATUS status = claim_for_open(number, false); status != ZQ_SUCCESS)
+            return status;
+    }
     uint8_t head[44] = {};
     if (const ZQ_STATUS status = control_request(vendor_in, request_config, 0, 0, head, sizeof head);
         status != ZQ_SUCCESS) {
@@ -31,8 +41,6 @@ ZQ_STATUS zq313_handle::init_fifo_mode(const ZQ_TRANSFER_PARAMS *table) {
         log_message(1, "Failed to init ZQ313 FIFO interface!\r\n");
         return ZQ_OPEN_FAILED;
     }
-    if (const int error = usb().claim_interface(0); error != 0)
-        log_message(3, "Failed to claim interface %d, %s\r\n", 0, libusb_error_name(error));
     if (!setup_pipe(fifo_channel, fifo_in_endpoint, table[0]) ||
         !setup_pipe(fifo_channel, fifo_out_endpoint, table[0]))
         return ZQ_OPEN_FAILED;

@@ -22,8 +22,9 @@ public:
     virtual uint16_t config_length() { return 428; }
 
 protected:
-    // Starts the device in FIFO mode; the pipe engine fills it in.
-    ZQ_STATUS init_fifo_mode(const ZQ_TRANSFER_PARAMS *table);
+    // Starts the device in FIFO mode; the pipe engine fills it in.  `data_interface` holds the
+    // FIFO's endpoints (255: unknown).
+    ZQ_STATUS init_fifo_mode(const ZQ_TRANSFER_PARAMS *table, uint8_t data_interface);
 };
 
 // The version word of a revision text "major.minor.patch-...": major in the top byte, minor

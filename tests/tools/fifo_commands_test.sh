@@ -20,6 +20,22 @@ data = open(sys.argv[1], 'rb').read()
 bad = next((i for i, b in enumerate(data) if b != i % 256), None)
 sys.exit(f"pattern broken at byte {bad}" if bad is not None else 0)
 PY
+# Two programs, one chip: while the first streams, a second is refused (the chip is in use by
+# another program) and the first one's data comes back whole.
+"$virtual" --chips 1 -- sh -c '
+  ctl=$1 work=$2
+  "$ctl" loopback --mib 64 --progress >"$work/first.out" 2>"$work/first.err" & first=$!
+  for i in $(seq 1 400); do [ -s "$work/first.err" ] && break; sleep 0.05; done
+  "$ctl" stream --bytes 1000 --output "$work/second.bin" 2>"$work/second.err"
+  echo $? >"$work/second.code"
+  wait $first
+  echo $? >"$work/first.code"
+' sh "$ctl" "$work"
+[ "$(cat "$work/second.code")" = 1 ] || { echo "second program: exit $(cat "$work/second.code")"; cat "$work/second.err"; exit 1; }
+grep -q "in use by another program" "$work/second.err" || { echo "second program:"; cat "$work/second.err"; exit 1; }
+[ "$(cat "$work/first.code")" = 0 ] && grep -q '^loopback: 64 MiB verified' "$work/first.out" ||
+  { echo "first program: exit $(cat "$work/first.code")"; cat "$work/first.out" "$work/first.err"; exit 1; }
+
 # Without a chip it fails with a message, not a hang.
 ! "$virtual" --chips 0 -- "$ctl" loopback --mib 1 2>/dev/null
 echo "fifo commands passed"
