@@ -20,6 +20,21 @@ data = open(sys.argv[1], 'rb').read()
 bad = next((i for i, b in enumerate(data) if b != i % 256), None)
 sys.exit(f"pattern broken at byte {bad}" if bad is not None else 0)
 PY
+# A stall on bulk IN: the stream that meets it fails and names the stall; the next stream clears
+# the endpoint's halt and works.
+"$virtual" --chips 1 --pattern -- sh -c '
+  ctl=$1 work=$2 virtual=$3
+  "$virtual" control stall 1 0x85 >/dev/null
+  "$ctl" stream --bytes 100000 --output "$work/stalled.bin" 2>"$work/stalled.err"
+  echo $? >"$work/stalled.code"
+  "$ctl" stream --bytes 100000 --output "$work/after.bin" 2>"$work/after.err"
+  echo $? >"$work/after.code"
+' sh "$ctl" "$work" "$virtual"
+[ "$(cat "$work/stalled.code")" = 1 ] && grep -q "ZQ_STALLED: the chip stalled" "$work/stalled.err" ||
+  { echo "stream meeting a stall: exit $(cat "$work/stalled.code")"; cat "$work/stalled.err"; exit 1; }
+[ "$(cat "$work/after.code")" = 0 ] && [ "$(stat -c %s "$work/after.bin")" = 100000 ] ||
+  { echo "stream after a stall: exit $(cat "$work/after.code")"; cat "$work/after.err"; exit 1; }
+
 # Two programs, one chip: while the first streams, a second is refused (the chip is in use by
 # another program) and the first one's data comes back whole.
 "$virtual" --chips 1 -- sh -c '

@@ -125,6 +125,39 @@ TEST_F(PipeFailure, OutStallIsReportedOnceAndTheFlushSendsTheStalledBytesAgain) 
     EXPECT_TRUE(eventually([&] { return write_queue() == 0; }));
 }
 
+// A stall left on an endpoint by an earlier user (halted until the host clears it) does not
+// break the next open: the pipe clears the halt when it is set up.
+class StallLeftBehind : public FifoChannelTest, public ::testing::WithParamInterface<uint8_t> {};
+
+TEST_P(StallLeftBehind, IsClearedByTheNextOpen) {
+    const uint8_t endpoint = GetParam();
+    open_fifo(fifo_params(512, 16, 4));
+    chip->fail_transfers(endpoint, -EPIPE);
+    std::vector<uint8_t> got;
+    uint32_t moved = 0;
+    if (endpoint == fifo_in) {
+        EXPECT_EQ(read(got, 10, 5000, &moved), ZQ_STALLED);
+    } else {
+        ASSERT_TRUE(eventually([&] { return write(pattern(10), 100, &moved) == ZQ_STALLED; }));
+    }
+    ASSERT_EQ(ZQ_Close(handle), ZQ_SUCCESS);
+    handle = nullptr;
+    ASSERT_TRUE(chip->halted(endpoint)) << "the close leaves the halt (nothing clears it but the host)";
+
+    const ZQ_TRANSFER_PARAMS params = fifo_params(512, 16, 4);
+    ASSERT_EQ(ZQ_SetTransferParams(&params, 0), ZQ_SUCCESS);
+    handle = open_index(0);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_FALSE(chip->halted(endpoint));
+    chip->clear_requests();
+    ASSERT_EQ(write(pattern(3000, 0, 9), 5000, &moved), ZQ_SUCCESS);
+    ASSERT_EQ(read(got, 3000, 5000, &moved), ZQ_SUCCESS);
+    EXPECT_TRUE(got == pattern(3000, 0, 9)) << "the loopback does not come back whole";
+}
+
+INSTANTIATE_TEST_SUITE_P(Endpoints, StallLeftBehind, ::testing::Values(fifo_in, fifo_out),
+                         [](const auto &tested) { return tested.param == fifo_in ? "In" : "Out"; });
+
 enum class in_failure { unplug, stall, bus_error };
 
 struct in_failure_case {
