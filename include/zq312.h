@@ -42,9 +42,10 @@ typedef void *ZQ_HANDLE;
 #define ZQ_UNSUPPORTED 17u
 #define ZQ_TIMED_OUT 19u
 #define ZQ_ABORTED 20u
-#define ZQ_STALLED 21u     /* the chip stalled the request or the endpoint (refused it) */
-#define ZQ_DEVICE_BUSY 27u /* another program (or handle) holds the chip's interface */
-#define ZQ_NO_ACCESS 28u   /* no permission to open the chip */
+#define ZQ_STALLED 21u      /* the chip stalled the request or the endpoint (refused it) */
+#define ZQ_DEVICE_BUSY 27u  /* another program (or handle) holds the chip's interface */
+#define ZQ_NO_ACCESS 28u    /* no permission to open the chip */
+#define ZQ_FORKED_CHILD 29u /* called in a child made by fork(): the library and its chips are the parent's */
 #define ZQ_DEVICE_GONE 30u
 #define ZQ_INTERNAL_FAILURE 32u
 

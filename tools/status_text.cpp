@@ -34,6 +34,8 @@ constexpr status_words table[] = {
      "close the other program (orvane, another zq312ctl) and try again"},
     {ZQ_NO_ACCESS, "ZQ_NO_ACCESS", "no permission to open the chip",
      "install the udev rule (see 'zq312ctl list') or run as a user allowed to use the chip"},
+    {ZQ_FORKED_CHILD, "ZQ_FORKED_CHILD", "the library was called in a child made by fork()",
+     "this is a fault of zq312ctl; please report it"},
     {ZQ_DEVICE_GONE, "ZQ_DEVICE_GONE", "the chip left the bus",
      "plug it in again, check the cable and try again"},
     {ZQ_INTERNAL_FAILURE, "ZQ_INTERNAL_FAILURE", "the library could not start",

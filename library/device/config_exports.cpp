@@ -12,7 +12,9 @@ extern "C" {
 
 ZQ_API ZQ_STATUS ZQ_GetChipConfiguration(ZQ_HANDLE handle, void *config) {
     dev_handle *h = open_handle(obtain_session(), handle);
-    if (h == nullptr || config == nullptr)
+    if (h == nullptr)
+        return zq::missing_handle_status(ZQ_BAD_ARGUMENT);
+    if (config == nullptr)
         return ZQ_BAD_ARGUMENT;
     return h->get_chip_config(static_cast<uint8_t *>(config));
 }
@@ -20,7 +22,7 @@ ZQ_API ZQ_STATUS ZQ_GetChipConfiguration(ZQ_HANDLE handle, void *config) {
 ZQ_API ZQ_STATUS ZQ_SetChipConfiguration(ZQ_HANDLE handle, const void *config) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     if (config == nullptr)
         return ZQ_BAD_ARGUMENT;
     // No record is longer than the current layout: a larger length word would send bytes from
@@ -42,7 +44,9 @@ ZQ_API ZQ_STATUS ZQ_SetChipConfiguration(ZQ_HANDLE handle, const void *config) {
 
 ZQ_API ZQ_STATUS ZQ_GetFirmwareVersion(ZQ_HANDLE handle, uint32_t *version) {
     dev_handle *h = open_handle(obtain_session(), handle);
-    if (h == nullptr || version == nullptr)
+    if (h == nullptr)
+        return zq::missing_handle_status(ZQ_BAD_ARGUMENT);
+    if (version == nullptr)
         return ZQ_BAD_ARGUMENT;
     return h->get_firmware_version(version);
 }
@@ -52,7 +56,7 @@ ZQ_API ZQ_STATUS ZQ_SetNotificationCallback(ZQ_HANDLE handle, ZQ_NOTIFICATION_CA
     zq::session *s = obtain_session();
     dev_handle *h = open_handle(s, handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     const std::optional<zq::device_record> record = s->info_of(h);
     if (!record)
         return ZQ_BAD_HANDLE;

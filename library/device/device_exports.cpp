@@ -35,7 +35,7 @@ ZQ_API ZQ_STATUS ZQ_ControlTransfer(ZQ_HANDLE handle, ZQ_CONTROL_SETUP setup, vo
                                     uint32_t buffer_length, uint32_t *transferred) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     // The data stage is wLength bytes: never more than the caller says the buffer holds.
     if (setup.wLength > buffer_length || (setup.wLength != 0 && buffer == nullptr))
         return ZQ_BAD_ARGUMENT;
@@ -53,7 +53,7 @@ ZQ_API ZQ_STATUS ZQ_GetDescriptor(ZQ_HANDLE handle, uint32_t type, uint32_t inde
                                   uint32_t length, uint32_t *transferred) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     // A type or index that does not fit its byte would name another descriptor.
     if (buffer == nullptr || type > 0xFF || index > 0xFF)
         return ZQ_BAD_ARGUMENT;
@@ -69,7 +69,7 @@ ZQ_API ZQ_STATUS ZQ_GetDescriptor(ZQ_HANDLE handle, uint32_t type, uint32_t inde
 ZQ_API ZQ_STATUS ZQ_GetDeviceDescriptor(ZQ_HANDLE handle, ZQ_DEVICE_DESCRIPTOR *descriptor) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     if (descriptor == nullptr)
         return ZQ_BAD_ARGUMENT;
     libusb_device_descriptor d{};
@@ -83,7 +83,7 @@ ZQ_API ZQ_STATUS ZQ_GetDeviceDescriptor(ZQ_HANDLE handle, ZQ_DEVICE_DESCRIPTOR *
 ZQ_API ZQ_STATUS ZQ_GetConfigurationDescriptor(ZQ_HANDLE handle, ZQ_CONFIGURATION_DESCRIPTOR *descriptor) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     if (descriptor == nullptr)
         return ZQ_BAD_ARGUMENT;
     return h->configuration_descriptor(descriptor);
@@ -93,7 +93,7 @@ ZQ_API ZQ_STATUS ZQ_GetInterfaceDescriptor(ZQ_HANDLE handle, uint32_t interface_
                                            ZQ_INTERFACE_DESCRIPTOR *descriptor) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     if (descriptor == nullptr || interface_index > 0xFF)
         return ZQ_BAD_ARGUMENT;
     const int n = h->get_descriptor(LIBUSB_DT_INTERFACE, static_cast<uint8_t>(interface_index),
@@ -105,7 +105,7 @@ ZQ_API ZQ_STATUS ZQ_GetStringDescriptor(ZQ_HANDLE handle, uint32_t string_index,
                                         ZQ_STRING_DESCRIPTOR *descriptor) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     if (descriptor == nullptr || string_index > 0xFF)
         return ZQ_BAD_ARGUMENT;
     const int n = h->get_descriptor(LIBUSB_DT_STRING, static_cast<uint8_t>(string_index),
@@ -116,10 +116,10 @@ ZQ_API ZQ_STATUS ZQ_GetStringDescriptor(ZQ_HANDLE handle, uint32_t string_index,
 ZQ_API ZQ_STATUS ZQ_GetVIDPID(ZQ_HANDLE handle, uint16_t *vendor_id, uint16_t *product_id) {
     zq::session *s = obtain_session();
     if (vendor_id == nullptr || product_id == nullptr)
-        return ZQ_BAD_ARGUMENT;
+        return zq::unavailable_session_status(ZQ_BAD_ARGUMENT);
     dev_handle *h = open_handle(s, handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     const std::optional<zq::device_record> record = s->info_of(h);
     if (!record)
         return ZQ_BAD_HANDLE;
@@ -131,42 +131,42 @@ ZQ_API ZQ_STATUS ZQ_GetVIDPID(ZQ_HANDLE handle, uint16_t *vendor_id, uint16_t *p
 ZQ_API ZQ_STATUS ZQ_ResetDevicePort(ZQ_HANDLE handle) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     return h->reset();
 }
 
 ZQ_API ZQ_STATUS ZQ_EnterDFUMode(ZQ_HANDLE handle) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     return h->enter_dfu();
 }
 
 ZQ_API ZQ_STATUS ZQ_EnableGPIO(ZQ_HANDLE handle, uint32_t mask, uint32_t directions) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     return gpio_status(h->set_gpio_direction(static_cast<uint8_t>(mask), static_cast<uint8_t>(directions)));
 }
 
 ZQ_API ZQ_STATUS ZQ_WriteGPIO(ZQ_HANDLE handle, uint32_t mask, uint32_t levels) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     return gpio_status(h->set_gpio_level(static_cast<uint8_t>(mask), static_cast<uint8_t>(levels)));
 }
 
 ZQ_API ZQ_STATUS ZQ_SetGPIOPull(ZQ_HANDLE handle, uint32_t mask, uint32_t pulls) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     return gpio_status(h->set_gpio_pull(static_cast<uint8_t>(mask), static_cast<uint8_t>(pulls)));
 }
 
 ZQ_API ZQ_STATUS ZQ_ReadGPIO(ZQ_HANDLE handle, uint32_t *levels) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     if (levels == nullptr)
         return ZQ_BAD_ARGUMENT;
     uint8_t state = 0;

@@ -14,7 +14,7 @@ ZQ_API ZQ_STATUS ZQ_AccessMemory(ZQ_HANDLE handle, uint32_t write, uint32_t addr
                                  uint32_t length) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     // The window moves at most 65535 bytes a call; a longer length is refused, not cut.
     if (length > 0xFFFF || (buffer == nullptr && length != 0))
         return ZQ_BAD_ARGUMENT;
@@ -31,7 +31,7 @@ ZQ_API ZQ_STATUS ZQ_AccessMemory(ZQ_HANDLE handle, uint32_t write, uint32_t addr
 ZQ_API ZQ_STATUS ZQ_GetChipCRC(ZQ_HANDLE handle, uint16_t *crc) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     if (crc == nullptr)
         return ZQ_BAD_ARGUMENT;
     uint8_t bytes[2] = {};

@@ -4,6 +4,7 @@
 // so a close on another thread waits for them before the pipe goes away.
 #include "library/base/usb_status.h"
 #include "library/device/dev_handle.h"
+#include "library/device/handle_lookup.h"
 #include "library/pipes/pipe.h"
 #include "library/pipes/pipe_selection.h"
 
@@ -13,7 +14,7 @@ ZQ_STATUS queue_status(ZQ_HANDLE handle, uint8_t channel, zq::pipe_side side, ui
     const zq::pipe_export_scope scope;
     zq::dev_handle *h = zq::verified_handle(handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     const zq::selected_pipe selected = zq::select_pipe(h, channel, side, false);
     if (selected.status != ZQ_SUCCESS)
         return selected.status;
@@ -31,7 +32,7 @@ ZQ_API ZQ_STATUS ZQ_SetPipeTimeout(ZQ_HANDLE handle, uint8_t endpoint, uint32_t 
     const zq::pipe_export_scope scope;
     zq::dev_handle *h = zq::verified_handle(handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     const zq::selected_pipe selected = zq::select_pipe_by_endpoint(h, endpoint, false);
     if (selected.status != ZQ_SUCCESS)
         return selected.status;
@@ -43,7 +44,7 @@ ZQ_API ZQ_STATUS ZQ_FlushPipe(ZQ_HANDLE handle, uint8_t endpoint) {
     const zq::pipe_export_scope scope;
     zq::dev_handle *h = zq::verified_handle(handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     const zq::selected_pipe selected = zq::select_pipe_by_endpoint(h, endpoint, false);
     if (selected.status != ZQ_SUCCESS)
         return selected.status;
@@ -62,7 +63,7 @@ ZQ_API ZQ_STATUS ZQ_GetUnsentBuffer(ZQ_HANDLE handle, uint8_t channel, void *buf
     const zq::pipe_export_scope scope;
     zq::dev_handle *h = zq::verified_handle(handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     const zq::selected_pipe selected = zq::select_pipe(h, channel, zq::pipe_side::out, false);
     if (selected.status != ZQ_SUCCESS)
         return selected.status;
@@ -72,7 +73,7 @@ ZQ_API ZQ_STATUS ZQ_GetUnsentBuffer(ZQ_HANDLE handle, uint8_t channel, void *buf
 ZQ_API ZQ_STATUS ZQ_GetPipeInformation(ZQ_HANDLE handle, uint8_t, uint8_t pipe_index, ZQ_PIPE_INFO *info) {
     zq::dev_handle *h = zq::verified_handle(handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     if (info == nullptr)
         return ZQ_BAD_ARGUMENT;
     uint8_t reply[20] = {};
@@ -90,7 +91,7 @@ ZQ_API ZQ_STATUS ZQ_DumpStatus(ZQ_HANDLE handle, uint8_t channel, uint32_t direc
     const zq::pipe_export_scope scope;
     zq::dev_handle *h = zq::verified_handle(handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     const zq::selected_pipe selected =
         zq::select_pipe(h, channel, direction != 0 ? zq::pipe_side::out : zq::pipe_side::in, false);
     if (selected.status == ZQ_SUCCESS)

@@ -69,6 +69,8 @@ extern "C" {
 ZQ_API ZQ_STATUS ZQ_Create(const void *identifier, uint32_t flags, ZQ_HANDLE *out) {
     zq::session *s = zq::obtain_session();
     if (s == nullptr) {
+        if (zq::in_forked_child())
+            return ZQ_FORKED_CHILD;
         zq::log_message(1, "%s: constructor failed.\n", "ZQ_Create");
         return ZQ_INTERNAL_FAILURE;
     }
@@ -88,7 +90,7 @@ ZQ_API ZQ_STATUS ZQ_Create(const void *identifier, uint32_t flags, ZQ_HANDLE *ou
 ZQ_API ZQ_STATUS ZQ_Close(ZQ_HANDLE handle) {
     zq::session *s = zq::obtain_session();
     if (s == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::unavailable_session_status(ZQ_BAD_HANDLE);
     if (!s->close_handle(handle)) {
         zq::log_message(1, "Failed to close due to invalid device handle\r\n");
         return ZQ_NO_SUCH_DEVICE;

@@ -115,7 +115,13 @@ private:
     std::unique_ptr<device_cache> device_cache_;
 };
 
-// The one session of the loaded library, created on first use; null when it cannot be created.
+// The one session of the loaded library, created on first use; null when it cannot be created,
+// and in a child made by fork() of a process that had one (the child abandons the parent's).
 session *obtain_session();
+// Whether this process is such a child.
+bool in_forked_child();
+// What an export answers when it has no session (or finds no open handle): ZQ_FORKED_CHILD in
+// a forked child, else `otherwise`.
+ZQ_STATUS unavailable_session_status(ZQ_STATUS otherwise);
 
 } // namespace zq
