@@ -31,12 +31,6 @@ UMockdevIoctlData *resolve(UMockdevIoctlData *data, size_t offset, size_t length
     return r;
 }
 
-// A descriptor closed by its process: umockdev announces no closing, the client just stops
-// being connected.
-bool closed(UMockdevIoctlClient *client) {
-    return !umockdev_ioctl_client_get_connected(client);
-}
-
 unsigned long pointer_value(UMockdevIoctlData *arg) {
     unsigned long v = 0;
     std::memcpy(&v, arg->data, std::min<size_t>(sizeof v, static_cast<size_t>(arg->data_len)));
@@ -44,6 +38,11 @@ unsigned long pointer_value(UMockdevIoctlData *arg) {
 }
 
 } // namespace
+
+bool descriptor_closed(UMockdevIoctlClient *client) {
+    return !umockdev_ioctl_client_get_connected(client) ||
+           g_atomic_int_get(&G_OBJECT(client)->ref_count) <= 1;
+}
 
 usbfs_device::usbfs_device(std::shared_ptr<usb_device_model> device) : chip_(std::move(device)) {
     chip_->set_wake([this] { complete_in_transfers(); });
@@ -196,7 +195,7 @@ bool usbfs_device::handle(UMockdevIoctlClient *client) {
 
 int usbfs_device::claim(UMockdevIoctlClient *client, int interface) {
     auto held = claims_.find(interface);
-    if (held != claims_.end() && held->second != client && closed(held->second)) {
+    if (held != claims_.end() && held->second != client && descriptor_closed(held->second)) {
         forget_client(held->second); // closed meanwhile: the kernel released it at the close
         held = claims_.find(interface);
     }
@@ -324,7 +323,7 @@ void usbfs_device::complete_in_transfers() {
             ++it;
             continue;
         }
-        if (closed(it->client)) { // the kernel killed it at the close: it takes no data
+        if (descriptor_closed(it->client)) { // the kernel killed it at the close: it takes no data
             release(*it);
             it = pending_.erase(it);
             continue;

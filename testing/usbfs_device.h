@@ -22,6 +22,13 @@ typedef struct _UMockdevIoctlData UMockdevIoctlData;
 
 namespace vchip {
 
+// Whether the process closed this descriptor (or died).  umockdev announces no closing: a client
+// whose process closed its socket between two ioctls stops being connected; one whose process
+// died in the middle of an ioctl is dropped by umockdev without being closed, so only the
+// emulation's own reference to it is left.  The emulation holds one reference to every client
+// it knows (usbfs_node), so a client's address is never reused while it is known.
+bool descriptor_closed(UMockdevIoctlClient *client);
+
 class usbfs_device {
 public:
     explicit usbfs_device(std::shared_ptr<usb_device_model> device);

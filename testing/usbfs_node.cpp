@@ -70,7 +70,7 @@ void usbfs_node::forget_closed() {
     {
         std::lock_guard<std::mutex> guard(lock_);
         for (const auto &[client, device] : clients_)
-            if (!umockdev_ioctl_client_get_connected(client))
+            if (descriptor_closed(client))
                 closed.push_back(client);
     }
     for (UMockdevIoctlClient *client : closed)
