@@ -51,6 +51,29 @@ grep -q "in use by another program" "$work/second.err" || { echo "second program
 [ "$(cat "$work/first.code")" = 0 ] && grep -q '^loopback: 64 MiB verified' "$work/first.out" ||
   { echo "first program: exit $(cat "$work/first.code")"; cat "$work/first.out" "$work/first.err"; exit 1; }
 
+# A loopback ended by Ctrl-C (once, or twice: then at once) leaves data in the chip's FIFO; the
+# next loopback drops it first and verifies.  Every program ends within its time: one whose
+# process died in the middle of a transfer once left the emulation waiting on it for good, and
+# the next program hung in an ioctl.
+"$virtual" --chips 1 -- bash -c '
+  ctl=$1 work=$2
+  ends_within() { # pid seconds
+    for t in $(seq 1 $(($2 * 10))); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
+    kill -9 "$1"; return 1
+  }
+  for round in 1 2 3 4 5 6 7 8; do
+    "$ctl" loopback --mib 1024 >/dev/null 2>&1 & first=$!
+    sleep "0.$((round * 3 % 10))"
+    kill -INT $first
+    [ $((round % 2)) = 0 ] && kill -INT $first 2>/dev/null
+    ends_within $first 30 || { echo "round $round: the interrupted loopback hung"; exit 1; }
+    wait $first
+    "$ctl" loopback --mib 8 >"$work/next.out" 2>"$work/next.err" & next=$!
+    ends_within $next 60 || { echo "round $round: the next loopback hung"; exit 1; }
+    wait $next || { echo "round $round: the next loopback failed: $?"; cat "$work/next.err"; exit 1; }
+  done
+' sh "$ctl" "$work" || exit 1
+
 # Without a chip it fails with a message, not a hang.
 ! "$virtual" --chips 0 -- "$ctl" loopback --mib 1 2>/dev/null
 echo "fifo commands passed"
