@@ -14,14 +14,17 @@
 #include <vector>
 
 #include "tests/library/pipes/fifo_channel_fixture.h"
-#include "tests/library/process_status.h"
 
 namespace zqtest {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr uint64_t stream_bytes = sanitized_build ? 48ull << 20 : 256ull << 20;
+#if defined(__SANITIZE_THREAD__)
+constexpr uint64_t stream_bytes = 64ull << 20; // a minute's work under ThreadSanitizer
+#else
+constexpr uint64_t stream_bytes = 256ull << 20;
+#endif
 constexpr uint32_t buffer_size = 32768;
 constexpr uint16_t buffer_count = 32;
 constexpr uint32_t seed = 2312;
@@ -76,11 +79,11 @@ protected:
             chip->drop_after(budget);
         const auto pull_after = std::chrono::milliseconds(50 + random() % 700);
 
-        std::atomic<bool> stop{false};
-        std::atomic<uint64_t> written{0};
+        std::atomic<bool> writer_done{false};
+        std::atomic<uint64_t> written{0}, read{0};
         std::thread writer([&, chunk_random = std::mt19937(random())]() mutable {
             uint64_t at = start;
-            while (!stop && at < limit) {
+            while (at < limit) {
                 const uint32_t n =
                     static_cast<uint32_t>(std::min<uint64_t>(1 + chunk_random() % 200000, limit - at));
                 const std::vector<uint8_t> bytes = pattern(n, at, seed);
@@ -89,32 +92,45 @@ protected:
                 at += moved;
                 written = at - start;
                 if (s != ZQ_SUCCESS && s != ZQ_TIMED_OUT)
-                    return;
+                    break;
             }
+            writer_done = true;
         });
         stream_check back(start);
         ZQ_STATUS reader_end = ZQ_SUCCESS;
+        std::atomic<bool> reader_done{false};
         std::thread reader([&] {
             std::vector<uint8_t> chunk(150000);
-            while (true) {
+            for (;;) {
                 uint32_t moved = 0;
                 const ZQ_STATUS s = ZQ_ReadPipeEx(handle, fifo_channel, chunk.data(),
                                                   static_cast<uint32_t>(chunk.size()), &moved, 200);
                 back.take(chunk.data(), moved);
+                read += moved;
                 if (s != ZQ_SUCCESS && s != ZQ_TIMED_OUT) {
                     reader_end = s;
-                    return;
+                    break;
                 }
-                if (stop && moved == 0)
-                    return;
             }
+            reader_done = true;
         });
-        if (!drops) {
-            std::this_thread::sleep_for(pull_after);
-            bus->unplug(chip);
+        // The chip leaves when its budget is spent or its time is up; at the end of the stream,
+        // once everything came back, it is pulled out.
+        const auto pull_at = std::chrono::steady_clock::now() + pull_after;
+        const auto give_up = pull_at + 60s;
+        bool pulled = false;
+        while (!reader_done) {
+            const auto now = std::chrono::steady_clock::now();
+            const bool stream_done = writer_done && read == written && start + written == limit;
+            if (!pulled && now >= give_up)
+                ADD_FAILURE() << "round " << round << ": the stream stands still, the chip still there";
+            if (!pulled && ((!drops && now >= pull_at) || stream_done || now >= give_up)) {
+                bus->unplug(chip);
+                pulled = true;
+            }
+            std::this_thread::sleep_for(2ms);
         }
-        reader.join(); // it ends when the chip is gone and everything before is read
-        stop = true;
+        reader.join(); // it ended when the chip was gone and everything before was read
         writer.join();
         EXPECT_EQ(reader_end, ZQ_DEVICE_GONE) << "round " << round;
 
