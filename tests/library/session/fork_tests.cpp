@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/library/pipes/fifo_channel_fixture.h"
+#include "tests/library/process_status.h"
 
 namespace zqtest {
 namespace {
@@ -21,11 +22,17 @@ namespace {
 using namespace std::chrono_literals;
 
 // Forks a child that runs `body` and ends with exit() (so the library's static destructors
-// run in it) with the body's result as its status.
+// run in it) with the body's result as its status.  Under a sanitizer the child ends with
+// _exit(): the sanitizer's own leak check at exit waits for an allocator lock that another of
+// the parent's threads may have held at the fork, for good.
 pid_t fork_child(const std::function<int()> &body) {
     const pid_t pid = fork();
-    if (pid == 0)
-        std::exit(body());
+    if (pid == 0) {
+        const int status = body();
+        if (sanitized_build)
+            _exit(status);
+        std::exit(status);
+    }
     return pid;
 }
 
