@@ -30,7 +30,9 @@ extern "C" {
 typedef uint32_t ZQ_STATUS;
 typedef void *ZQ_HANDLE;
 
-/* Status codes. */
+/* Status codes.  A failure keeps its cause: a function that talks to the chip returns
+ * ZQ_DEVICE_GONE, ZQ_TIMED_OUT, ZQ_STALLED, ZQ_DEVICE_BUSY or ZQ_NO_ACCESS when that is why it
+ * failed, and its general code (ZQ_IO_FAILED, ZQ_OPEN_FAILED, ZQ_UNSUPPORTED) otherwise. */
 #define ZQ_SUCCESS 0u
 #define ZQ_BAD_HANDLE 1u
 #define ZQ_NO_SUCH_DEVICE 2u
@@ -40,6 +42,10 @@ typedef void *ZQ_HANDLE;
 #define ZQ_UNSUPPORTED 17u
 #define ZQ_TIMED_OUT 19u
 #define ZQ_ABORTED 20u
+#define ZQ_STALLED 21u      /* the chip stalled the request or the endpoint (refused it) */
+#define ZQ_DEVICE_BUSY 27u  /* another program (or handle) holds the chip's interface */
+#define ZQ_NO_ACCESS 28u    /* no permission to open the chip */
+#define ZQ_FORKED_CHILD 29u /* called in a child made by fork(): the library and its chips are the parent's */
 #define ZQ_DEVICE_GONE 30u
 #define ZQ_INTERNAL_FAILURE 32u
 
@@ -209,8 +215,10 @@ ZQ_API ZQ_STATUS ZQ_IsDevicePath(ZQ_HANDLE handle, const char *path);
 /* ZQ_LIST_SINGLE and ZQ_LIST_EVERY write texts into buffers of ZQ_DEVICE_TEXT_SIZE bytes. */
 ZQ_API ZQ_STATUS ZQ_ListDevices(void *arg1, void *arg2, uint32_t flags);
 ZQ_API ZQ_STATUS ZQ_CreateDeviceInfoList(uint32_t *count);
-/* Copies at most as many records as the count last reported (ZQ_CreateDeviceInfoList or
- * ZQ_ListDevices): size `list` from that count.  *count receives the number copied. */
+/* Copies at most as many records as the count last reported to the calling thread
+ * (ZQ_CreateDeviceInfoList or ZQ_ListDevices): size `list` from that count.  A count given to
+ * another thread (a hotplug callback, say) does not count; a thread never given one copies
+ * nothing.  *count receives the number copied. */
 ZQ_API ZQ_STATUS ZQ_GetDeviceInfoList(ZQ_DEVICE_INFO *list, uint32_t *count);
 /* serial_text and product_text: buffers of ZQ_DEVICE_TEXT_SIZE bytes, or NULL. */
 ZQ_API ZQ_STATUS ZQ_GetDeviceInfoDetail(uint32_t index, uint32_t *status_bits, uint32_t *type_code,
@@ -231,7 +239,8 @@ ZQ_API ZQ_STATUS ZQ_SetNotificationCallback(ZQ_HANDLE handle, ZQ_NOTIFICATION_CA
                                             void *context);
 ZQ_API void ZQ_ClearNotificationCallback(ZQ_HANDLE handle);
 
-/* Chip memory window: at most 65535 bytes a call, in requests of up to 512 bytes. */
+/* Chip memory window: at most 65535 bytes a call, in requests of up to 512 bytes, ending at address
+ * 0xFFFFFFFF at the latest (an access that would run past it is refused, ZQ_BAD_ARGUMENT). */
 ZQ_API ZQ_STATUS ZQ_AccessMemory(ZQ_HANDLE handle, uint32_t write, uint32_t address, void *buffer,
                                  uint32_t length);
 ZQ_API ZQ_STATUS ZQ_GetChipCRC(ZQ_HANDLE handle, uint16_t *crc);

@@ -43,6 +43,8 @@ public:
     virtual std::optional<reply> bulk_in(uint8_t endpoint, size_t max_length) = 0;
     virtual bool claim_allowed(int interface) const = 0;
     virtual void note_claim(int interface, bool claimed) = 0;
+    // The interface whose endpoint `endpoint` is (usbfs claims it on a transfer's behalf), or -1.
+    virtual int interface_of_endpoint(uint8_t) const { return -1; }
     // USBDEVFS_SETINTERFACE: the host selects an alternate setting; false refuses it.
     virtual bool select_alternate(int interface, int alternate) = 0;
     virtual void port_reset() = 0;

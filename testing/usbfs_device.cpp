@@ -39,6 +39,11 @@ unsigned long pointer_value(UMockdevIoctlData *arg) {
 
 } // namespace
 
+bool descriptor_closed(UMockdevIoctlClient *client) {
+    return !umockdev_ioctl_client_get_connected(client) ||
+           g_atomic_int_get(&G_OBJECT(client)->ref_count) <= 1;
+}
+
 usbfs_device::usbfs_device(std::shared_ptr<usb_device_model> device) : chip_(std::move(device)) {
     chip_->set_wake([this] { complete_in_transfers(); });
 }
@@ -56,6 +61,14 @@ usbfs_device::~usbfs_device() {
 
 void usbfs_device::forget_client(UMockdevIoctlClient *client) {
     std::lock_guard<std::recursive_mutex> guard(chip_->lock());
+    for (auto it = claims_.begin(); it != claims_.end();) {
+        if (it->second == client) {
+            chip_->note_claim(it->first, false);
+            it = claims_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     for (auto *queue : {&pending_, &completed_}) {
         for (auto it = queue->begin(); it != queue->end();) {
             if (it->client == client) {
@@ -128,12 +141,9 @@ bool usbfs_device::handle(UMockdevIoctlClient *client) {
             std::memcpy(&n, number->data, sizeof n);
             g_object_unref(number);
         }
-        if (request != USBDEVFS_RELEASEINTERFACE && !chip_->claim_allowed(static_cast<int>(n))) {
-            umockdev_ioctl_client_complete(client, -1, ENOENT);
-        } else {
-            chip_->note_claim(static_cast<int>(n), request != USBDEVFS_RELEASEINTERFACE);
-            umockdev_ioctl_client_complete(client, 0, 0);
-        }
+        const int error = request == USBDEVFS_RELEASEINTERFACE ? release_claim(client, static_cast<int>(n))
+                                                               : claim(client, static_cast<int>(n));
+        umockdev_ioctl_client_complete(client, error == 0 ? 0 : -1, error);
         return true;
     }
     case USBDEVFS_SETINTERFACE: {
@@ -160,6 +170,12 @@ bool usbfs_device::handle(UMockdevIoctlClient *client) {
             std::memcpy(&e, ep->data, sizeof e);
             g_object_unref(ep);
         }
+        // The endpoint's interface must be this descriptor's (it is claimed on the way).
+        const int interface = chip_->interface_of_endpoint(static_cast<uint8_t>(e));
+        if (const int error = interface < 0 ? 0 : claim(client, interface); error != 0) {
+            umockdev_ioctl_client_complete(client, -1, error);
+            return true;
+        }
         chip_->clear_halt(static_cast<uint8_t>(e));
         umockdev_ioctl_client_complete(client, 0, 0);
         return true;
@@ -175,6 +191,30 @@ bool usbfs_device::handle(UMockdevIoctlClient *client) {
         umockdev_ioctl_client_complete(client, -1, ENOTTY);
         return true;
     }
+}
+
+int usbfs_device::claim(UMockdevIoctlClient *client, int interface) {
+    auto held = claims_.find(interface);
+    if (held != claims_.end() && held->second != client && descriptor_closed(held->second)) {
+        forget_client(held->second); // closed meanwhile: the kernel released it at the close
+        held = claims_.find(interface);
+    }
+    if (held != claims_.end())
+        return held->second == client ? 0 : EBUSY;
+    if (!chip_->claim_allowed(interface))
+        return ENOENT;
+    claims_[interface] = client;
+    chip_->note_claim(interface, true);
+    return 0;
+}
+
+int usbfs_device::release_claim(UMockdevIoctlClient *client, int interface) {
+    auto held = claims_.find(interface);
+    if (held == claims_.end() || held->second != client)
+        return EINVAL;
+    claims_.erase(held);
+    chip_->note_claim(interface, false);
+    return 0;
 }
 
 void usbfs_device::submit(UMockdevIoctlClient *client) {
@@ -195,6 +235,15 @@ void usbfs_device::submit(UMockdevIoctlClient *client) {
     u.type = k->type;
     u.endpoint = k->endpoint;
     u.buffer_length = k->buffer_length;
+    // A transfer on an endpoint of an interface this descriptor has not claimed claims it first.
+    if (u.type != USBDEVFS_URB_TYPE_CONTROL) {
+        const int interface = chip_->interface_of_endpoint(u.endpoint);
+        if (const int error = interface < 0 ? 0 : claim(client, interface); error != 0) {
+            release(u);
+            umockdev_ioctl_client_complete(client, -1, error);
+            return;
+        }
+    }
     // A bulk or interrupt IN buffer is fetched from the client only once data arrives for it
     // (at the reap): fetching it now would ship its unused bytes over umockdev's socket.
     const bool in_data_later = u.type != USBDEVFS_URB_TYPE_CONTROL && (u.endpoint & 0x80) != 0;
@@ -256,9 +305,12 @@ void usbfs_device::submit(UMockdevIoctlClient *client) {
     finish(u, r.status, nullptr, static_cast<int>(moved));
 }
 
+// The device is off the bus at once, as the host controller sees it: pending URBs end, new
+// ones are refused.  Taking it out of sysfs follows on a thread of its own.
 void usbfs_device::follow_vanishing(bool was_gone) {
     if (was_gone || !chip_->gone())
         return;
+    disconnect();
     if (auto unplug = chip_->unplug_handler())
         std::thread(unplug).detach();
 }
@@ -269,6 +321,11 @@ void usbfs_device::complete_in_transfers() {
     for (auto it = pending_.begin(); it != pending_.end();) {
         if ((it->endpoint & 0x80) == 0 || it->type == USBDEVFS_URB_TYPE_CONTROL) {
             ++it;
+            continue;
+        }
+        if (descriptor_closed(it->client)) { // the kernel killed it at the close: it takes no data
+            release(*it);
+            it = pending_.erase(it);
             continue;
         }
         const auto *k = reinterpret_cast<usbdevfs_urb *>(it->data->data);

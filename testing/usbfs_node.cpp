@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include "testing/usbfs_device.h"
 
@@ -30,6 +31,10 @@ usbfs_node::~usbfs_node() {
         g_error_free(error);
     g_signal_handlers_disconnect_by_data(handler_, this);
     g_object_unref(handler_);
+    std::lock_guard<std::mutex> guard(lock_);
+    for (auto &[client, device] : clients_)
+        g_object_unref(client);
+    clients_.clear();
 }
 
 void usbfs_node::serve(std::shared_ptr<usbfs_device> device) {
@@ -37,34 +42,56 @@ void usbfs_node::serve(std::shared_ptr<usbfs_device> device) {
     current_ = std::move(device);
 }
 
+std::shared_ptr<usbfs_device> &usbfs_node::bind_locked(UMockdevIoctlClient *client) {
+    auto [it, added] = clients_.emplace(client, current_);
+    if (added)
+        g_object_ref(client); // the pointer stays this client's until it is forgotten
+    return it->second;
+}
+
 std::shared_ptr<usbfs_device> usbfs_node::bound_to(UMockdevIoctlClient *client) {
     std::lock_guard<std::mutex> guard(lock_);
-    auto it = clients_.find(client);
-    if (it == clients_.end()) // a connection announced late: it opened what is served now
-        it = clients_.emplace(client, current_).first;
-    return it->second;
+    return bind_locked(client); // a connection announced late opened what is served now
 }
 
 void usbfs_node::on_connected(UMockdevIoctlBase *, UMockdevIoctlClient *client, void *self) {
     auto *node = static_cast<usbfs_node *>(self);
+    node->forget_closed();
     std::lock_guard<std::mutex> guard(node->lock_);
-    node->clients_[client] = node->current_;
+    node->bind_locked(client);
 }
 
 void usbfs_node::on_vanished(UMockdevIoctlBase *, UMockdevIoctlClient *client, void *self) {
-    auto *node = static_cast<usbfs_node *>(self);
+    static_cast<usbfs_node *>(self)->forget(client);
+}
+
+void usbfs_node::forget_closed() {
+    std::vector<UMockdevIoctlClient *> closed;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (const auto &[client, device] : clients_)
+            if (descriptor_closed(client))
+                closed.push_back(client);
+    }
+    for (UMockdevIoctlClient *client : closed)
+        forget(client);
+}
+
+void usbfs_node::forget(UMockdevIoctlClient *client) {
     std::shared_ptr<usbfs_device> device;
     {
-        std::lock_guard<std::mutex> guard(node->lock_);
-        auto it = node->clients_.find(client);
-        if (it == node->clients_.end())
+        std::lock_guard<std::mutex> guard(lock_);
+        auto it = clients_.find(client);
+        if (it == clients_.end())
             return;
         device = std::move(it->second);
-        node->clients_.erase(it);
+        clients_.erase(it);
     }
-    // The kernel kills the URBs of a file when it is closed: none of them is ever reaped.
+    // The kernel kills the URBs of a file when it is closed (none of them is ever reaped) and
+    // releases the interfaces it held.
     if (device)
         device->forget_client(client);
+    g_object_unref(client);
 }
 
 int usbfs_node::on_ioctl(UMockdevIoctlBase *, UMockdevIoctlClient *client, void *self) {

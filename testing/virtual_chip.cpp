@@ -36,7 +36,7 @@ std::vector<uint8_t> interface_descriptor(const device_spec &spec, uint8_t numbe
 virtual_chip::virtual_chip(device_spec spec)
     : spec_(std::move(spec)), standard_(spec_), record_(default_record()) {
     endpoints_[0x05].sink = [this](const std::vector<uint8_t> &data) {
-        endpoints_[0x85].chunks.push_back(data);
+        queue_in(0x85, data);
         return reply{0, {}, true};
     };
 }
@@ -65,7 +65,7 @@ reply virtual_chip::control(const setup_packet &setup, const std::vector<uint8_t
         case fault::timeout:
             return reply{0, {}, false};
         case fault::unplug:
-            gone_ = true;
+            leave_bus();
             return reply{-ESHUTDOWN, {}, true};
         case fault::short_reply: {
             reply r = (setup.request_type & 0x60) == 0x40 ? vendor_request(setup, out_data)
@@ -246,19 +246,21 @@ std::optional<reply> virtual_chip::bulk_in(uint8_t endpoint, size_t max_length) 
     }
     if (ep.chunks.empty())
         return std::nullopt;
-    std::vector<uint8_t> &front = ep.chunks.front();
+    // The chunk leaves the queue first: a drop reached on the way empties the queue.
+    std::vector<uint8_t> front = std::move(ep.chunks.front());
+    ep.chunks.pop_front();
+    const size_t wanted = std::min(front.size(), max_length);
+    const size_t moved = take_drop_budget(endpoint, wanted);
     reply r;
-    const size_t moved = take_drop_budget(endpoint, std::min(front.size(), max_length));
-    if (moved < std::min(front.size(), max_length)) {
+    if (moved < wanted)
         r.status = -EPROTO;
-        r.data.assign(front.begin(), front.begin() + static_cast<std::ptrdiff_t>(moved));
-        front.erase(front.begin(), front.begin() + static_cast<std::ptrdiff_t>(moved));
-    } else if (front.size() <= max_length) {
-        r.data = std::move(front);
-        ep.chunks.pop_front();
-    } else {
-        r.data.assign(front.begin(), front.begin() + static_cast<std::ptrdiff_t>(max_length));
-        front.erase(front.begin(), front.begin() + static_cast<std::ptrdiff_t>(max_length));
+    r.data.assign(front.begin(), front.begin() + static_cast<std::ptrdiff_t>(moved));
+    if (moved < front.size()) {
+        std::vector<uint8_t> rest(front.begin() + static_cast<std::ptrdiff_t>(moved), front.end());
+        if (gone_)
+            lost_in_bytes_ += rest.size(); // off the bus with it
+        else
+            ep.chunks.push_front(std::move(rest));
     }
     return r;
 }
@@ -292,19 +294,46 @@ bool virtual_chip::select_alternate(int interface, int alternate) {
     return standard_.select_alternate(spec_, interface, alternate);
 }
 
-size_t virtual_chip::take_drop_budget(uint8_t endpoint, size_t wanted) {
-    if (!drop_budget_)
-        return wanted;
+bool virtual_chip::is_bulk(uint8_t endpoint) const {
     for (const endpoint_spec &e : all_endpoints(spec_))
-        if (e.address == endpoint && (e.attributes & 3) != 2)
-            return wanted; // only bulk data counts
+        if (e.address == endpoint)
+            return (e.attributes & 3) == 2;
+    return false;
+}
+
+int virtual_chip::interface_of_endpoint(uint8_t endpoint) const {
+    for (size_t number = 0; number < spec_.interfaces.size(); ++number)
+        for (const alternate_spec &alt : spec_.interfaces[number].alternates)
+            for (const endpoint_spec &e : alt.endpoints)
+                if (e.address == endpoint)
+                    return static_cast<int>(number);
+    return -1;
+}
+
+size_t virtual_chip::take_drop_budget(uint8_t endpoint, size_t wanted) {
+    if (!drop_budget_ || !is_bulk(endpoint))
+        return wanted; // only bulk data counts
     const size_t moved = std::min(wanted, *drop_budget_);
     *drop_budget_ -= moved;
     if (*drop_budget_ == 0) {
         drop_budget_.reset();
-        gone_ = true;
+        leave_bus();
     }
     return moved;
+}
+
+// Called with the lock held.
+void virtual_chip::leave_bus() {
+    if (gone_)
+        return;
+    gone_ = true;
+    for (auto &[address, ep] : endpoints_) {
+        if ((address & 0x80) == 0 || !is_bulk(address))
+            continue;
+        for (const auto &chunk : ep.chunks)
+            lost_in_bytes_ += chunk.size();
+        ep.chunks.clear();
+    }
 }
 
 void virtual_chip::drop_after(size_t bytes) {
@@ -430,6 +459,10 @@ int virtual_chip::port_resets() const {
 
 void virtual_chip::queue_in(uint8_t endpoint, std::vector<uint8_t> chunk) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (gone_ && is_bulk(endpoint)) { // off the bus: it never reaches the host
+        lost_in_bytes_ += chunk.size();
+        return;
+    }
     endpoints_[endpoint].chunks.push_back(std::move(chunk));
     wake();
 }
@@ -473,13 +506,17 @@ size_t virtual_chip::pending_in_bytes(uint8_t endpoint) const {
             n += c.size();
     return n;
 }
+size_t virtual_chip::lost_in_bytes() const {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return lost_in_bytes_;
+}
 bool virtual_chip::gone() const {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     return gone_;
 }
 void virtual_chip::set_gone() {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    gone_ = true;
+    leave_bus();
     wake();
 }
 

@@ -52,6 +52,7 @@ public:
     std::optional<reply> bulk_in(uint8_t endpoint, size_t max_length) override;
     bool claim_allowed(int interface) const override;
     void note_claim(int interface, bool claimed) override;
+    int interface_of_endpoint(uint8_t endpoint) const override;
     bool select_alternate(int interface, int alternate) override;
     void port_reset() override;
     void clear_halt(uint8_t endpoint) override;
@@ -116,6 +117,9 @@ public:
     // Whether OUT data is kept for received() (the default); a long stream need not keep it.
     void keep_received(uint8_t endpoint, bool keep);
     size_t pending_in_bytes(uint8_t endpoint) const;
+    // Bytes the chip held for the host on its bulk IN endpoints when it left the bus (dropped,
+    // unplugged or vanished on a fault): they never reach the host.
+    size_t lost_in_bytes() const;
     // Sends a notification on the interrupt endpoint.
     void notify(std::vector<uint8_t> bytes) { queue_in(0x86, std::move(bytes)); }
 
@@ -139,6 +143,9 @@ private:
     // How many of `wanted` bulk bytes the chip moves before a pending drop; sets gone when the
     // limit is reached.
     size_t take_drop_budget(uint8_t endpoint, size_t wanted);
+    // The chip is off the bus from now on; what it still held for the host is lost.
+    void leave_bus();
+    bool is_bulk(uint8_t endpoint) const;
     void apply_pin_word(uint16_t word, int which);
     uint8_t read_memory(uint32_t address);
     void wake();
@@ -164,6 +171,7 @@ private:
     std::set<int> refused_claims_;
     std::map<uint8_t, endpoint_state> endpoints_;
     bool gone_ = false;
+    size_t lost_in_bytes_ = 0;
 };
 
 } // namespace vchip

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // zq312ctl loopback and stream: data through the FIFO channel (channel 4: IN endpoint 0x85,
 // OUT endpoint 0x05).  Both stop on Ctrl-C with a summary of the bytes moved, give up when no
-// data moves for --timeout, and show progress only on a terminal or with --progress.
+// data moves for --timeout, and show progress only on a terminal or with --progress.  A
+// loopback first drops what the chip still holds from before.
 #include <unistd.h>
 
 #include <atomic>
@@ -48,6 +49,26 @@ progress_style style_for(const invocation &run, FILE *err) {
     return choose_progress_style(run.progress, isatty(fileno(err)) == 1);
 }
 
+// What the chip still holds from an earlier run (a loopback ended by Ctrl-C leaves its data in
+// the chip's FIFO) would come back first and fail the comparison: it is read away until the
+// chip stays quiet for a moment.  A far side that never stops sending is given up on after a
+// few seconds (the comparison then tells).  Answers the bytes dropped.
+uint64_t drop_stale_data(ZQ_HANDLE handle) {
+    constexpr uint32_t quiet_ms = 250;
+    constexpr auto give_up = std::chrono::seconds(3);
+    std::vector<uint8_t> scratch(chunk_size);
+    uint64_t dropped = 0;
+    const auto start = clock_type::now();
+    while (clock_type::now() - start < give_up && !interrupted()) {
+        uint32_t got = 0;
+        const ZQ_STATUS st = ZQ_ReadPipeEx(handle, fifo_channel, scratch.data(), chunk_size, &got, quiet_ms);
+        dropped += got;
+        if (got == 0 || (st != ZQ_SUCCESS && st != ZQ_TIMED_OUT))
+            break;
+    }
+    return dropped;
+}
+
 } // namespace
 
 int run_loopback(const invocation &run, output_stream &out, FILE *err) {
@@ -57,6 +78,9 @@ int run_loopback(const invocation &run, output_stream &out, FILE *err) {
         return result;
     const ZQ_HANDLE handle = chip->handle();
     const uint64_t total = run.mebibytes << 20;
+    if (const uint64_t stale = drop_stale_data(handle); stale > 0)
+        std::fprintf(err, "loopback: dropped %llu bytes the chip still held from before\n",
+                     static_cast<unsigned long long>(stale));
 
     std::atomic<bool> stop{false};
     std::atomic<ZQ_STATUS> write_status{ZQ_SUCCESS};

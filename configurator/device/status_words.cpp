@@ -20,6 +20,10 @@ constexpr Words kWords[] = {
     {ZQ_UNSUPPORTED, "ZQ_UNSUPPORTED", "the chip does not support this"},
     {ZQ_TIMED_OUT, "ZQ_TIMED_OUT", "the chip did not answer in time"},
     {ZQ_ABORTED, "ZQ_ABORTED", "the request was cancelled"},
+    {ZQ_STALLED, "ZQ_STALLED", "the chip stalled the request (refused it)"},
+    {ZQ_DEVICE_BUSY, "ZQ_DEVICE_BUSY", "the chip is in use by another program"},
+    {ZQ_NO_ACCESS, "ZQ_NO_ACCESS", "this user may not open the chip"},
+    {ZQ_FORKED_CHILD, "ZQ_FORKED_CHILD", "the library belongs to the parent process"},
     {ZQ_DEVICE_GONE, "ZQ_DEVICE_GONE", "the chip left the bus"},
     {ZQ_INTERNAL_FAILURE, "ZQ_INTERNAL_FAILURE", "the library could not start"},
 };

@@ -12,15 +12,17 @@ extern "C" {
 
 ZQ_API ZQ_STATUS ZQ_GetChipConfiguration(ZQ_HANDLE handle, void *config) {
     dev_handle *h = open_handle(obtain_session(), handle);
-    if (h == nullptr || config == nullptr)
+    if (h == nullptr)
+        return zq::missing_handle_status(ZQ_BAD_ARGUMENT);
+    if (config == nullptr)
         return ZQ_BAD_ARGUMENT;
-    return h->get_chip_config(static_cast<uint8_t *>(config)) ? ZQ_SUCCESS : ZQ_IO_FAILED;
+    return h->get_chip_config(static_cast<uint8_t *>(config));
 }
 
 ZQ_API ZQ_STATUS ZQ_SetChipConfiguration(ZQ_HANDLE handle, const void *config) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     if (config == nullptr)
         return ZQ_BAD_ARGUMENT;
     // No record is longer than the current layout: a larger length word would send bytes from
@@ -37,14 +39,16 @@ ZQ_API ZQ_STATUS ZQ_SetChipConfiguration(ZQ_HANDLE handle, const void *config) {
         zq::log_message(1, "Chip configuration length %u is below %u\r\n", length, ZQ_CONFIG_RECORD_MIN_SIZE);
         return ZQ_BAD_ARGUMENT;
     }
-    return h->set_chip_config(bytes) ? ZQ_SUCCESS : ZQ_IO_FAILED;
+    return h->set_chip_config(bytes);
 }
 
 ZQ_API ZQ_STATUS ZQ_GetFirmwareVersion(ZQ_HANDLE handle, uint32_t *version) {
     dev_handle *h = open_handle(obtain_session(), handle);
-    if (h == nullptr || version == nullptr)
+    if (h == nullptr)
+        return zq::missing_handle_status(ZQ_BAD_ARGUMENT);
+    if (version == nullptr)
         return ZQ_BAD_ARGUMENT;
-    return h->get_firmware_version(version) ? ZQ_SUCCESS : ZQ_IO_FAILED;
+    return h->get_firmware_version(version);
 }
 
 ZQ_API ZQ_STATUS ZQ_SetNotificationCallback(ZQ_HANDLE handle, ZQ_NOTIFICATION_CALLBACK callback,
@@ -52,7 +56,7 @@ ZQ_API ZQ_STATUS ZQ_SetNotificationCallback(ZQ_HANDLE handle, ZQ_NOTIFICATION_CA
     zq::session *s = obtain_session();
     dev_handle *h = open_handle(s, handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     const std::optional<zq::device_record> record = s->info_of(h);
     if (!record)
         return ZQ_BAD_HANDLE;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "library/base/usb_status.h"
 #include "library/session/log.h"
 
 namespace zq {
@@ -44,39 +45,54 @@ void dev_handle::destroy_channels() {
     }
 }
 
-static bool send_pin_word(usb_handle &usb, gpio_word which, uint8_t mask, uint8_t values) {
+static ZQ_STATUS send_pin_word(usb_handle &usb, gpio_word which, uint8_t mask, uint8_t values) {
     const uint16_t word = make_pin_word(which, mask, values);
     uint8_t bytes[2] = {static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)};
     return usb.control_request(vendor_out, request_gpio, static_cast<uint16_t>(which), 0, bytes, 2);
 }
 
-bool dev_handle::set_gpio_direction(uint8_t mask, uint8_t directions) {
+ZQ_STATUS dev_handle::set_gpio_direction(uint8_t mask, uint8_t directions) {
     log_message(3, "Set direction: %X\r\n", directions);
     return send_pin_word(usb_, gpio_word::direction, mask, directions);
 }
 
-bool dev_handle::set_gpio_level(uint8_t mask, uint8_t levels) {
+ZQ_STATUS dev_handle::set_gpio_level(uint8_t mask, uint8_t levels) {
     log_message(3, "Set level: %X\r\n", levels);
     return send_pin_word(usb_, gpio_word::level, mask, levels);
 }
 
-bool dev_handle::set_gpio_pull(uint8_t mask, uint8_t pulls) {
+ZQ_STATUS dev_handle::set_gpio_pull(uint8_t mask, uint8_t pulls) {
     return send_pin_word(usb_, gpio_word::pull, mask, pulls);
 }
 
-bool dev_handle::read_gpio(uint8_t selector, uint8_t *out) {
+ZQ_STATUS dev_handle::read_gpio(uint8_t selector, uint8_t *out) {
     return control_request(vendor_in, request_gpio, 0, selector, out, 1);
 }
 
-bool dev_handle::enter_dfu() {
+ZQ_STATUS dev_handle::enter_dfu() {
     return control_request(vendor_out, request_device_command, command_enter_dfu, 0, nullptr, 0);
 }
 
-bool dev_handle::reset() {
+ZQ_STATUS dev_handle::claim_for_open(int number, bool required) {
+    const int error = usb_.claim_interface(number);
+    if (error == 0)
+        return ZQ_SUCCESS;
+    log_message(3, "Failed to claim interface %d, %s\r\n", number, libusb_error_name(error));
+    const ZQ_STATUS status = status_of_usb_error(error, ZQ_OPEN_FAILED);
+    if (status == ZQ_DEVICE_BUSY) {
+        log_message(1, "The chip is in use by another program: its interface %d is claimed elsewhere\r\n",
+                    number);
+        return status;
+    }
+    return required ? status : ZQ_SUCCESS;
+}
+
+ZQ_STATUS dev_handle::reset() {
     log_message(3, "Reset device\r\n");
     stop_pipes();
     usb_.release_interfaces();
-    return usb_.get() != nullptr && libusb_reset_device(usb_.get()) == 0;
+    const int r = usb_.get() != nullptr ? libusb_reset_device(usb_.get()) : LIBUSB_ERROR_NO_DEVICE;
+    return r == 0 ? ZQ_SUCCESS : status_of_usb_error(r);
 }
 
 bool dev_handle::device_descriptor(libusb_device_descriptor *out) const {
@@ -86,13 +102,13 @@ bool dev_handle::device_descriptor(libusb_device_descriptor *out) const {
     return device != nullptr && libusb_get_device_descriptor(device, out) == 0;
 }
 
-bool dev_handle::configuration_descriptor(ZQ_CONFIGURATION_DESCRIPTOR *out) const {
-    if (usb_.get() == nullptr)
-        return false;
-    libusb_device *device = libusb_get_device(usb_.get());
+ZQ_STATUS dev_handle::configuration_descriptor(ZQ_CONFIGURATION_DESCRIPTOR *out) const {
+    libusb_device *device = usb_.get() != nullptr ? libusb_get_device(usb_.get()) : nullptr;
+    if (device == nullptr)
+        return ZQ_IO_FAILED;
     libusb_config_descriptor *config = nullptr;
-    if (device == nullptr || libusb_get_active_config_descriptor(device, &config) != 0)
-        return false;
+    if (const int r = libusb_get_active_config_descriptor(device, &config); r != 0)
+        return status_of_usb_error(r);
     ZQ_CONFIGURATION_DESCRIPTOR d{};
     d.bLength = config->bLength;
     d.bDescriptorType = config->bDescriptorType;
@@ -104,7 +120,7 @@ bool dev_handle::configuration_descriptor(ZQ_CONFIGURATION_DESCRIPTOR *out) cons
     d.MaxPower = config->MaxPower;
     libusb_free_config_descriptor(config);
     *out = d;
-    return true;
+    return ZQ_SUCCESS;
 }
 
 } // namespace zq

@@ -5,11 +5,29 @@
 #include <cstring>
 
 #include "include/zq312.h"
+#include "library/base/usb_status.h"
 #include "library/device/handle_lookup.h"
 
 using zq::dev_handle;
 using zq::obtain_session;
 using zq::open_handle;
+
+namespace {
+
+// A GPIO request the chip refuses (stalls), or that fails without a named cause, is one it
+// does not support; the chip gone or a time-out keep their names.
+ZQ_STATUS gpio_status(ZQ_STATUS status) {
+    return status == ZQ_STALLED || status == ZQ_IO_FAILED ? ZQ_UNSUPPORTED : status;
+}
+
+// A descriptor read's byte count (or libusb error) as a status: fewer than `wanted` bytes fail.
+ZQ_STATUS descriptor_status(int result, int wanted) {
+    if (result < 0)
+        return zq::status_of_usb_error(result);
+    return result < wanted ? ZQ_IO_FAILED : ZQ_SUCCESS;
+}
+
+} // namespace
 
 extern "C" {
 
@@ -17,13 +35,15 @@ ZQ_API ZQ_STATUS ZQ_ControlTransfer(ZQ_HANDLE handle, ZQ_CONTROL_SETUP setup, vo
                                     uint32_t buffer_length, uint32_t *transferred) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     // The data stage is wLength bytes: never more than the caller says the buffer holds.
     if (setup.wLength > buffer_length || (setup.wLength != 0 && buffer == nullptr))
         return ZQ_BAD_ARGUMENT;
-    if (!h->control_request(setup.bmRequestType, setup.bRequest, setup.wValue, setup.wIndex,
-                            static_cast<uint8_t *>(buffer), setup.wLength))
-        return ZQ_IO_FAILED;
+    if (const ZQ_STATUS status =
+            h->control_request(setup.bmRequestType, setup.bRequest, setup.wValue, setup.wIndex,
+                               static_cast<uint8_t *>(buffer), setup.wLength);
+        status != ZQ_SUCCESS)
+        return status;
     if (transferred != nullptr)
         *transferred = buffer_length;
     return ZQ_SUCCESS;
@@ -33,14 +53,14 @@ ZQ_API ZQ_STATUS ZQ_GetDescriptor(ZQ_HANDLE handle, uint32_t type, uint32_t inde
                                   uint32_t length, uint32_t *transferred) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     // A type or index that does not fit its byte would name another descriptor.
     if (buffer == nullptr || type > 0xFF || index > 0xFF)
         return ZQ_BAD_ARGUMENT;
     const int n = h->get_descriptor(static_cast<uint8_t>(type), static_cast<uint8_t>(index),
                                     static_cast<uint8_t *>(buffer), static_cast<uint16_t>(length & 0xFFFF));
     if (n < 0)
-        return ZQ_IO_FAILED;
+        return descriptor_status(n, 0);
     if (transferred != nullptr)
         *transferred = static_cast<uint32_t>(n);
     return ZQ_SUCCESS;
@@ -49,7 +69,7 @@ ZQ_API ZQ_STATUS ZQ_GetDescriptor(ZQ_HANDLE handle, uint32_t type, uint32_t inde
 ZQ_API ZQ_STATUS ZQ_GetDeviceDescriptor(ZQ_HANDLE handle, ZQ_DEVICE_DESCRIPTOR *descriptor) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     if (descriptor == nullptr)
         return ZQ_BAD_ARGUMENT;
     libusb_device_descriptor d{};
@@ -63,43 +83,43 @@ ZQ_API ZQ_STATUS ZQ_GetDeviceDescriptor(ZQ_HANDLE handle, ZQ_DEVICE_DESCRIPTOR *
 ZQ_API ZQ_STATUS ZQ_GetConfigurationDescriptor(ZQ_HANDLE handle, ZQ_CONFIGURATION_DESCRIPTOR *descriptor) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     if (descriptor == nullptr)
         return ZQ_BAD_ARGUMENT;
-    return h->configuration_descriptor(descriptor) ? ZQ_SUCCESS : ZQ_IO_FAILED;
+    return h->configuration_descriptor(descriptor);
 }
 
 ZQ_API ZQ_STATUS ZQ_GetInterfaceDescriptor(ZQ_HANDLE handle, uint32_t interface_index,
                                            ZQ_INTERFACE_DESCRIPTOR *descriptor) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     if (descriptor == nullptr || interface_index > 0xFF)
         return ZQ_BAD_ARGUMENT;
     const int n = h->get_descriptor(LIBUSB_DT_INTERFACE, static_cast<uint8_t>(interface_index),
                                     reinterpret_cast<uint8_t *>(descriptor), sizeof *descriptor);
-    return n < static_cast<int>(sizeof *descriptor) ? ZQ_IO_FAILED : ZQ_SUCCESS;
+    return descriptor_status(n, sizeof *descriptor);
 }
 
 ZQ_API ZQ_STATUS ZQ_GetStringDescriptor(ZQ_HANDLE handle, uint32_t string_index,
                                         ZQ_STRING_DESCRIPTOR *descriptor) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     if (descriptor == nullptr || string_index > 0xFF)
         return ZQ_BAD_ARGUMENT;
     const int n = h->get_descriptor(LIBUSB_DT_STRING, static_cast<uint8_t>(string_index),
                                     reinterpret_cast<uint8_t *>(descriptor), sizeof *descriptor);
-    return n < 0 ? ZQ_IO_FAILED : ZQ_SUCCESS;
+    return descriptor_status(n, 0);
 }
 
 ZQ_API ZQ_STATUS ZQ_GetVIDPID(ZQ_HANDLE handle, uint16_t *vendor_id, uint16_t *product_id) {
     zq::session *s = obtain_session();
     if (vendor_id == nullptr || product_id == nullptr)
-        return ZQ_BAD_ARGUMENT;
+        return zq::unavailable_session_status(ZQ_BAD_ARGUMENT);
     dev_handle *h = open_handle(s, handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     const std::optional<zq::device_record> record = s->info_of(h);
     if (!record)
         return ZQ_BAD_HANDLE;
@@ -111,51 +131,47 @@ ZQ_API ZQ_STATUS ZQ_GetVIDPID(ZQ_HANDLE handle, uint16_t *vendor_id, uint16_t *p
 ZQ_API ZQ_STATUS ZQ_ResetDevicePort(ZQ_HANDLE handle) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
-    return h->reset() ? ZQ_SUCCESS : ZQ_IO_FAILED;
+        return zq::missing_handle_status();
+    return h->reset();
 }
 
 ZQ_API ZQ_STATUS ZQ_EnterDFUMode(ZQ_HANDLE handle) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
-    return h->enter_dfu() ? ZQ_SUCCESS : ZQ_IO_FAILED;
+        return zq::missing_handle_status();
+    return h->enter_dfu();
 }
 
 ZQ_API ZQ_STATUS ZQ_EnableGPIO(ZQ_HANDLE handle, uint32_t mask, uint32_t directions) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
-    return h->set_gpio_direction(static_cast<uint8_t>(mask), static_cast<uint8_t>(directions))
-               ? ZQ_SUCCESS
-               : ZQ_UNSUPPORTED;
+        return zq::missing_handle_status();
+    return gpio_status(h->set_gpio_direction(static_cast<uint8_t>(mask), static_cast<uint8_t>(directions)));
 }
 
 ZQ_API ZQ_STATUS ZQ_WriteGPIO(ZQ_HANDLE handle, uint32_t mask, uint32_t levels) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
-    return h->set_gpio_level(static_cast<uint8_t>(mask), static_cast<uint8_t>(levels)) ? ZQ_SUCCESS
-                                                                                       : ZQ_UNSUPPORTED;
+        return zq::missing_handle_status();
+    return gpio_status(h->set_gpio_level(static_cast<uint8_t>(mask), static_cast<uint8_t>(levels)));
 }
 
 ZQ_API ZQ_STATUS ZQ_SetGPIOPull(ZQ_HANDLE handle, uint32_t mask, uint32_t pulls) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
-    return h->set_gpio_pull(static_cast<uint8_t>(mask), static_cast<uint8_t>(pulls)) ? ZQ_SUCCESS
-                                                                                     : ZQ_UNSUPPORTED;
+        return zq::missing_handle_status();
+    return gpio_status(h->set_gpio_pull(static_cast<uint8_t>(mask), static_cast<uint8_t>(pulls)));
 }
 
 ZQ_API ZQ_STATUS ZQ_ReadGPIO(ZQ_HANDLE handle, uint32_t *levels) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     if (levels == nullptr)
         return ZQ_BAD_ARGUMENT;
     uint8_t state = 0;
-    if (!h->read_gpio(0x1F, &state))
-        return ZQ_UNSUPPORTED;
+    if (const ZQ_STATUS status = h->read_gpio(0x1F, &state); status != ZQ_SUCCESS)
+        return gpio_status(status);
     *levels = state; // zero-extended: the upper 24 bits are never left undefined
     return ZQ_SUCCESS;
 }

@@ -14,4 +14,10 @@ inline dev_handle *open_handle(session *s, ZQ_HANDLE value) {
     return s == nullptr ? nullptr : s->find_open(value);
 }
 
+// What an export answers when it finds no open handle: `otherwise` (ZQ_BAD_HANDLE unless the
+// function says else), or ZQ_FORKED_CHILD in a child made by fork().
+inline ZQ_STATUS missing_handle_status(ZQ_STATUS otherwise = ZQ_BAD_HANDLE) {
+    return unavailable_session_status(otherwise);
+}
+
 } // namespace zq

@@ -2,6 +2,7 @@
 // The chip memory window and the chip CRC.
 #include "include/zq312.h"
 #include "library/device/handle_lookup.h"
+#include "library/session/log.h"
 
 using zq::dev_handle;
 using zq::obtain_session;
@@ -13,24 +14,29 @@ ZQ_API ZQ_STATUS ZQ_AccessMemory(ZQ_HANDLE handle, uint32_t write, uint32_t addr
                                  uint32_t length) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     // The window moves at most 65535 bytes a call; a longer length is refused, not cut.
     if (length > 0xFFFF || (buffer == nullptr && length != 0))
         return ZQ_BAD_ARGUMENT;
+    // The address space ends at 0xFFFFFFFF: an access running past it would wrap round to
+    // address 0 and overwrite (or return) bytes the caller never named.
+    if (length != 0 && address > 0xFFFFFFFFu - (length - 1)) {
+        zq::log_message(1, "Memory access of %u bytes at 0x%08X runs past 0xFFFFFFFF\r\n", length, address);
+        return ZQ_BAD_ARGUMENT;
+    }
     const uint16_t used = static_cast<uint16_t>(length);
-    return h->access_memory(write != 0, address, static_cast<uint8_t *>(buffer), used) ? ZQ_SUCCESS
-                                                                                       : ZQ_IO_FAILED;
+    return h->access_memory(write != 0, address, static_cast<uint8_t *>(buffer), used);
 }
 
 ZQ_API ZQ_STATUS ZQ_GetChipCRC(ZQ_HANDLE handle, uint16_t *crc) {
     dev_handle *h = open_handle(obtain_session(), handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     if (crc == nullptr)
         return ZQ_BAD_ARGUMENT;
     uint8_t bytes[2] = {};
-    if (!h->get_chip_crc(bytes))
-        return ZQ_IO_FAILED;
+    if (const ZQ_STATUS status = h->get_chip_crc(bytes); status != ZQ_SUCCESS)
+        return status;
     *crc = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
     return ZQ_SUCCESS;
 }

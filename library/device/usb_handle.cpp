@@ -3,6 +3,7 @@
 
 #include <libusb.h>
 
+#include "library/base/usb_status.h"
 #include "library/session/log.h"
 
 namespace zq {
@@ -15,7 +16,7 @@ usb_handle::~usb_handle() {
     claimed_.clear();
 }
 
-void usb_handle::open(libusb_context *context, libusb_device *device) {
+int usb_handle::open(libusb_context *context, libusb_device *device) {
     if (handle_ != nullptr) {
         release_interfaces();
         libusb_close(handle_);
@@ -31,6 +32,7 @@ void usb_handle::open(libusb_context *context, libusb_device *device) {
         log_message(1, "Failed to open device %04X:%04X, reason:%s\r\n", desc.idVendor, desc.idProduct,
                     libusb_error_name(r));
     }
+    return r;
 }
 
 libusb_device_handle *usb_handle::release_ownership() {
@@ -45,16 +47,13 @@ void usb_handle::adopt(libusb_device_handle *handle, libusb_context *context, co
     claimed_ = claimed;
 }
 
-bool usb_handle::claim_interface(int number, int *error) {
+int usb_handle::claim_interface(int number) {
     if (claimed_.count(number) != 0)
-        return true;
+        return 0;
     const int r = handle_ != nullptr ? libusb_claim_interface(handle_, number) : LIBUSB_ERROR_NO_DEVICE;
-    if (error != nullptr)
-        *error = r;
-    if (r != 0)
-        return false;
-    claimed_.insert(number);
-    return true;
+    if (r == 0)
+        claimed_.insert(number);
+    return r;
 }
 
 void usb_handle::release_interfaces() {
@@ -64,16 +63,16 @@ void usb_handle::release_interfaces() {
     claimed_.clear();
 }
 
-bool usb_handle::control_request(uint8_t request_type, uint8_t request, uint16_t value, uint16_t index,
-                                 uint8_t *data, uint16_t length) {
+ZQ_STATUS usb_handle::control_request(uint8_t request_type, uint8_t request, uint16_t value, uint16_t index,
+                                      uint8_t *data, uint16_t length) {
     const int r = handle_ != nullptr ? libusb_control_transfer(handle_, request_type, request, value, index,
                                                                data, length, control_timeout_ms)
                                      : LIBUSB_ERROR_NO_DEVICE;
     if (r == length)
-        return true;
+        return ZQ_SUCCESS;
     log_message(1, "Ctrl transfer req_type:%02X req:%02X value:%04X index:%04X len:%d error:%s\r\n",
                 request_type, request, value, index, length, libusb_error_name(r));
-    return false;
+    return status_of_usb_error(r); // a short transfer (r >= 0) is ZQ_IO_FAILED
 }
 
 int usb_handle::get_descriptor(uint8_t type, uint8_t index, uint8_t *buffer, uint16_t length) {

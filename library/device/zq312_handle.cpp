@@ -30,20 +30,16 @@ uint8_t zq312_handle::vendor_interface() const {
     return v;
 }
 
-bool zq312_handle::init(ZQ_TRANSFER_PARAMS *table) {
+ZQ_STATUS zq312_handle::init(ZQ_TRANSFER_PARAMS *table) {
     const uint8_t v = vendor_interface();
     if (table[0].fifo_mode != 0) {
-        if (!init_fifo_mode(table))
-            return false;
-    } else {
-        int error = 0;
-        if (!usb_.claim_interface(v, &error)) {
-            log_message(3, "Failed to claim interface %d, %s\r\n", v, libusb_error_name(error));
-            return false;
-        }
+        if (const ZQ_STATUS status = init_fifo_mode(table, v); status != ZQ_SUCCESS)
+            return status;
+    } else if (const ZQ_STATUS status = claim_for_open(v, true); status != ZQ_SUCCESS) {
+        return status;
     }
     start_notifications();
-    return true;
+    return ZQ_SUCCESS;
 }
 
 void zq312_handle::start_notifications() {

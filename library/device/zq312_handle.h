@@ -18,7 +18,7 @@ public:
     using zq313_handle::zq313_handle;
     ~zq312_handle() override;
 
-    bool init(ZQ_TRANSFER_PARAMS *table) override;
+    ZQ_STATUS init(ZQ_TRANSFER_PARAMS *table) override;
     uint16_t config_length() override { return 4064; }
 
     // Libusb completion of the notification transfer (event thread).

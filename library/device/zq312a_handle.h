@@ -13,8 +13,8 @@ class zq312a_handle : public zq312_handle {
 public:
     using zq312_handle::zq312_handle;
 
-    bool get_chip_config(uint8_t *destination) override;
-    bool set_chip_config(const uint8_t *record) override;
+    ZQ_STATUS get_chip_config(uint8_t *destination) override;
+    ZQ_STATUS set_chip_config(const uint8_t *record) override;
 };
 
 } // namespace zq

@@ -5,6 +5,7 @@
 #include "library/device/vendor_requests.h"
 #include "library/device/zq313_handle.h"
 #include "library/pipes/pipe.h"
+#include "library/session/recognition.h"
 #include "library/session/log.h"
 
 namespace zq {
@@ -17,25 +18,33 @@ constexpr uint8_t fifo_channel_count = 5;
 
 } // namespace
 
-bool zq313_handle::init_fifo_mode(const ZQ_TRANSFER_PARAMS *table) {
+ZQ_STATUS zq313_handle::init_fifo_mode(const ZQ_TRANSFER_PARAMS *table, uint8_t data_interface) {
+    // Interface 0, and the interface that holds the FIFO's endpoints: a chip whose interface
+    // another program holds is that program's, and nothing is sent to it.  (Another failure
+    // does not stop the start: the transfers claim the data interface on their way.)
+    for (const int number : {0, static_cast<int>(data_interface)}) {
+        if (number == no_vendor_interface)
+            continue;
+        if (const ZQ_STATUS status = claim_for_open(number, false); status != ZQ_SUCCESS)
+            return status;
+    }
     uint8_t head[44] = {};
-    if (!control_request(vendor_in, request_config, 0, 0, head, sizeof head)) {
+    if (const ZQ_STATUS status = control_request(vendor_in, request_config, 0, 0, head, sizeof head);
+        status != ZQ_SUCCESS) {
         log_message(1, "Failed to get ZQ313 chip configuration!\r\n");
-        return false;
+        return status;
     }
     // The chip's answer to the FIFO set-up command does not stop the start.
     (void)control_request(vendor_out, request_device_command,
                           static_cast<uint16_t>(table[0].fifo_mode & 0xFFFF), 0, nullptr, 0);
     if (!create_channels(fifo_channel_count)) {
         log_message(1, "Failed to init ZQ313 FIFO interface!\r\n");
-        return false;
+        return ZQ_OPEN_FAILED;
     }
-    int error = 0;
-    if (!usb().claim_interface(0, &error))
-        log_message(3, "Failed to claim interface %d, %s\r\n", 0, libusb_error_name(error));
-    if (!setup_pipe(fifo_channel, fifo_in_endpoint, table[0]))
-        return false;
-    return setup_pipe(fifo_channel, fifo_out_endpoint, table[0]);
+    if (!setup_pipe(fifo_channel, fifo_in_endpoint, table[0]) ||
+        !setup_pipe(fifo_channel, fifo_out_endpoint, table[0]))
+        return ZQ_OPEN_FAILED;
+    return ZQ_SUCCESS;
 }
 
 ZQ_STATUS zq313_handle::read_pipe(pipe *in_pipe, uint8_t *destination, uint32_t length, uint32_t *transferred,

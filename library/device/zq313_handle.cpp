@@ -29,18 +29,19 @@ bool parse_firmware_version(const uint8_t *revision, uint32_t *version) {
     return true;
 }
 
-bool zq313_handle::get_firmware_version(uint32_t *version) {
+ZQ_STATUS zq313_handle::get_firmware_version(uint32_t *version) {
     uint8_t head[version_area] = {};
-    if (!control_request(vendor_in, request_config, 0, 0, head, version_area))
-        return false;
-    return parse_firmware_version(head + revision_offset, version);
+    if (const ZQ_STATUS status = control_request(vendor_in, request_config, 0, 0, head, version_area);
+        status != ZQ_SUCCESS)
+        return status;
+    return parse_firmware_version(head + revision_offset, version) ? ZQ_SUCCESS : ZQ_IO_FAILED;
 }
 
-bool zq313_handle::get_chip_config(uint8_t *destination) {
+ZQ_STATUS zq313_handle::get_chip_config(uint8_t *destination) {
     return control_request(vendor_in, request_config, 0, 0, destination, config_length());
 }
 
-bool zq313_handle::set_chip_config(const uint8_t *record) {
+ZQ_STATUS zq313_handle::set_chip_config(const uint8_t *record) {
     return control_request(vendor_out, request_config, 0, 0, const_cast<uint8_t *>(record), config_length());
 }
 

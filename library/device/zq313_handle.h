@@ -12,9 +12,9 @@ public:
     using dev_handle::dev_handle;
 
     uint8_t endpoint_to_channel(uint8_t endpoint) override;
-    bool get_firmware_version(uint32_t *version) override;
-    bool get_chip_config(uint8_t *destination) override;
-    bool set_chip_config(const uint8_t *record) override;
+    ZQ_STATUS get_firmware_version(uint32_t *version) override;
+    ZQ_STATUS get_chip_config(uint8_t *destination) override;
+    ZQ_STATUS set_chip_config(const uint8_t *record) override;
     bool accept_pipe_params(uint8_t endpoint, const ZQ_TRANSFER_PARAMS &record,
                             const ZQ_PIPE_PARAMS &block) override;
     ZQ_STATUS read_pipe(pipe *in_pipe, uint8_t *destination, uint32_t length, uint32_t *transferred,
@@ -22,8 +22,9 @@ public:
     virtual uint16_t config_length() { return 428; }
 
 protected:
-    // Starts the device in FIFO mode; the pipe engine fills it in.
-    bool init_fifo_mode(const ZQ_TRANSFER_PARAMS *table);
+    // Starts the device in FIFO mode; the pipe engine fills it in.  `data_interface` holds the
+    // FIFO's endpoints (255: unknown).
+    ZQ_STATUS init_fifo_mode(const ZQ_TRANSFER_PARAMS *table, uint8_t data_interface);
 };
 
 // The version word of a revision text "major.minor.patch-...": major in the top byte, minor

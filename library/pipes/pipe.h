@@ -99,7 +99,8 @@ public:
     uint8_t get_ep_addr() const { return ep_addr; }
     bool is_in() const { return (ep_addr & 0x80) != 0; }
     int64_t queued() const { return is_in() ? bytes.received_unread() : bytes.written_unsent(); }
-    uint8_t transfer_status() const { return status.load(std::memory_order_acquire); }
+    // ZQ_SUCCESS, or the status that names the pipe's first failure (ZQ_DEVICE_GONE, ZQ_STALLED...).
+    ZQ_STATUS failure_status() const { return failure.load(std::memory_order_acquire); }
     bool is_stopped() const { return !running.load(std::memory_order_acquire); }
     uint32_t buffer_size() const { return buf_size; }
 
@@ -133,8 +134,12 @@ private:
     // while the device side is idle.
     void hand_over(user_buffer *ub);
     void finish_hand_over();
-    // Records the pipe's first failure (a libusb transfer status) and logs it once.
-    void fail_locked(uint8_t transfer_status);
+    // Records the pipe's first failure, from a transfer that ended with `transfer_status`, and
+    // logs it once.
+    void fail_locked(int transfer_status);
+    // A failed pipe's reader waits for the transfers still in flight before it reports the
+    // failure (their data comes first): it cancels them so that they come back soon.
+    void cancel_in_flight();
 
     // Stopping, flushing, unsent data.
     void stop_transfers(bool drain_first);
@@ -170,10 +175,14 @@ private:
     std::vector<user_buffer *> scratch_; // room for every buffer: ordering unsent data
 
     engine_mutex engine_lock;
-    std::atomic<bool> running{false};     // transfers are submitted; changed under engine_lock
-    std::atomic<int> in_flight{0};        // submitted and not yet completed; changed under engine_lock
-    std::atomic<uint64_t> completions{0}; // transfers that came back, ever; changed under engine_lock
-    std::atomic<uint8_t> status{0};       // 0, or the libusb transfer status of the first failure
+    std::atomic<bool> running{false};           // transfers are submitted; changed under engine_lock
+    std::atomic<int> in_flight{0};              // submitted and not yet completed; changed under engine_lock
+    std::atomic<uint64_t> completions{0};       // transfers that came back, ever; changed under engine_lock
+    std::atomic<ZQ_STATUS> failure{ZQ_SUCCESS}; // the status naming the first failure
+    // IN: a transfer failed (error, stall, overflow, device gone), so data of a later one would
+    // follow a gap: it is dropped.  A refused submission or a cancellation leaves no gap: the
+    // transfers that complete after it carry the stream on.  Under engine_lock.
+    bool data_gap = false;
     byte_tally bytes;
     wake_event app_event; // a reader or writer waits: data, free buffers, failure, abort
     // What a waiting reader or writer waits for: IN, bytes received and unread; OUT, free

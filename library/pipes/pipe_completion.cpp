@@ -22,11 +22,13 @@ void pipe::complete_in(libusb_transfer *transfer, user_buffer *ub) {
     const int outcome = transfer->status;
     {
         const std::lock_guard<engine_mutex> guard(engine_lock);
-        // What arrived is delivered, also from a transfer that failed or was cancelled, unless
-        // the pipe had failed before: that data would follow a gap the reader is told of only
-        // after it.  A buffer without data goes to the reader as well, which recycles it.
+        // What arrived is delivered, also from a transfer that failed or was cancelled, and from
+        // one that completed after a resubmission was refused (the device left: libusb still
+        // hands back what had arrived); but not after a failed transfer, since that data would
+        // follow a gap the reader is told of only after it.  A buffer without data goes to the
+        // reader as well, which recycles it.
         int32_t arrived = transfer->actual_length > 0 ? transfer->actual_length : 0;
-        if (status.load(std::memory_order_relaxed) != 0)
+        if (data_gap)
             arrived = 0;
         ub->length = arrived;
         // Once pushed the buffer is the reader's: nothing below looks at it again.
@@ -39,13 +41,18 @@ void pipe::complete_in(libusb_transfer *transfer, user_buffer *ub) {
         // A cancellation the pipe asked for (it stopped first) is no failure.
         const bool own_cancel =
             outcome == LIBUSB_TRANSFER_CANCELLED && !running.load(std::memory_order_relaxed);
-        if (outcome != LIBUSB_TRANSFER_COMPLETED && !own_cancel)
-            fail_locked(static_cast<uint8_t>(outcome));
+        if (outcome != LIBUSB_TRANSFER_COMPLETED && !own_cancel) {
+            fail_locked(outcome);
+            if (outcome != LIBUSB_TRANSFER_CANCELLED)
+                data_gap = true;
+        }
         recycle_locked(transfer);
         // Still under the lock: once a stopping pipe has seen in_flight reach zero and taken
-        // the lock once, no completion touches it any more.
+        // the lock once, no completion touches it any more.  A failed pipe's reader waits for
+        // every transfer to come back.
         app_event.signal_if([&] {
             return short_transfer || outcome != LIBUSB_TRANSFER_COMPLETED ||
+                   failure.load(std::memory_order_relaxed) != ZQ_SUCCESS ||
                    static_cast<uint64_t>(bytes.received_unread()) >=
                        app_wants.load(std::memory_order_relaxed);
         });
@@ -76,8 +83,7 @@ void pipe::complete_out(libusb_transfer *transfer, user_buffer *ub) {
             const bool own_cancel =
                 outcome == LIBUSB_TRANSFER_CANCELLED && !running.load(std::memory_order_relaxed);
             if (!own_cancel)
-                fail_locked(static_cast<uint8_t>(outcome == LIBUSB_TRANSFER_COMPLETED ? LIBUSB_TRANSFER_ERROR
-                                                                                      : outcome));
+                fail_locked(outcome == LIBUSB_TRANSFER_COMPLETED ? LIBUSB_TRANSFER_ERROR : outcome);
         }
         recycle_locked(transfer);
         // Still under the lock: once a stopping pipe has seen in_flight reach zero and taken

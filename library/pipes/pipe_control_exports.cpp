@@ -2,7 +2,9 @@
 // The pipe management exports: time-out, flush, queue status, unsent data, endpoint
 // information and status dump.  Those that reach a pipe hold a pipe_export_scope throughout,
 // so a close on another thread waits for them before the pipe goes away.
+#include "library/base/usb_status.h"
 #include "library/device/dev_handle.h"
+#include "library/device/handle_lookup.h"
 #include "library/pipes/pipe.h"
 #include "library/pipes/pipe_selection.h"
 
@@ -12,7 +14,7 @@ ZQ_STATUS queue_status(ZQ_HANDLE handle, uint8_t channel, zq::pipe_side side, ui
     const zq::pipe_export_scope scope;
     zq::dev_handle *h = zq::verified_handle(handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     const zq::selected_pipe selected = zq::select_pipe(h, channel, side, false);
     if (selected.status != ZQ_SUCCESS)
         return selected.status;
@@ -30,7 +32,7 @@ ZQ_API ZQ_STATUS ZQ_SetPipeTimeout(ZQ_HANDLE handle, uint8_t endpoint, uint32_t 
     const zq::pipe_export_scope scope;
     zq::dev_handle *h = zq::verified_handle(handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     const zq::selected_pipe selected = zq::select_pipe_by_endpoint(h, endpoint, false);
     if (selected.status != ZQ_SUCCESS)
         return selected.status;
@@ -42,7 +44,7 @@ ZQ_API ZQ_STATUS ZQ_FlushPipe(ZQ_HANDLE handle, uint8_t endpoint) {
     const zq::pipe_export_scope scope;
     zq::dev_handle *h = zq::verified_handle(handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     const zq::selected_pipe selected = zq::select_pipe_by_endpoint(h, endpoint, false);
     if (selected.status != ZQ_SUCCESS)
         return selected.status;
@@ -61,7 +63,7 @@ ZQ_API ZQ_STATUS ZQ_GetUnsentBuffer(ZQ_HANDLE handle, uint8_t channel, void *buf
     const zq::pipe_export_scope scope;
     zq::dev_handle *h = zq::verified_handle(handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     const zq::selected_pipe selected = zq::select_pipe(h, channel, zq::pipe_side::out, false);
     if (selected.status != ZQ_SUCCESS)
         return selected.status;
@@ -71,12 +73,13 @@ ZQ_API ZQ_STATUS ZQ_GetUnsentBuffer(ZQ_HANDLE handle, uint8_t channel, void *buf
 ZQ_API ZQ_STATUS ZQ_GetPipeInformation(ZQ_HANDLE handle, uint8_t, uint8_t pipe_index, ZQ_PIPE_INFO *info) {
     zq::dev_handle *h = zq::verified_handle(handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     if (info == nullptr)
         return ZQ_BAD_ARGUMENT;
     uint8_t reply[20] = {};
-    if (h->get_descriptor(5, pipe_index, reply, sizeof reply) < static_cast<int>(sizeof reply))
-        return ZQ_IO_FAILED;
+    if (const int n = h->get_descriptor(5, pipe_index, reply, sizeof reply);
+        n < static_cast<int>(sizeof reply))
+        return n < 0 ? zq::status_of_usb_error(n) : ZQ_IO_FAILED;
     info->descriptor_type = reply[1];
     info->endpoint = reply[2];
     info->max_packet_size = static_cast<uint16_t>(reply[4] | reply[5] << 8);
@@ -88,7 +91,7 @@ ZQ_API ZQ_STATUS ZQ_DumpStatus(ZQ_HANDLE handle, uint8_t channel, uint32_t direc
     const zq::pipe_export_scope scope;
     zq::dev_handle *h = zq::verified_handle(handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     const zq::selected_pipe selected =
         zq::select_pipe(h, channel, direction != 0 ? zq::pipe_side::out : zq::pipe_side::in, false);
     if (selected.status == ZQ_SUCCESS)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // ZQ_ReadPipe, ZQ_ReadPipeEx, ZQ_WritePipe and ZQ_WritePipeEx.
 #include "library/device/dev_handle.h"
+#include "library/device/handle_lookup.h"
 #include "library/pipes/pipe.h"
 #include "library/pipes/pipe_selection.h"
 
@@ -43,7 +44,7 @@ ZQ_API ZQ_STATUS ZQ_ReadPipe(ZQ_HANDLE handle, uint8_t endpoint, void *buffer, u
     zq::pipe_export_scope scope;
     zq::dev_handle *h = zq::verified_handle(handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     if ((endpoint & 0x80) == 0)
         return ZQ_BAD_ARGUMENT;
     const zq::selected_pipe selected = zq::select_pipe_by_endpoint(h, endpoint, true);
@@ -61,7 +62,7 @@ ZQ_API ZQ_STATUS ZQ_ReadPipeEx(ZQ_HANDLE handle, uint8_t channel, void *buffer, 
     zq::pipe_export_scope scope;
     zq::dev_handle *h = zq::verified_handle(handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     const zq::selected_pipe selected = zq::select_pipe(h, channel, zq::pipe_side::in, true);
     if (selected.status != ZQ_SUCCESS)
         return selected.status;
@@ -75,7 +76,7 @@ ZQ_API ZQ_STATUS ZQ_WritePipe(ZQ_HANDLE handle, uint8_t endpoint, const void *bu
     zq::pipe_export_scope scope;
     zq::dev_handle *h = zq::verified_handle(handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     if ((endpoint & 0x80) != 0)
         return ZQ_BAD_ARGUMENT;
     const zq::selected_pipe selected = zq::select_pipe_by_endpoint(h, endpoint, true);
@@ -93,7 +94,7 @@ ZQ_API ZQ_STATUS ZQ_WritePipeEx(ZQ_HANDLE handle, uint8_t channel, const void *b
     zq::pipe_export_scope scope;
     zq::dev_handle *h = zq::verified_handle(handle);
     if (h == nullptr)
-        return ZQ_BAD_HANDLE;
+        return zq::missing_handle_status();
     const zq::selected_pipe selected = zq::select_pipe(h, channel, zq::pipe_side::out, true);
     if (selected.status != ZQ_SUCCESS)
         return selected.status;

@@ -12,12 +12,14 @@ namespace zq {
 
 // A stall is cleared at the endpoint; any failure but a lost device is forgotten.
 void pipe::clear_failure() {
-    const uint8_t failure = status.load(std::memory_order_acquire);
-    if (failure == 0 || failure == LIBUSB_TRANSFER_NO_DEVICE)
+    const ZQ_STATUS failed = failure.load(std::memory_order_acquire);
+    if (failed == ZQ_SUCCESS || failed == ZQ_DEVICE_GONE)
         return;
-    if (failure == LIBUSB_TRANSFER_STALL)
+    if (failed == ZQ_STALLED)
         (void)port_->clear_halt(device_, ep_addr);
-    status.store(0, std::memory_order_release);
+    const std::lock_guard<engine_mutex> guard(engine_lock);
+    data_gap = false;
+    failure.store(ZQ_SUCCESS, std::memory_order_release);
 }
 
 // IN: every received byte is dropped, the reader's current buffer too; every buffer is free.

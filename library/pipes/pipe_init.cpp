@@ -84,6 +84,9 @@ bool pipe::init(libusb_device_handle *device, uint8_t endpoint, const ZQ_PIPE_PA
     port_ = &port;
     if (!create_pools(device, endpoint, block))
         return false;
+    // A stall an earlier user left on the endpoint (its halt lasts until the host clears it)
+    // would fail the first transfer: start clean.  A failure here shows at the first transfer.
+    (void)port_->clear_halt(device, endpoint);
     const std::lock_guard<engine_mutex> guard(engine_lock);
     running.store(true, std::memory_order_release);
     // IN: every URB goes out now with an empty buffer (fewer when there are fewer buffers).

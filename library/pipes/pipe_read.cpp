@@ -7,7 +7,6 @@
 #include "library/pipes/application_wait.h"
 #include "library/pipes/deadline.h"
 #include "library/pipes/pipe.h"
-#include "library/pipes/transfer_status.h"
 
 namespace zq {
 
@@ -73,15 +72,27 @@ ZQ_STATUS pipe::read(void *destination, uint32_t length, uint32_t *transferred, 
                 break;
             }
             // Nothing queued.  A failure or a stop is reported once the data before it has been
-            // read (it was queued before the failure was recorded, so one more look finds it);
-            // a flush or close ends the read with what it has.
+            // read: what was queued before the failure was recorded (one more look finds it), and
+            // what transfers still in flight bring (they are cancelled and come back soon).  A
+            // flush or close ends the read with what it has.
             const bool moved = remaining < length;
             if (call_aborted())
                 return finish(ZQ_ABORTED);
-            if (const uint8_t failure = status.load(std::memory_order_acquire); failure != 0) {
+            if (const ZQ_STATUS failed = failure.load(std::memory_order_acquire); failed != ZQ_SUCCESS) {
                 if (!q_app->isEmpty())
                     continue;
-                return finish(moved ? ZQ_SUCCESS : status_of_transfer_failure(failure));
+                if (in_flight.load(std::memory_order_acquire) != 0 && !limit.passed()) {
+                    cancel_in_flight();
+                    app_wants.store(1, std::memory_order_relaxed);
+                    wait_for_application(
+                        [this] {
+                            return !q_app->isEmpty() || call_aborted() ||
+                                   in_flight.load(std::memory_order_acquire) == 0;
+                        },
+                        limit);
+                    continue;
+                }
+                return finish(moved ? ZQ_SUCCESS : failed);
             }
             if (!running.load(std::memory_order_acquire)) {
                 if (!q_app->isEmpty())
@@ -95,7 +106,7 @@ ZQ_STATUS pipe::read(void *destination, uint32_t length, uint32_t *transferred, 
             wait_for_application(
                 [this] {
                     return !q_app->isEmpty() || call_aborted() ||
-                           status.load(std::memory_order_acquire) != 0 ||
+                           failure.load(std::memory_order_acquire) != ZQ_SUCCESS ||
                            !running.load(std::memory_order_acquire);
                 },
                 limit);

@@ -64,7 +64,7 @@ void pipe::drain() {
     for (;;) {
         {
             const std::lock_guard<engine_mutex> guard(engine_lock);
-            if (status.load(std::memory_order_relaxed) != 0 ||
+            if (failure.load(std::memory_order_relaxed) != ZQ_SUCCESS ||
                 (in_flight.load(std::memory_order_relaxed) == 0 && q_lib->isEmpty()))
                 return;
             pump_locked(); // every idle URB carries data while there is some
@@ -102,7 +102,7 @@ void pipe::dump_status() {
     if (ep_addr == 0 || !q_urb)
         return;
     log_message(3, "EP%X status:%d q_lib:%zu q_app:%zu q_urb:%zu q_err:%zu\r\n", ep_addr,
-                static_cast<int>(status.load(std::memory_order_acquire)), q_lib->sizeEstimate(),
+                static_cast<int>(failure.load(std::memory_order_acquire)), q_lib->sizeEstimate(),
                 q_app->sizeEstimate(), q_urb->sizeEstimate(), q_err->sizeEstimate());
 }
 

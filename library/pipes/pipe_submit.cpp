@@ -5,35 +5,30 @@
 
 #include <libusb.h>
 
+#include "library/base/usb_status.h"
 #include "library/pipes/pipe.h"
 #include "library/session/log.h"
 
 namespace zq {
-namespace {
-
-uint8_t transfer_status_of_submit_error(int error) {
-    switch (error) {
-    case LIBUSB_ERROR_NO_DEVICE:
-        return LIBUSB_TRANSFER_NO_DEVICE;
-    case LIBUSB_ERROR_PIPE:
-        return LIBUSB_TRANSFER_STALL;
-    default:
-        return LIBUSB_TRANSFER_ERROR;
-    }
-}
-
-} // namespace
 
 bool pipe::can_submit_locked() const {
-    return running.load(std::memory_order_relaxed) && status.load(std::memory_order_relaxed) == 0;
+    return running.load(std::memory_order_relaxed) && failure.load(std::memory_order_relaxed) == ZQ_SUCCESS;
 }
 
-void pipe::fail_locked(uint8_t transfer_status) {
-    uint8_t none = 0;
-    if (!status.compare_exchange_strong(none, transfer_status, std::memory_order_acq_rel))
+void pipe::fail_locked(int transfer_status) {
+    ZQ_STATUS none = ZQ_SUCCESS;
+    if (!failure.compare_exchange_strong(none, status_of_transfer(transfer_status),
+                                         std::memory_order_acq_rel))
         return; // the pipe has failed already; that failure was reported
     if (transfer_status != LIBUSB_TRANSFER_CANCELLED)
         log_message(1, "EP%X callback failure %s\r\n", ep_addr, libusb_error_name(transfer_status));
+}
+
+void pipe::cancel_in_flight() {
+    // No URB is submitted again once the pipe has failed: the set in flight only shrinks, and
+    // cancelling one that came back already does nothing.
+    for (auto &urb : urbs)
+        port_->cancel(urb->get());
 }
 
 void pipe::submit_locked(libusb_transfer *urb, user_buffer *ub) {
@@ -49,9 +44,8 @@ void pipe::submit_locked(libusb_transfer *urb, user_buffer *ub) {
     // gets it back when it is flushed.
     q_err->push(ub);
     park_locked(urb);
-    uint8_t none = 0;
-    if (status.compare_exchange_strong(none, transfer_status_of_submit_error(result),
-                                       std::memory_order_acq_rel))
+    ZQ_STATUS none = ZQ_SUCCESS;
+    if (failure.compare_exchange_strong(none, status_of_usb_error(result), std::memory_order_acq_rel))
         log_message(1, "Failed to submit URB transfer: %s\r\n", libusb_error_name(result));
     app_event.signal(); // a waiting reader or writer reports the loss now
 }

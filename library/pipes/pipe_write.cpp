@@ -9,7 +9,6 @@
 #include "library/pipes/application_wait.h"
 #include "library/pipes/deadline.h"
 #include "library/pipes/pipe.h"
-#include "library/pipes/transfer_status.h"
 
 namespace zq {
 
@@ -24,8 +23,8 @@ ZQ_STATUS pipe::write(const void *source, uint32_t length, uint32_t *transferred
     };
 
     while (remaining > 0) {
-        if (const uint8_t failure = status.load(std::memory_order_acquire); failure != 0)
-            return finish(status_of_transfer_failure(failure));
+        if (const ZQ_STATUS failed = failure.load(std::memory_order_acquire); failed != ZQ_SUCCESS)
+            return finish(failed);
         if (call_aborted() || !running.load(std::memory_order_acquire))
             return finish(ZQ_ABORTED);
         user_buffer *ub = nullptr;
@@ -36,7 +35,7 @@ ZQ_STATUS pipe::write(const void *source, uint32_t length, uint32_t *transferred
             app_wants.store(batch_for(remaining), std::memory_order_relaxed);
             wait_for_application(
                 [this] {
-                    return !q_app->isEmpty() || status.load(std::memory_order_acquire) != 0 ||
+                    return !q_app->isEmpty() || failure.load(std::memory_order_acquire) != ZQ_SUCCESS ||
                            call_aborted() || !running.load(std::memory_order_acquire);
                 },
                 limit);

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "library/session/log.h"
+#include "library/session/session.h"
 
 namespace zq {
 namespace {
@@ -67,6 +68,8 @@ transfer_table take_transfer_params() {
 } // namespace zq
 
 extern "C" ZQ_API ZQ_STATUS ZQ_SetTransferParams(const ZQ_TRANSFER_PARAMS *params, uint32_t channel) {
+    if (zq::in_forked_child())
+        return ZQ_FORKED_CHILD; // the table serves the parent's opens
     if (channel == 4)
         channel = 0;
     std::lock_guard<std::mutex> guard(zq::table_lock);

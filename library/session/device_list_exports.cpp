@@ -14,9 +14,13 @@ namespace {
 
 zq::session *session_for(const char *function) {
     zq::session *s = zq::obtain_session();
-    if (s == nullptr)
+    if (s == nullptr && !zq::in_forked_child())
         zq::log_message(1, "%s: constructor failed.\n", function);
     return s;
+}
+
+ZQ_STATUS no_session() {
+    return zq::unavailable_session_status(ZQ_INTERNAL_FAILURE);
 }
 
 const char *text_of(const device_record &record, uint32_t flags) {
@@ -30,7 +34,7 @@ extern "C" {
 ZQ_API ZQ_STATUS ZQ_CreateDeviceInfoList(uint32_t *count) {
     zq::session *s = session_for("ZQ_CreateDeviceInfoList");
     if (s == nullptr)
-        return ZQ_INTERNAL_FAILURE;
+        return no_session();
     if (count == nullptr)
         return ZQ_BAD_ARGUMENT;
     s->update_zqx_dev_lists();
@@ -41,11 +45,12 @@ ZQ_API ZQ_STATUS ZQ_CreateDeviceInfoList(uint32_t *count) {
 ZQ_API ZQ_STATUS ZQ_GetDeviceInfoList(ZQ_DEVICE_INFO *list, uint32_t *count) {
     zq::session *s = session_for("ZQ_GetDeviceInfoList");
     if (s == nullptr)
-        return ZQ_INTERNAL_FAILURE;
+        return no_session();
     if (list == nullptr)
         return ZQ_BAD_ARGUMENT;
-    // The caller sized the array from the count it was last given; the list may have grown
-    // since (ZQ_Create refreshes it, the hotplug worker adds arrivals).  Never more than that.
+    // The caller sized the array from the count its thread was last given; the list may have
+    // grown since (ZQ_Create refreshes it, the hotplug worker adds arrivals, a hotplug callback
+    // asked for a new count on its own thread).  Never more than that.
     const auto records = s->records();
     const size_t n = std::min<size_t>(records.size(), s->reported_count());
     for (size_t i = 0; i < n; ++i)
@@ -60,7 +65,7 @@ ZQ_API ZQ_STATUS ZQ_GetDeviceInfoDetail(uint32_t index, uint32_t *status_bits, u
                                         void *product_text, ZQ_HANDLE *handle) {
     zq::session *s = session_for("ZQ_GetDeviceInfoDetail");
     if (s == nullptr)
-        return ZQ_INTERNAL_FAILURE;
+        return no_session();
     if (handle != nullptr)
         *handle = nullptr;
     const auto record = s->info_at(index);
@@ -86,7 +91,7 @@ ZQ_API ZQ_STATUS ZQ_GetDeviceInfoDetail(uint32_t index, uint32_t *status_bits, u
 ZQ_API ZQ_STATUS ZQ_ListDevices(void *first, void *second, uint32_t flags) {
     zq::session *s = session_for("ZQ_ListDevices");
     if (s == nullptr)
-        return ZQ_INTERNAL_FAILURE;
+        return no_session();
     s->update_zqx_dev_lists();
     const auto records = s->records();
     if ((flags & ZQ_LIST_COUNT) != 0) {

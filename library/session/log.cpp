@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "library/session/log.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdarg>
 #include <mutex>
@@ -16,6 +18,17 @@ std::atomic<FILE *> g_stream{stdout};
 // returned, no thread of the library is inside the old stream any more, so the application
 // may write to it or close it at once.  Messages are printed whole, one after the other.
 std::mutex g_print_lock;
+
+// fork() copies the lock as it stands: a message half printed by another thread would leave it
+// locked in the child for good.  The fork waits for the message instead.
+void hold_print_lock() {
+    g_print_lock.lock();
+}
+void release_print_lock() {
+    g_print_lock.unlock();
+}
+[[maybe_unused]] const int fork_handlers =
+    pthread_atfork(&hold_print_lock, &release_print_lock, &release_print_lock);
 
 } // namespace
 

@@ -170,10 +170,24 @@ uint32_t session::device_count() {
     return static_cast<uint32_t>(devices_.size());
 }
 
+namespace {
+
+// The count each thread was given last: what it sized its array from.
+uint32_t &count_given_to_this_thread() {
+    thread_local uint32_t count = 0;
+    return count;
+}
+
+} // namespace
+
 uint32_t session::report_count() {
     const uint32_t n = device_count();
-    reported_count_.store(n, std::memory_order_release);
+    count_given_to_this_thread() = n;
     return n;
+}
+
+uint32_t session::reported_count() {
+    return count_given_to_this_thread();
 }
 
 std::optional<device_record> session::info_at(uint32_t position) {

@@ -68,10 +68,12 @@ public:
 
     // Copies taken under the lock.
     uint32_t device_count();
-    // The number of records, remembered as the count the application sizes its next
+    // The number of records, remembered as the count the calling thread sizes its next
     // ZQ_GetDeviceInfoList array from.
     uint32_t report_count();
-    uint32_t reported_count() const { return reported_count_.load(std::memory_order_acquire); }
+    // The count last reported to the calling thread (0 when it was never given one).  A count
+    // given to another thread (a hotplug callback listing, say) never sizes this thread's copy.
+    static uint32_t reported_count();
     std::optional<device_record> info_at(uint32_t position);
     std::vector<device_record> records();
 
@@ -81,9 +83,11 @@ public:
     bool is_open_handle(ZQ_HANDLE value);
     // The open handle behind `value`, or null.
     dev_handle *find_open(ZQ_HANDLE value);
-    dev_handle *open_by_index(uint32_t position);
-    dev_handle *open_by_text(const char *text, bool serial);
-    dev_handle *open_device(device_key key, const device_record &record);
+    // The new handle, or null: then *open_error holds libusb's error when the device was found
+    // but could not be opened (0 when it was not found).
+    dev_handle *open_by_index(uint32_t position, int *open_error);
+    dev_handle *open_by_text(const char *text, bool serial, int *open_error);
+    dev_handle *open_device(device_key key, const device_record &record, int *open_error);
     // Takes the handle over and answers the value the application will hold.
     ZQ_HANDLE adopt_handle(dev_handle *handle);
     bool close_handle(ZQ_HANDLE value);
@@ -104,7 +108,6 @@ private:
     };
     std::vector<opened_handle> opened_;
     uint64_t handles_made_ = 0; // the last handle value's serial number
-    std::atomic<uint32_t> reported_count_{0};
     // Guards known_keys_, devices_, opened_ and handles_made_: the device cache's worker changes the list
     // while the application lists, opens and closes.
     std::mutex lists_lock_;
@@ -112,7 +115,13 @@ private:
     std::unique_ptr<device_cache> device_cache_;
 };
 
-// The one session of the loaded library, created on first use; null when it cannot be created.
+// The one session of the loaded library, created on first use; null when it cannot be created,
+// and in a child made by fork() of a process that had one (the child abandons the parent's).
 session *obtain_session();
+// Whether this process is such a child.
+bool in_forked_child();
+// What an export answers when it has no session (or finds no open handle): ZQ_FORKED_CHILD in
+// a forked child, else `otherwise`.
+ZQ_STATUS unavailable_session_status(ZQ_STATUS otherwise);
 
 } // namespace zq

@@ -39,7 +39,7 @@ dev_handle *session::find_open(ZQ_HANDLE value) {
     return nullptr;
 }
 
-dev_handle *session::open_by_index(uint32_t position) {
+dev_handle *session::open_by_index(uint32_t position, int *open_error) {
     device_key key = 0;
     device_record record{};
     {
@@ -51,10 +51,10 @@ dev_handle *session::open_by_index(uint32_t position) {
         key = it->first;
         record = *it->second;
     }
-    return open_device(key, record);
+    return open_device(key, record, open_error);
 }
 
-dev_handle *session::open_by_text(const char *text, bool serial) {
+dev_handle *session::open_by_text(const char *text, bool serial, int *open_error) {
     std::optional<std::pair<device_key, device_record>> found;
     {
         std::lock_guard<std::mutex> guard(lists_lock_);
@@ -69,10 +69,11 @@ dev_handle *session::open_by_text(const char *text, bool serial) {
     }
     if (!found)
         return nullptr;
-    return open_device(found->first, found->second);
+    return open_device(found->first, found->second, open_error);
 }
 
-dev_handle *session::open_device(device_key key, const device_record &record) {
+dev_handle *session::open_device(device_key key, const device_record &record, int *open_error) {
+    *open_error = 0;
     if (events_stopped())
         return nullptr;
     const device_model &model = the_model();
@@ -83,9 +84,10 @@ dev_handle *session::open_device(device_key key, const device_record &record) {
         if (key_of(list[i]) != key || record.info.type_code != model.model_code)
             continue;
         usb_handle usb;
-        usb.open(usb_context(), list[i]);
-        if (usb.get() == nullptr)
+        if (const int r = usb.open(usb_context(), list[i]); r != 0) {
+            *open_error = r;
             continue;
+        }
         log_message(3, "Try to open device %s 0x%08X %s\r\n", model.model_name, record.info.vid_pid,
                     record.info.product_text);
         if (model.make_handle != nullptr)

@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: MIT
 """Opening and closing under zq312-virtual with two chips."""
 
+import os
+import re
 import threading
 import time
 
@@ -97,3 +99,12 @@ def test_close_from_another_thread_ends_a_waiting_read_without_touching_the_clos
     assert not thread.is_alive(), "the read still waits after close"
     assert outcome.get("error") is not None and outcome["error"].name == "ZQ_BAD_HANDLE"
     assert not zq312.devices()[0].in_use
+
+
+def test_every_status_of_the_library_has_its_name():
+    with open(os.environ["ZQ312_HEADER"], encoding="utf-8") as header:
+        text = header.read()
+    # The status codes stand together, from ZQ_SUCCESS to ZQ_INTERNAL_FAILURE.
+    block = text[text.index("#define ZQ_SUCCESS"):text.index("\n", text.index("#define ZQ_INTERNAL_FAILURE"))]
+    defined = {name: int(value) for name, value in re.findall(r"^#define (ZQ_[A-Z_]+) (\d+)u", block, re.M)}
+    assert {status.name: int(status) for status in Status} == defined

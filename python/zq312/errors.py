@@ -18,6 +18,10 @@ class Status(enum.IntEnum):
     ZQ_UNSUPPORTED = 17
     ZQ_TIMED_OUT = 19
     ZQ_ABORTED = 20
+    ZQ_STALLED = 21
+    ZQ_DEVICE_BUSY = 27
+    ZQ_NO_ACCESS = 28
+    ZQ_FORKED_CHILD = 29
     ZQ_DEVICE_GONE = 30
     ZQ_INTERNAL_FAILURE = 32
 

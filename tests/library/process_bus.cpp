@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "tests/library/virtual_chip_fixture.h"
@@ -7,8 +9,13 @@ namespace zqtest {
 namespace {
 
 vchip::virtual_bus *the_bus = nullptr;
+pid_t bus_owner = 0;
 
+// Only the process that made the bus takes it down: a child made by fork() that exits must not
+// remove the testbed its parent still serves.
 void destroy_bus() {
+    if (getpid() != bus_owner)
+        return;
     delete the_bus;
     the_bus = nullptr;
 }
@@ -22,8 +29,10 @@ __attribute__((constructor(101))) void register_bus_cleanup() {
 } // namespace
 
 vchip::virtual_bus &process_bus() {
-    if (the_bus == nullptr)
+    if (the_bus == nullptr) {
         the_bus = new vchip::virtual_bus();
+        bus_owner = getpid();
+    }
     return *the_bus;
 }
 

@@ -48,7 +48,7 @@ TEST_F(ControlFaults, StalledInEndpointFailsTheReadUntilCleared) {
     ASSERT_EQ(read(got, 1000, &moved), ZQ_SUCCESS);
     EXPECT_EQ(got, zqtest::pattern(1000));
     control("stall 1 0x85");
-    EXPECT_EQ(read(got, 100, &moved), ZQ_IO_FAILED);
+    EXPECT_EQ(read(got, 100, &moved), ZQ_STALLED);
     EXPECT_EQ(moved, 0u);
 }
 
@@ -56,7 +56,7 @@ TEST_F(ControlFaults, NakedVendorRequestFailsOnceThenWorks) {
     open_default();
     std::vector<uint8_t> record(ZQ_CONFIG_RECORD_SIZE);
     control("nak 1 1");
-    EXPECT_EQ(ZQ_GetChipConfiguration(handle, record.data()), ZQ_IO_FAILED); // after the library's time-out
+    EXPECT_EQ(ZQ_GetChipConfiguration(handle, record.data()), ZQ_TIMED_OUT); // after the library's time-out
     EXPECT_EQ(ZQ_GetChipConfiguration(handle, record.data()), ZQ_SUCCESS);
     EXPECT_EQ(record[0] | record[1] << 8, 4064);
 }

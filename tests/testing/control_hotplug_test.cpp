@@ -67,7 +67,7 @@ TEST_F(ControlHotplug, OpenHandleOfAnUnpluggedChipFailsUntilItComesBack) {
     std::vector<uint8_t> record(4064);
     ASSERT_EQ(ZQ_GetChipConfiguration(handle, record.data()), ZQ_SUCCESS);
     control("unplug 1");
-    EXPECT_EQ(ZQ_GetChipConfiguration(handle, record.data()), ZQ_IO_FAILED);
+    EXPECT_EQ(ZQ_GetChipConfiguration(handle, record.data()), ZQ_DEVICE_GONE);
     EXPECT_EQ(ZQ_Close(handle), ZQ_SUCCESS);
     control("plug 1");
     ASSERT_EQ(listed(), 2u);

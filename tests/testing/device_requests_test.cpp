@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,63 @@ TEST_F(DeviceRequests, DropAfterCutsTheTransferAtTheLimitAndTakesTheChipOff) {
     EXPECT_TRUE(zqtest::eventually([&] { return access("/sys/bus/usb/devices/1-1", F_OK) != 0; }));
     EXPECT_EQ(libusb_bulk_transfer(handle, 0x05, bytes.data(), 60, &transferred, 1000),
               LIBUSB_ERROR_NO_DEVICE);
+}
+
+// The chip that drops off is off the bus at once: the transfer after the one cut short is
+// refused (the kernel fails URBs of a device that is gone), and the bytes the chip had looped
+// back but not sent are counted as lost, also those of the transfer that was cut short.
+TEST_F(DeviceRequests, ChipThatDropsRefusesTheNextTransferAtOnceAndCountsWhatItHeld) {
+    open(zqtest::chip_at_port(1));
+    ASSERT_EQ(libusb_claim_interface(handle, 2), 0);
+    chip->drop_after(100); // OUT 0x05 loops back to IN 0x85 by default
+    std::vector<uint8_t> bytes(60, 0x5a);
+    int transferred = 0;
+    EXPECT_EQ(libusb_bulk_transfer(handle, 0x05, bytes.data(), 60, &transferred, 1000), 0);
+    EXPECT_EQ(libusb_bulk_transfer(handle, 0x05, bytes.data(), 60, &transferred, 1000), LIBUSB_ERROR_IO);
+    EXPECT_EQ(transferred, 40);
+    EXPECT_EQ(libusb_bulk_transfer(handle, 0x05, bytes.data(), 60, &transferred, 1000),
+              LIBUSB_ERROR_NO_DEVICE);
+    EXPECT_EQ(libusb_bulk_transfer(handle, fifo_in, bytes.data(), 60, &transferred, 1000),
+              LIBUSB_ERROR_NO_DEVICE);
+    EXPECT_EQ(chip->lost_in_bytes(), 100u);
+    EXPECT_EQ(chip->pending_in_bytes(fifo_in), 0u);
+}
+
+// Unplugging loses what the chip held for the host.
+TEST_F(DeviceRequests, UnpluggedChipCountsTheBytesItHeldAsLost) {
+    open(zqtest::chip_at_port(1));
+    chip->queue_in(fifo_in, std::vector<uint8_t>(700, 1));
+    chip->queue_in(fifo_in, std::vector<uint8_t>(24, 2));
+    bus->unplug(chip);
+    EXPECT_EQ(chip->lost_in_bytes(), 724u);
+}
+
+// An interface belongs to the descriptor (the libusb handle) that claimed it, as with usbfs: a
+// claim through another descriptor fails with EBUSY, a transfer claims an unclaimed interface
+// on its own, and closing a descriptor releases what it held.
+TEST_F(DeviceRequests, InterfacesBelongToTheDescriptorThatClaimedThem) {
+    open(zqtest::chip_at_port(1));
+    libusb_device_handle *other = nullptr;
+    ASSERT_EQ(libusb_open(libusb_get_device(handle), &other), 0);
+    ASSERT_EQ(libusb_claim_interface(other, 2), 0);
+    EXPECT_EQ(libusb_claim_interface(handle, 2), LIBUSB_ERROR_BUSY);
+    EXPECT_EQ(libusb_claim_interface(handle, 0), 0) << "another interface is free";
+    chip->queue_in(fifo_in, std::vector<uint8_t>(16, 7));
+    uint8_t buffer[64];
+    int transferred = 0;
+    EXPECT_NE(libusb_bulk_transfer(handle, fifo_in, buffer, sizeof buffer, &transferred, 200), 0)
+        << "a transfer on the other descriptor's interface";
+    EXPECT_EQ(chip->pending_in_bytes(fifo_in), 16u);
+    libusb_close(other); // releases interface 2
+    // umockdev notices the closed descriptor on its own thread, a moment later.
+    ASSERT_TRUE(zqtest::eventually([&] {
+        return libusb_bulk_transfer(handle, fifo_in, buffer, sizeof buffer, &transferred, 1000) == 0;
+    })) << "claims interface 2 on its own";
+    EXPECT_EQ(transferred, 16);
+    ASSERT_EQ(libusb_open(libusb_get_device(handle), &other), 0);
+    EXPECT_EQ(libusb_claim_interface(other, 2), LIBUSB_ERROR_BUSY);
+    libusb_close(other);
+    EXPECT_EQ(chip->claimed_interfaces(), (std::set<int>{0, 2}));
 }
 
 TEST_F(DeviceRequests, BinaryObjectStoreNamesTheSuperSpeedCapability) {

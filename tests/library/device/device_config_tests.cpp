@@ -107,7 +107,7 @@ TEST_F(VirtualChipTest, WritingARecordLongerThanTheLargestLayoutIsRefused) {
     EXPECT_EQ(ZQ_Close(h), ZQ_SUCCESS);
 }
 
-TEST_F(VirtualChipTest, FailedLengthReadLeavesTheBufferAndReportsIoFailure) {
+TEST_F(VirtualChipTest, FailedLengthReadLeavesTheBufferAndReportsTheStall) {
     auto chip = plug_chip(1);
     ZQ_HANDLE h = open_index(0);
     ASSERT_NE(h, nullptr);
@@ -115,7 +115,7 @@ TEST_F(VirtualChipTest, FailedLengthReadLeavesTheBufferAndReportsIoFailure) {
         {[](const vchip::setup_packet &s) { return s.request == 1; }, vchip::fault::stall});
     zqtest::log_capture log(1);
     std::vector<uint8_t> buffer(ZQ_CONFIG_RECORD_SIZE, 0xEE);
-    EXPECT_EQ(ZQ_GetChipConfiguration(h, buffer.data()), ZQ_IO_FAILED);
+    EXPECT_EQ(ZQ_GetChipConfiguration(h, buffer.data()), ZQ_STALLED);
     EXPECT_EQ(buffer[0], 0xEE);
     EXPECT_TRUE(log.contains("Ctrl transfer req_type:C0 req:01 value:0000 index:0000 len:4 error:"));
     EXPECT_EQ(ZQ_Close(h), ZQ_SUCCESS);

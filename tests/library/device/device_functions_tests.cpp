@@ -141,7 +141,7 @@ TEST_F(DeviceFunctions, DescriptorsComeFromTheDevice) {
     EXPECT_EQ(vendor.bInterfaceNumber, 2);
     EXPECT_EQ(vendor.bInterfaceClass, 0xFF);
     EXPECT_EQ(vendor.bNumEndpoints, 3);
-    EXPECT_EQ(ZQ_GetInterfaceDescriptor(handle, 9, &vendor), ZQ_IO_FAILED);
+    EXPECT_EQ(ZQ_GetInterfaceDescriptor(handle, 9, &vendor), ZQ_STALLED); // the chip has no interface 9
 
     ZQ_STRING_DESCRIPTOR text{};
     ASSERT_EQ(ZQ_GetStringDescriptor(handle, vchip::serial_index, &text), ZQ_SUCCESS);

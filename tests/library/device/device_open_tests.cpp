@@ -183,7 +183,7 @@ TEST_F(DeviceOpen, HandleOfAnUnpluggedChipFailsItsRequestsAndStillCloses) {
     uint32_t version = 0;
     EXPECT_EQ(ZQ_GetVIDPID(h, &vid, &pid), ZQ_BAD_HANDLE); // no device record any more
     EXPECT_EQ(ZQ_SetNotificationCallback(h, nullptr, nullptr), ZQ_BAD_HANDLE);
-    EXPECT_EQ(ZQ_GetFirmwareVersion(h, &version), ZQ_IO_FAILED);
+    EXPECT_EQ(ZQ_GetFirmwareVersion(h, &version), ZQ_DEVICE_GONE);
     EXPECT_EQ(ZQ_Close(h), ZQ_SUCCESS);
 }
 

@@ -43,43 +43,27 @@ TEST_F(HandleIdentity, ClosedHandleValuesAreNeverHandedOutAgain) {
     }
 }
 
-// Two handles on one chip: the chip is in use until the last of them is closed, and the
-// record names a handle that is still open.
-struct close_order_case {
-    const char *name;
-    bool newest_first;
-};
-
-void PrintTo(const close_order_case &c, std::ostream *out) {
-    *out << c.name;
-}
-
-class TwoHandlesOnOneChip : public VirtualChipTest, public ::testing::WithParamInterface<close_order_case> {};
-
-TEST_P(TwoHandlesOnOneChip, ChipStaysInUseUntilTheLastHandleCloses) {
+// A chip is open through one handle at a time: the interface a handle claims is its own (as
+// usbfs gives an interface to one open file), so a second open of the chip is refused while the
+// first lasts, and the record keeps naming the handle that has it.  Once that handle is closed
+// the chip opens again.
+TEST_F(HandleIdentity, ChipIsOpenThroughOneHandleAtATime) {
     plug_chip(1);
-    ZQ_HANDLE older = open_index(0);
-    ZQ_HANDLE newer = open_index(0);
-    ASSERT_NE(older, nullptr);
-    ASSERT_NE(newer, nullptr);
-    ASSERT_NE(older, newer);
+    ZQ_HANDLE first = open_index(0);
+    ASSERT_NE(first, nullptr);
+    ZQ_HANDLE second = reinterpret_cast<ZQ_HANDLE>(0x1);
+    EXPECT_EQ(ZQ_Create(nullptr, ZQ_MATCH_INDEX, &second), ZQ_DEVICE_BUSY);
+    EXPECT_EQ(second, nullptr);
     EXPECT_EQ(state_of(0).bits & ZQ_DEVICE_IN_USE, ZQ_DEVICE_IN_USE);
-    EXPECT_EQ(state_of(0).handle, newer);
+    EXPECT_EQ(state_of(0).handle, first);
 
-    ZQ_HANDLE first = GetParam().newest_first ? newer : older;
-    ZQ_HANDLE last = GetParam().newest_first ? older : newer;
     ASSERT_EQ(ZQ_Close(first), ZQ_SUCCESS);
-    EXPECT_EQ(state_of(0).bits & ZQ_DEVICE_IN_USE, ZQ_DEVICE_IN_USE);
-    EXPECT_EQ(state_of(0).handle, last);
-
-    ASSERT_EQ(ZQ_Close(last), ZQ_SUCCESS);
     EXPECT_EQ(state_of(0).bits & ZQ_DEVICE_IN_USE, 0u);
     EXPECT_EQ(state_of(0).handle, nullptr);
+    second = open_index(0);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(state_of(0).handle, second);
+    EXPECT_EQ(ZQ_Close(second), ZQ_SUCCESS);
 }
-
-INSTANTIATE_TEST_SUITE_P(CloseOrder, TwoHandlesOnOneChip,
-                         ::testing::Values(close_order_case{"NewestFirst", true},
-                                           close_order_case{"OldestFirst", false}),
-                         [](const auto &param_info) { return std::string(param_info.param.name); });
 
 } // namespace

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The chip memory window and the chip CRC under the semaphore.
+#include <string>
 #include <vector>
 
 #include "tests/library/device/device_test_support.h"
@@ -84,7 +85,7 @@ TEST_F(Memory, FailedChunkEndsTheTransfer) {
     chip->add_control_fault({[](const vchip::setup_packet &s) { return s.request == 3 && s.index == 0x0200; },
                              vchip::fault::stall});
     std::vector<uint8_t> data(1300, 0x5A);
-    EXPECT_EQ(ZQ_AccessMemory(handle, 1, 0, data.data(), 1300), ZQ_IO_FAILED);
+    EXPECT_EQ(ZQ_AccessMemory(handle, 1, 0, data.data(), 1300), ZQ_STALLED);
     EXPECT_EQ(requests_of(*chip, 0x40, 3).size(), 2u);
 }
 
@@ -120,9 +121,50 @@ TEST_F(Memory, FailedCrcReadStillReleasesTheSemaphore) {
     chip->add_control_fault({[](const vchip::setup_packet &s) { return s.request == 3 && s.index == 0x080E; },
                              vchip::fault::stall});
     uint16_t crc = 0;
-    EXPECT_EQ(ZQ_GetChipCRC(handle, &crc), ZQ_IO_FAILED);
+    EXPECT_EQ(ZQ_GetChipCRC(handle, &crc), ZQ_STALLED);
     EXPECT_EQ(chip->semaphore_releases(), 1);
     EXPECT_EQ(ZQ_GetChipCRC(handle, nullptr), ZQ_BAD_ARGUMENT);
 }
+
+// The window ends at 0xFFFFFFFF: an access that would run past it is refused before any request,
+// rather than wrapping round to address 0.
+struct window_end_case {
+    const char *name;
+    uint32_t address;
+    uint32_t length;
+    ZQ_STATUS status;
+};
+
+void PrintTo(const window_end_case &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class MemoryWindowEnd : public Memory, public ::testing::WithParamInterface<window_end_case> {};
+
+TEST_P(MemoryWindowEnd, AccessBeyondTheLastAddressIsRefusedWithoutARequest) {
+    const window_end_case &c = GetParam();
+    for (uint32_t a = 0; a < 64; ++a)
+        chip->poke(a, 0xEE);
+    for (const uint32_t write : {1u, 0u}) {
+        chip->clear_requests();
+        std::vector<uint8_t> data(c.length, 0x11);
+        EXPECT_EQ(ZQ_AccessMemory(handle, write, c.address, data.data(), c.length), c.status)
+            << (write != 0 ? "write" : "read");
+        if (c.status != ZQ_SUCCESS) {
+            EXPECT_TRUE(memory_requests().empty()) << (write != 0 ? "write" : "read");
+        }
+    }
+    for (uint32_t a = 0; a < 64; ++a)
+        ASSERT_EQ(chip->peek(a), 0xEE) << "address " << a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MemoryWindowEnd,
+    ::testing::Values(window_end_case{"runs_48_bytes_past_the_end", 0xFFFFFFF0u, 64, ZQ_BAD_ARGUMENT},
+                      window_end_case{"two_bytes_from_the_last_address", 0xFFFFFFFFu, 2, ZQ_BAD_ARGUMENT},
+                      window_end_case{"longest_from_the_top_half", 0xFFFF0002u, 65535, ZQ_BAD_ARGUMENT},
+                      window_end_case{"ends_at_the_last_address", 0xFFFFFFF0u, 16, ZQ_SUCCESS},
+                      window_end_case{"the_last_address_alone", 0xFFFFFFFFu, 1, ZQ_SUCCESS}),
+    [](const auto &param_info) { return std::string(param_info.param.name); });
 
 } // namespace

@@ -61,6 +61,8 @@ struct control_fault_case {
     const char *name;
     vchip::fault kind;
     bool reads_only; // a short answer exists only for requests that read
+    ZQ_STATUS names; // the status naming the fault's cause, or 0: the operation's own code
+    bool gpio_names; // GPIO operations report it by that name too (else: unsupported)
 };
 
 void PrintTo(const control_fault_case &c, std::ostream *out) {
@@ -83,20 +85,21 @@ TEST_P(ControlEndpointFault, EveryVendorOperationReportsItAndRecovers) {
         const uint8_t request = op.request;
         chip->add_control_fault({[request](const vchip::setup_packet &s) { return s.request == request; },
                                  GetParam().kind, 0, 1});
-        EXPECT_EQ(op.run(h), op.failure_status);
+        const bool named = GetParam().names != 0 && (op.request != 2 || GetParam().gpio_names);
+        EXPECT_EQ(op.run(h), named ? GetParam().names : op.failure_status);
         chip->clear_faults();
         EXPECT_EQ(op.run(h), ZQ_SUCCESS);
     }
     EXPECT_EQ(ZQ_Close(h), ZQ_SUCCESS);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ControlEndpointFault,
-                         ::testing::Values(control_fault_case{"Stall", vchip::fault::stall, false},
-                                           control_fault_case{"BusError", vchip::fault::io_error, false},
-                                           control_fault_case{"NoAnswer", vchip::fault::timeout, false},
-                                           control_fault_case{"EmptyAnswer", vchip::fault::short_reply,
-                                                              true}),
-                         [](const auto &tested) { return std::string(tested.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ControlEndpointFault,
+    ::testing::Values(control_fault_case{"Stall", vchip::fault::stall, false, ZQ_STALLED, false},
+                      control_fault_case{"BusError", vchip::fault::io_error, false, 0, false},
+                      control_fault_case{"NoAnswer", vchip::fault::timeout, false, ZQ_TIMED_OUT, true},
+                      control_fault_case{"EmptyAnswer", vchip::fault::short_reply, true, 0, false}),
+    [](const auto &tested) { return std::string(tested.param.name); });
 
 // --- notification endpoint 0x86 -----------------------------------------------------------
 
@@ -131,7 +134,11 @@ INSTANTIATE_TEST_SUITE_P(Statuses, NotificationEndpointFault, ::testing::Values(
 
 // --- bulk endpoints 0x85 and 0x05 ---------------------------------------------------------
 
-class BulkEndpointFault : public FifoChannelTest, public ::testing::WithParamInterface<int> {};
+class BulkEndpointFault : public FifoChannelTest, public ::testing::WithParamInterface<int> {
+protected:
+    // What a transfer that ended with this errno is reported as: a stall by its name.
+    static ZQ_STATUS reported() { return GetParam() == -EPIPE ? ZQ_STALLED : ZQ_IO_FAILED; }
+};
 
 // Data read before the failure arrives intact; the failure is then reported, never a time-out.
 TEST_P(BulkEndpointFault, InFailureFollowsTheDataBeforeIt) {
@@ -143,9 +150,9 @@ TEST_P(BulkEndpointFault, InFailureFollowsTheDataBeforeIt) {
     EXPECT_EQ(got, pattern(300));
     chip->fail_transfers(fifo_in, GetParam());
     moved = 99;
-    EXPECT_EQ(read(got, 10, 10000, &moved), ZQ_IO_FAILED);
+    EXPECT_EQ(read(got, 10, 10000, &moved), reported());
     EXPECT_EQ(moved, 0u);
-    EXPECT_EQ(read(got, 10, 100, &moved), ZQ_IO_FAILED);
+    EXPECT_EQ(read(got, 10, 100, &moved), reported());
 }
 
 // Little-endian 32-bit counters first, first+1, ...: every 4-byte word of the stream is unique.
@@ -172,12 +179,12 @@ TEST_P(BulkEndpointFault, OutFailureKeepsEveryAcceptedByteOnce) {
     // The failure shows on this write or a later one; the words accepted until then (whole
     // buffers) belong to the stream.
     const ZQ_STATUS second = write(counter_words(500, 750), 5000, &moved);
-    ASSERT_TRUE(second == ZQ_SUCCESS || second == ZQ_IO_FAILED) << second;
+    ASSERT_TRUE(second == ZQ_SUCCESS || second == reported()) << second;
     uint32_t next = 500 + moved / 4;
     ASSERT_TRUE(eventually([&] {
         const ZQ_STATUS r = write(counter_words(next, 1), 0, &moved);
         next += moved / 4;
-        return r == ZQ_IO_FAILED;
+        return r == reported();
     }));
 
     const std::vector<uint8_t> joined = received_then_unsent();

@@ -78,7 +78,7 @@ TEST_F(LoadHeapIntegrity, AHandleHeldAcrossAReplugAtTheSameAddressFailsCleanly) 
     std::vector<uint8_t> record(ZQ_CONFIG_RECORD_SIZE, 0);
     ASSERT_EQ(ZQ_GetChipConfiguration(fresh, record.data()), ZQ_SUCCESS);
     EXPECT_EQ(record[2], 9);
-    EXPECT_EQ(ZQ_GetChipConfiguration(held, record.data()), ZQ_IO_FAILED);
+    EXPECT_EQ(ZQ_GetChipConfiguration(held, record.data()), ZQ_DEVICE_GONE);
     EXPECT_EQ(ZQ_Close(held), ZQ_SUCCESS);
     EXPECT_EQ(ZQ_Close(fresh), ZQ_SUCCESS);
 }

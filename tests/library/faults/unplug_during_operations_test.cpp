@@ -34,7 +34,7 @@ TEST_F(UnplugDuring, CreateAtTheRecordHeadReadFailsTheOpen) {
     ASSERT_EQ(ZQ_SetTransferParams(&params, 0), ZQ_SUCCESS);
     chip->add_control_fault(unplug_on([](const vchip::setup_packet &s) { return s.request == 1; }));
     ZQ_HANDLE h = reinterpret_cast<ZQ_HANDLE>(0x1);
-    EXPECT_EQ(ZQ_Create(nullptr, ZQ_MATCH_INDEX, &h), ZQ_OPEN_FAILED);
+    EXPECT_EQ(ZQ_Create(nullptr, ZQ_MATCH_INDEX, &h), ZQ_DEVICE_GONE);
     EXPECT_EQ(h, nullptr);
     EXPECT_TRUE(eventually(chip_unlisted));
 }
@@ -74,7 +74,7 @@ void PrintTo(const config_case &c, std::ostream *out) {
 class UnplugDuringConfiguration : public VirtualChipTest,
                                   public ::testing::WithParamInterface<config_case> {};
 
-TEST_P(UnplugDuringConfiguration, IsAnIoFailureAndTheHandleCloses) {
+TEST_P(UnplugDuringConfiguration, IsReportedAsGoneAndTheHandleCloses) {
     auto chip = plug_chip(1);
     ZQ_HANDLE h = open_index(0);
     ASSERT_NE(h, nullptr);
@@ -86,11 +86,11 @@ TEST_P(UnplugDuringConfiguration, IsAnIoFailureAndTheHandleCloses) {
     }));
     std::vector<uint8_t> buffer(ZQ_CONFIG_RECORD_SIZE, 0xEE);
     if (GetParam().write)
-        EXPECT_EQ(ZQ_SetChipConfiguration(h, record.data()), ZQ_IO_FAILED);
+        EXPECT_EQ(ZQ_SetChipConfiguration(h, record.data()), ZQ_DEVICE_GONE);
     else
-        EXPECT_EQ(ZQ_GetChipConfiguration(h, buffer.data()), ZQ_IO_FAILED);
+        EXPECT_EQ(ZQ_GetChipConfiguration(h, buffer.data()), ZQ_DEVICE_GONE);
     EXPECT_TRUE(eventually(chip_unlisted));
-    EXPECT_EQ(ZQ_GetChipConfiguration(h, buffer.data()), ZQ_IO_FAILED);
+    EXPECT_EQ(ZQ_GetChipConfiguration(h, buffer.data()), ZQ_DEVICE_GONE);
     EXPECT_EQ(ZQ_Close(h), ZQ_SUCCESS);
 }
 

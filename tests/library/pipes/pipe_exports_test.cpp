@@ -155,12 +155,12 @@ TEST_F(PipeExports, PipeInformationFillsTheFiveBytes) {
     EXPECT_EQ(info.interval, 4);
 }
 
-// A stalled or short reply is an I/O failure, and the record is left as it was.
+// A stalled reply names the stall, a short one is an I/O failure; the record is left as it was.
 TEST_F(PipeExports, PipeInformationFailsOnAStalledOrShortReply) {
     open_fifo(fifo_params());
     ZQ_PIPE_INFO info{};
     info.endpoint = 0xAB;
-    EXPECT_EQ(ZQ_GetPipeInformation(handle, 0, 9, &info), ZQ_IO_FAILED); // no ninth endpoint
+    EXPECT_EQ(ZQ_GetPipeInformation(handle, 0, 9, &info), ZQ_STALLED); // no ninth endpoint
     EXPECT_EQ(info.endpoint, 0xAB);
     chip->add_control_fault(
         {[](const vchip::setup_packet &s) { return s.request == 6 && (s.value >> 8) == 5; },

@@ -71,8 +71,8 @@ bool all_urbs_idle(ZQ_HANDLE handle, const log_capture &log, uint32_t direction,
     });
 }
 
-// A stall on the IN endpoint fails every URB in flight.  It is reported once (one message,
-// reads fail until the application flushes); the flush clears the endpoint's halt and the
+// A stall on the IN endpoint fails every URB in flight.  It is reported once, by its name (one
+// message, reads fail until the application flushes); the flush clears the endpoint's halt and the
 // pipe delivers data again.
 TEST_F(PipeFailure, InStallIsReportedOnceAndTheFlushRecoversThePipe) {
     open_fifo(fifo_params(512, 16, 4));
@@ -80,10 +80,10 @@ TEST_F(PipeFailure, InStallIsReportedOnceAndTheFlushRecoversThePipe) {
     chip->fail_transfers(fifo_in, -EPIPE);
     std::vector<uint8_t> got;
     uint32_t moved = 99;
-    EXPECT_EQ(read(got, 10, 5000, &moved), ZQ_IO_FAILED);
+    EXPECT_EQ(read(got, 10, 5000, &moved), ZQ_STALLED);
     EXPECT_EQ(moved, 0u);
     ASSERT_TRUE(all_urbs_idle(handle, log, 0, 4)) << log.text();
-    EXPECT_EQ(read(got, 10, 100, &moved), ZQ_IO_FAILED) << "the failure stays until a flush";
+    EXPECT_EQ(read(got, 10, 100, &moved), ZQ_STALLED) << "the failure stays until a flush";
     EXPECT_EQ(occurrences(log.text(), "EP85 callback failure"), 1u) << log.text();
     EXPECT_TRUE(chip->halted(fifo_in));
 
@@ -106,11 +106,11 @@ TEST_F(PipeFailure, OutStallIsReportedOnceAndTheFlushSendsTheStalledBytesAgain) 
     // The stall may already show while the write hands over its second buffer.
     uint32_t moved = 0;
     const ZQ_STATUS first = write(pattern(1024), 5000, &moved);
-    ASSERT_TRUE(first == ZQ_SUCCESS || first == ZQ_IO_FAILED) << first;
+    ASSERT_TRUE(first == ZQ_SUCCESS || first == ZQ_STALLED) << first;
     const uint32_t accepted = moved;
     ASSERT_GT(accepted, 0u);
     ASSERT_TRUE(all_urbs_idle(handle, log, 1, 4)) << log.text();
-    EXPECT_EQ(write(pattern(10), 5000, &moved), ZQ_IO_FAILED);
+    EXPECT_EQ(write(pattern(10), 5000, &moved), ZQ_STALLED);
     EXPECT_EQ(moved, 0u);
     EXPECT_EQ(write_queue(), accepted) << "refused bytes are not counted";
     EXPECT_EQ(occurrences(log.text(), "EP5 callback failure"), 1u) << log.text();
@@ -124,6 +124,39 @@ TEST_F(PipeFailure, OutStallIsReportedOnceAndTheFlushSendsTheStalledBytesAgain) 
     EXPECT_EQ(chip->received(fifo_out), pattern(accepted + 100));
     EXPECT_TRUE(eventually([&] { return write_queue() == 0; }));
 }
+
+// A stall left on an endpoint by an earlier user (halted until the host clears it) does not
+// break the next open: the pipe clears the halt when it is set up.
+class StallLeftBehind : public FifoChannelTest, public ::testing::WithParamInterface<uint8_t> {};
+
+TEST_P(StallLeftBehind, IsClearedByTheNextOpen) {
+    const uint8_t endpoint = GetParam();
+    open_fifo(fifo_params(512, 16, 4));
+    chip->fail_transfers(endpoint, -EPIPE);
+    std::vector<uint8_t> got;
+    uint32_t moved = 0;
+    if (endpoint == fifo_in) {
+        EXPECT_EQ(read(got, 10, 5000, &moved), ZQ_STALLED);
+    } else {
+        ASSERT_TRUE(eventually([&] { return write(pattern(10), 100, &moved) == ZQ_STALLED; }));
+    }
+    ASSERT_EQ(ZQ_Close(handle), ZQ_SUCCESS);
+    handle = nullptr;
+    ASSERT_TRUE(chip->halted(endpoint)) << "the close leaves the halt (nothing clears it but the host)";
+
+    const ZQ_TRANSFER_PARAMS params = fifo_params(512, 16, 4);
+    ASSERT_EQ(ZQ_SetTransferParams(&params, 0), ZQ_SUCCESS);
+    handle = open_index(0);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_FALSE(chip->halted(endpoint));
+    chip->clear_requests();
+    ASSERT_EQ(write(pattern(3000, 0, 9), 5000, &moved), ZQ_SUCCESS);
+    ASSERT_EQ(read(got, 3000, 5000, &moved), ZQ_SUCCESS);
+    EXPECT_TRUE(got == pattern(3000, 0, 9)) << "the loopback does not come back whole";
+}
+
+INSTANTIATE_TEST_SUITE_P(Endpoints, StallLeftBehind, ::testing::Values(fifo_in, fifo_out),
+                         [](const auto &tested) { return tested.param == fifo_in ? "In" : "Out"; });
 
 enum class in_failure { unplug, stall, bus_error };
 
@@ -183,7 +216,7 @@ TEST_P(DataBeforeFailure, IsReadFirstAndTheFailureComesAfterIt) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DataBeforeFailure,
                          ::testing::Values(in_failure_case{"Unplug", in_failure::unplug, ZQ_DEVICE_GONE},
-                                           in_failure_case{"Stall", in_failure::stall, ZQ_IO_FAILED},
+                                           in_failure_case{"Stall", in_failure::stall, ZQ_STALLED},
                                            in_failure_case{"BusError", in_failure::bus_error, ZQ_IO_FAILED}),
                          [](const auto &tested) { return std::string(tested.param.name); });
 
@@ -198,7 +231,7 @@ TEST_F(PipeFailure, StalledOutTransferKeepsItsBytesQueued) {
     EXPECT_TRUE(eventually([&] {
         const ZQ_STATUS r = write(pattern(1), 0, &moved);
         probes += moved;
-        return r == ZQ_IO_FAILED;
+        return r == ZQ_STALLED;
     }));
     EXPECT_EQ(moved, 0u);
     EXPECT_EQ(write_queue(), 1000u + probes);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The caller sizes its array from the count the library last gave it.  The list may grow
-// before the copy (ZQ_Create refreshes it, the hotplug worker adds arrivals), and the copy
-// must still stay inside that array.
+// before the copy (ZQ_Create refreshes it, the hotplug worker adds arrivals, a hotplug callback
+// asks for a new count on its own thread), and the copy must still stay inside that array.
 #include <atomic>
 #include <cstring>
 #include <vector>
@@ -14,7 +14,8 @@ using zqtest::VirtualChipTest;
 
 struct growth_case {
     const char *name;
-    bool hotplug; // the hotplug worker grows the list, else ZQ_Create's refresh does
+    bool hotplug;        // the hotplug worker grows the list, else ZQ_Create's refresh does
+    bool callback_lists; // the hotplug callback asks for the count on its thread, as callbacks may
 };
 
 void PrintTo(const growth_case &c, std::ostream *out) {
@@ -22,7 +23,12 @@ void PrintTo(const growth_case &c, std::ostream *out) {
 }
 
 std::atomic<int> arrivals{0};
+std::atomic<bool> callback_lists{false};
 void count_arrivals(uint64_t, ZQ_DEVICE_INFO *, int32_t arrived, void *) {
+    if (callback_lists.load()) {
+        uint32_t n = 0;
+        EXPECT_EQ(ZQ_CreateDeviceInfoList(&n), ZQ_SUCCESS);
+    }
     arrivals += arrived;
 }
 
@@ -30,6 +36,7 @@ class ListGrowth : public VirtualChipTest, public ::testing::WithParamInterface<
 
 TEST_P(ListGrowth, CopiesNoMoreRecordsThanTheLastCount) {
     plug_chip(1);
+    callback_lists = GetParam().callback_lists;
     if (GetParam().hotplug) {
         ASSERT_EQ(ZQ_SetHotplugCallback(&count_arrivals, nullptr, 0), 1);
     }
@@ -69,8 +76,9 @@ TEST_P(ListGrowth, CopiesNoMoreRecordsThanTheLastCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ListGrowth,
-                         ::testing::Values(growth_case{"ThroughCreate", false},
-                                           growth_case{"ThroughHotplug", true}),
+                         ::testing::Values(growth_case{"ThroughCreate", false, false},
+                                           growth_case{"ThroughHotplug", true, false},
+                                           growth_case{"ThroughACallbackThatLists", true, true}),
                          [](const auto &param_info) { return std::string(param_info.param.name); });
 
 } // namespace
