@@ -15,21 +15,12 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "testing/ioctl_data.h"
 #include "testing/sysfs_layout.h"
 #include "testing/uvc_camera_descriptors.h"
 
 namespace vchip {
 namespace {
-
-UMockdevIoctlData *resolve(UMockdevIoctlData *data, size_t offset, size_t length) {
-    GError *error = nullptr;
-    UMockdevIoctlData *r = umockdev_ioctl_data_resolve(data, offset, length, &error);
-    if (error != nullptr) {
-        g_error_free(error);
-        return nullptr;
-    }
-    return r;
-}
 
 void add_record(UMockdevTestbed *testbed, const std::string &text) {
     GError *error = nullptr;
