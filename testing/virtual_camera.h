@@ -83,9 +83,9 @@ private:
     std::string interface_path() const;
     device_spec full_spec() const;
     device_spec camera_spec() const; // full_spec without the vendor interface
-    static int on_ioctl(UMockdevIoctlBase *handler, UMockdevIoctlClient *client, void *self);
-    static int on_read_or_write(UMockdevIoctlBase *handler, UMockdevIoctlClient *client, void *self);
-    static void on_connected(UMockdevIoctlBase *handler, UMockdevIoctlClient *client, void *self);
+    static int on_ioctl(UMockdevIoctlBase *handler, UMockdevIoctlClient *client, void *target);
+    static int on_read_or_write(UMockdevIoctlBase *handler, UMockdevIoctlClient *client, void *target);
+    static void on_connected(UMockdevIoctlBase *handler, UMockdevIoctlClient *client, void *target);
     static void on_client_finalized(void *target, GObject *client);
     void connect(const char *signal, void (*callback)());
     bool handle(UMockdevIoctlClient *client);
