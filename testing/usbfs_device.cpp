@@ -12,6 +12,8 @@
 #include <cstring>
 #include <thread>
 
+#include "testing/ioctl_data.h"
+
 namespace vchip {
 namespace {
 
@@ -19,17 +21,6 @@ namespace {
 // transfer as one URB, as it does on such hardware.
 constexpr uint32_t capabilities = USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION |
                                   USBDEVFS_CAP_NO_PACKET_SIZE_LIM | USBDEVFS_CAP_BULK_SCATTER_GATHER;
-
-UMockdevIoctlData *resolve(UMockdevIoctlData *data, size_t offset, size_t length) {
-    GError *error = nullptr;
-    UMockdevIoctlData *r = umockdev_ioctl_data_resolve(data, offset, length, &error);
-    if (error != nullptr) {
-        std::fprintf(stderr, "vchip: cannot resolve ioctl data: %s\n", error->message);
-        g_error_free(error);
-        return nullptr;
-    }
-    return r;
-}
 
 unsigned long pointer_value(UMockdevIoctlData *arg) {
     unsigned long v = 0;

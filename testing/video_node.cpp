@@ -16,6 +16,7 @@
 #include <ctime>
 #include <numeric>
 
+#include "testing/ioctl_data.h"
 #include "testing/video_node_requests.h"
 #include "testing/sysfs_layout.h"
 #include "testing/test_pattern.h"
@@ -25,17 +26,6 @@ namespace {
 
 constexpr uint32_t max_buffers = 32;            // as many as the uvcvideo driver hands out
 constexpr uint32_t interval_units = 10'000'000; // UVC frame intervals count 100 ns
-
-// The client's memory behind an ioctl argument, or nullptr.
-UMockdevIoctlData *resolve(UMockdevIoctlData *data, size_t offset, size_t length) {
-    GError *error = nullptr;
-    UMockdevIoctlData *r = umockdev_ioctl_data_resolve(data, offset, length, &error);
-    if (error != nullptr) {
-        g_error_free(error);
-        return nullptr;
-    }
-    return r;
-}
 
 // An ioctl argument of type T: read it, let `work` change it and give the errno, write it back.
 template <typename T, typename Work>

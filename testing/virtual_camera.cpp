@@ -15,21 +15,12 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "testing/ioctl_data.h"
 #include "testing/sysfs_layout.h"
 #include "testing/uvc_camera_descriptors.h"
 
 namespace vchip {
 namespace {
-
-UMockdevIoctlData *resolve(UMockdevIoctlData *data, size_t offset, size_t length) {
-    GError *error = nullptr;
-    UMockdevIoctlData *r = umockdev_ioctl_data_resolve(data, offset, length, &error);
-    if (error != nullptr) {
-        g_error_free(error);
-        return nullptr;
-    }
-    return r;
-}
 
 void add_record(UMockdevTestbed *testbed, const std::string &text) {
     GError *error = nullptr;
@@ -60,16 +51,25 @@ virtual_camera::virtual_camera(virtual_bus &bus, std::vector<uint8_t> record, ca
     : bus_(bus), record_(std::move(record)), options_(std::move(options)),
       node_(bus.root_dir(), options_.node) {
     handler_ = umockdev_ioctl_base_new();
-    g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(&virtual_camera::on_ioctl), this);
-    g_signal_connect(handler_, "handle-read", G_CALLBACK(&virtual_camera::on_read_or_write), this);
-    g_signal_connect(handler_, "handle-write", G_CALLBACK(&virtual_camera::on_read_or_write), this);
-    g_signal_connect(handler_, "client-connected", G_CALLBACK(&virtual_camera::on_connected), this);
+    connect("handle-ioctl", G_CALLBACK(&virtual_camera::on_ioctl));
+    connect("handle-read", G_CALLBACK(&virtual_camera::on_read_or_write));
+    connect("handle-write", G_CALLBACK(&virtual_camera::on_read_or_write));
+    connect("client-connected", G_CALLBACK(&virtual_camera::on_connected));
     {
         std::lock_guard<std::mutex> plugging(plug_lock_);
         plug_camera();
     }
-    add_node(true);
+    add_node();
+    attach_node();
     worker_ = std::thread([this] { bring_up_when_asked(); });
+}
+
+// The handler's signals outlive the camera when a file stays open on its node (the client holds
+// the handler): each connection holds the gate, and lets go of it with the handler.
+void virtual_camera::connect(const char *signal, void (*callback)()) {
+    g_signal_connect_data(
+        handler_, signal, callback, new callback_target{gate_, this},
+        [](void *target, GClosure *) { delete static_cast<callback_target *>(target); }, GConnectFlags(0));
 }
 
 virtual_camera::~virtual_camera() {
@@ -79,10 +79,16 @@ virtual_camera::~virtual_camera() {
     }
     asked_.notify_all();
     worker_.join();
+    // umockdev's threads reach the camera no more: files still open on the node find no device,
+    // and their clients may be finalized whenever they are closed.
+    gate_->close();
     GError *error = nullptr;
     umockdev_testbed_detach_ioctl(bus_.testbed(), devnode().c_str(), &error);
     if (error)
         g_error_free(error);
+    // The chip leaves the bus with the node's sysfs entries (see add_node for its device file),
+    // so that a camera may take its place.
+    unplug();
     g_object_unref(handler_);
 }
 
@@ -152,15 +158,18 @@ std::vector<xu_query> virtual_camera::queries() const {
 }
 
 // The video4linux node below the video control interface (1-N:1.0, bound to uvcvideo by the bus)
-// with its "device" link to the interface, as uvcvideo registers it.  The device node and its ioctl handler are
-// made once and outlive a re-enumeration (umockdev keeps a node's name taken once it existed).
-void virtual_camera::add_node(bool with_devnode) {
+// with its "device" link to the interface, as uvcvideo registers it.  The device file is made
+// with the first node of its name in the testbed and stays for good (umockdev keeps a node's name
+// taken once it existed): a re-enumeration, or a camera that follows one that went, only names it
+// in the node's uevent file, where v4l2-ctl looks for it.
+void virtual_camera::add_node() {
     const std::string interface = interface_path().substr(4); // without "/sys"
     const std::string minor = std::to_string(node_minor(options_.node));
+    const bool name_taken = umockdev_testbed_get_dev_fd(bus_.testbed(), devnode().c_str()) >= 0;
     add_record(
         bus_.testbed(),
         "P: " + interface + "/video4linux/" + options_.node +
-            (with_devnode ? "\nN: " + options_.node + "\nE: DEVNAME=/dev/" + options_.node : std::string()) +
+            (name_taken ? std::string() : "\nN: " + options_.node + "\nE: DEVNAME=/dev/" + options_.node) +
             "\nE: SUBSYSTEM=video4linux\nE: MAJOR=81\nE: MINOR=" + minor +
             "\nE: ID_V4L_VERSION=2\nE: ID_V4L_PRODUCT=" + chip()->spec().product +
             "\nE: ID_V4L_CAPABILITIES=:capture:\nA: dev=81:" + minor +
@@ -168,13 +177,13 @@ void virtual_camera::add_node(bool with_devnode) {
     std::error_code ignored;
     std::filesystem::create_directory_symlink("../../../" + interface.substr(interface.rfind('/') + 1),
                                               bus_.root_dir() + syspath() + "/device", ignored);
-    if (!with_devnode) {
-        // The kernel names the node in its uevent file, where v4l2-ctl looks for it; umockdev
-        // would take a DEVNAME property for a second node of the same name.
+    if (name_taken)
         std::ofstream(bus_.root_dir() + syspath() + "/uevent", std::ios::app)
             << "DEVNAME=" << options_.node << "\n";
-        return;
-    }
+}
+
+// The camera's ioctl handler serves the device file from the camera's start to its end.
+void virtual_camera::attach_node() {
     GError *error = nullptr;
     if (!umockdev_testbed_attach_ioctl(bus_.testbed(), devnode().c_str(), handler_, &error)) {
         const std::string message = error ? error->message : "?";
@@ -220,7 +229,7 @@ void virtual_camera::plug(std::vector<uint8_t> record, const device_spec &chip, 
         options_.reenumerated_address = reenumerated_address;
     }
     plug_camera();
-    add_node(false);
+    add_node();
 }
 
 bool virtual_camera::request_configuration_interface(std::chrono::milliseconds wait) {
@@ -280,14 +289,20 @@ void virtual_camera::bring_up() {
         chip_ = chip;
     }
     node_.present(spec, record);
-    add_node(false);
+    add_node();
     // Up only once the node hangs below the new device again.
     std::lock_guard<std::mutex> guard(lock_);
     up_ = true;
 }
 
-int virtual_camera::on_ioctl(UMockdevIoctlBase *, UMockdevIoctlClient *client, void *self) {
-    return static_cast<virtual_camera *>(self)->handle(client) ? TRUE : FALSE;
+int virtual_camera::on_ioctl(UMockdevIoctlBase *, UMockdevIoctlClient *client, void *target) {
+    auto *to = static_cast<callback_target *>(target);
+    const callback_gate::pass pass(*to->gate);
+    if (!pass) { // the camera is gone, as a disconnected node's device is
+        umockdev_ioctl_client_complete(client, -1, ENODEV);
+        return TRUE;
+    }
+    return to->camera->handle(client) ? TRUE : FALSE;
 }
 
 // The uvcvideo driver has no read() or write(): both fail at once.
@@ -297,15 +312,22 @@ int virtual_camera::on_read_or_write(UMockdevIoctlBase *, UMockdevIoctlClient *c
 }
 
 // umockdev (0.17) emits neither "client-vanished" nor a change of a client's "connected"
-// property when a file closes; the client object is just dropped.  A weak reference tells.
-void virtual_camera::on_connected(UMockdevIoctlBase *, UMockdevIoctlClient *client, void *self) {
-    auto *camera = static_cast<virtual_camera *>(self);
-    camera->node_.client_connected(client);
-    g_object_weak_ref(G_OBJECT(client), &virtual_camera::on_client_finalized, self);
+// property when a file closes; the client object is just dropped, on umockdev's thread and often
+// after the program's close() returned.  A weak reference tells, through the gate.
+void virtual_camera::on_connected(UMockdevIoctlBase *, UMockdevIoctlClient *client, void *target) {
+    auto *to = static_cast<callback_target *>(target);
+    const callback_gate::pass pass(*to->gate);
+    if (!pass)
+        return;
+    to->camera->node_.client_connected(client);
+    g_object_weak_ref(G_OBJECT(client), &virtual_camera::on_client_finalized, new callback_target(*to));
 }
 
-void virtual_camera::on_client_finalized(void *self, GObject *client) {
-    static_cast<virtual_camera *>(self)->node_.client_gone(reinterpret_cast<UMockdevIoctlClient *>(client));
+void virtual_camera::on_client_finalized(void *target, GObject *client) {
+    const std::unique_ptr<callback_target> to(static_cast<callback_target *>(target));
+    const callback_gate::pass pass(*to->gate);
+    if (pass)
+        to->camera->node_.client_gone(reinterpret_cast<UMockdevIoctlClient *>(client));
 }
 
 bool virtual_camera::handle(UMockdevIoctlClient *client) {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/callback_gate.h"
 #include "testing/video_node.h"
 #include "testing/virtual_bus.h"
 
@@ -82,14 +83,16 @@ private:
     std::string interface_path() const;
     device_spec full_spec() const;
     device_spec camera_spec() const; // full_spec without the vendor interface
-    static int on_ioctl(UMockdevIoctlBase *handler, UMockdevIoctlClient *client, void *self);
-    static int on_read_or_write(UMockdevIoctlBase *handler, UMockdevIoctlClient *client, void *self);
-    static void on_connected(UMockdevIoctlBase *handler, UMockdevIoctlClient *client, void *self);
-    static void on_client_finalized(void *gate, GObject *client);
+    static int on_ioctl(UMockdevIoctlBase *handler, UMockdevIoctlClient *client, void *target);
+    static int on_read_or_write(UMockdevIoctlBase *handler, UMockdevIoctlClient *client, void *target);
+    static void on_connected(UMockdevIoctlBase *handler, UMockdevIoctlClient *client, void *target);
+    static void on_client_finalized(void *target, GObject *client);
+    void connect(const char *signal, void (*callback)());
     bool handle(UMockdevIoctlClient *client);
     void query_extension_unit(UMockdevIoctlClient *client);
     void plug_camera();
-    void add_node(bool with_devnode);
+    void add_node();
+    void attach_node();
     void remove_node();
     void bring_up_when_asked();
     void bring_up();
@@ -98,12 +101,14 @@ private:
     std::vector<uint8_t> record_;
     camera_options options_;
     video_node node_;
-    // What the clients' weak references reach the node through; cleared when the camera goes.
-    struct client_gate {
-        std::mutex lock;
-        video_node *node = nullptr;
+    // What umockdev's callbacks reach the camera through: its handler's signals and the clients'
+    // weak references, which may come after the camera is gone.  The camera closes the gate first
+    // thing when it goes.
+    struct callback_target {
+        std::shared_ptr<callback_gate> gate;
+        virtual_camera *camera;
     };
-    std::shared_ptr<client_gate> gate_;
+    std::shared_ptr<callback_gate> gate_ = std::make_shared<callback_gate>();
     UMockdevIoctlBase *handler_ = nullptr;
     std::mutex plug_lock_; // one plug, unplug or bring-up at a time
     mutable std::mutex lock_;

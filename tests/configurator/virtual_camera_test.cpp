@@ -9,9 +9,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <memory>
 #include <vector>
 
 #include "configurator/xu/video_devices.h"
+#include "testing/uvc_camera_descriptors.h"
 #include "testing/virtual_camera.h"
 #include "tests/library/virtual_chip_fixture.h"
 
@@ -104,6 +107,77 @@ TEST_F(VirtualCameraTest, OneThirtyOneBringsUpTheConfigurationInterface) {
     const VideoDevice device = Listed();
     ASSERT_EQ(device.units.size(), 1u);
     EXPECT_EQ(devices.GetInfo(device, device.units[0].unit_id, 1), 0);
+}
+
+// Cameras come and go in one process, as the tests of a whole binary and the launcher's racks
+// make them: a camera that goes takes its node and its place on the bus along, whatever state it
+// was in, and files still open on its node find no device instead of a camera that is gone.
+class CameraLifetime : public zqtest::VirtualChipTest {
+protected:
+    static vchip::camera_options QuickOptions() {
+        vchip::camera_options options;
+        options.bring_up_delay = std::chrono::milliseconds(20);
+        return options;
+    }
+
+    // The camera at /dev/video0 answers the switch's GET_INFO through the configurator.
+    static void ExpectAnswering(const char *what) {
+        V4l2VideoDevices devices;
+        std::vector<VideoDevice> list;
+        ASSERT_EQ(devices.List(&list), 0) << what;
+        ASSERT_EQ(list.size(), 1u) << what;
+        EXPECT_EQ(list[0].path, "/dev/video0") << what;
+        ASSERT_EQ(list[0].units.size(), 1u) << what;
+        EXPECT_EQ(devices.GetInfo(list[0], list[0].units[0].unit_id, 1), 0) << what;
+    }
+};
+
+TEST_F(CameraLifetime, ANewCameraTakesThePlaceOfOneThatWent) {
+    struct Case {
+        const char *what;
+        void (*before_it_goes)(vchip::virtual_camera &);
+    };
+    const Case cases[] = {
+        {"plugged", [](vchip::virtual_camera &) {}},
+        {"unplugged", [](vchip::virtual_camera &camera) { camera.unplug(); }},
+        {"plugged in again",
+         [](vchip::virtual_camera &camera) {
+             vchip::device_spec chip = vchip::zq312_camera_spec(4, true);
+             chip.ports = {1};
+             chip.address = 2;
+             camera.plug({}, chip, 0);
+         }},
+        {"with its configuration interface up",
+         [](vchip::virtual_camera &camera) {
+             ASSERT_TRUE(camera.request_configuration_interface(std::chrono::seconds(10)));
+         }},
+    };
+    for (const Case &c : cases) {
+        auto camera = std::make_unique<vchip::virtual_camera>(*bus, std::vector<uint8_t>{}, QuickOptions());
+        ExpectAnswering(c.what);
+        c.before_it_goes(*camera);
+        camera.reset();
+        // The next one plugs in at the same place with the same node.
+        vchip::virtual_camera next(*bus, {}, QuickOptions());
+        ExpectAnswering(c.what);
+    }
+}
+
+TEST_F(CameraLifetime, AFileOpenWhenTheCameraGoesFindsNoDevice) {
+    auto camera = std::make_unique<vchip::virtual_camera>(*bus, std::vector<uint8_t>{}, QuickOptions());
+    const int fd = ::open("/dev/video0", O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    uint8_t info = 0;
+    uvc_xu_control_query q{4, 1, UVC_GET_INFO, 1, &info};
+    EXPECT_EQ(ioctl(fd, UVCIOC_CTRL_QUERY, &q), 0);
+    camera.reset();
+    errno = 0;
+    EXPECT_EQ(ioctl(fd, UVCIOC_CTRL_QUERY, &q), -1);
+    EXPECT_EQ(errno, ENODEV);
+    // Closed after the camera went: its end reaches nothing that is gone.
+    ::close(fd);
+    vchip::virtual_camera next(*bus, {}, QuickOptions());
+    ExpectAnswering("after the file of the camera before closed");
 }
 
 } // namespace
