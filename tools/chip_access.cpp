@@ -14,8 +14,8 @@
 namespace zqtools {
 namespace {
 
-// The FIFO channel's pipes: 1 MiB buffers, 32 of them a direction (fewer, larger transfers
-// keep up with the chip at a fraction of the CPU that 64 KiB buffers cost).
+// The FIFO channel's pipes: 1 MiB buffers, 32 of them a direction (fewer, larger transfers:
+// less CPU per byte moved than with small buffers).
 constexpr uint32_t fifo_buffer_size = 1024 * 1024;
 constexpr uint16_t fifo_buffer_count = 32;
 
