@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Opening a chip in FIFO mode against a normal open, and the memory a FIFO-mode handle holds,
-// on a virtual chip (run under umockdev-wrapper).  Prints:
-//   - FIFO-mode open time / normal open time (medians; the goal is at most 3);
+// on a virtual chip (run under umockdev-wrapper).  Prints the load before and after, and:
+//   - FIFO-mode open CPU time / normal open CPU time, the CPU of the whole process (every
+//     thread: the caller's, libusb's event thread, the virtual chip's) while the open runs
+//     (medians; the goal is at most 3), and the same for the wall time;
 //   - resident memory the open added / pipe buffer memory configured (the pools are reserved,
 //     not touched: near 0);
 //   - resident memory of the whole process while data streams through both pipes / pipe
@@ -23,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/load_report.h"
 #include "bench/ratio_reporter.h"
 #include "testing/virtual_bus.h"
 #include "zq312.h"
@@ -65,6 +68,14 @@ void BM_Open(benchmark::State &state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 
+BENCHMARK_TEMPLATE(BM_Open, false)
+    ->Name("BM_OpenNormal")
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK_TEMPLATE(BM_Open, true)
+    ->Name("BM_OpenFifo")
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 BENCHMARK_TEMPLATE(BM_Open, false)->Name("BM_OpenNormal")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_Open, true)->Name("BM_OpenFifo")->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -155,18 +166,27 @@ int main(int argc, char **argv) {
     std::atexit(&remove_testbed_dir);
     const std::shared_ptr<vchip::virtual_chip> chip = bus->plug(vchip::zq312_spec());
 
+    print_load("fifo_open_bench");
     std::vector<char *> args = bench_arguments(argc, argv);
     int count = static_cast<int>(args.size()) - 1;
     benchmark::Initialize(&count, args.data());
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double normal = 0, fifo = 0;
-    if (reporter.rate("BM_OpenNormal/real_time", &normal) && reporter.rate("BM_OpenFifo/real_time", &fifo) &&
-        fifo > 0)
-        ratio_reporter::print_line("ratio FIFO-mode open time / normal open time", normal / fifo, 3.0, false);
-    else
-        std::printf("ratio FIFO-mode open time / normal open time: not measured\n");
+    // Items per second of CPU (or of wall time): the ratio of the rates is the ratio of the times.
+    const auto print_open_ratio = [&reporter](const char *run_kind, const char *what, double goal) {
+        double normal = 0, fifo = 0;
+        const std::string suffix = std::string("/") + run_kind;
+        const std::string line = std::string("ratio FIFO-mode open ") + what + " / normal open " + what;
+        if (reporter.rate("BM_OpenNormal" + suffix, &normal) &&
+            reporter.rate("BM_OpenFifo" + suffix, &fifo) && fifo > 0)
+            ratio_reporter::print_line(line.c_str(), normal / fifo, goal, false);
+        else
+            std::printf("%s: not measured\n", line.c_str());
+    };
+    print_open_ratio("process_time", "CPU time", 3.0);
+    print_open_ratio("real_time", "wall time", 0);
     measure_memory(chip, 48ull << 20);
+    print_load("fifo_open_bench");
     benchmark::Shutdown();
     return 0;
 }

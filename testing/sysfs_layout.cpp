@@ -243,11 +243,11 @@ std::string usb_device_record(const device_spec &spec, bool with_node) {
       << "A: removable=" << (spec.ports.empty() ? "unknown" : "removable") << "\n";
     if (spec.ports.empty())
         r << "A: authorized_default=1\nA: interface_authorized_default=1\n";
-    if (!spec.manufacturer.empty())
+    if (!spec.manufacturer.empty() && spec.strings_in_sysfs)
         r << "A: manufacturer=" << spec.manufacturer << "\n";
-    if (!spec.product.empty())
+    if (!spec.product.empty() && spec.strings_in_sysfs)
         r << "A: product=" << spec.product << "\n";
-    if (!spec.serial.empty())
+    if (!spec.serial.empty() && spec.strings_in_sysfs)
         r << "A: serial=" << spec.serial << "\n";
     r << "A: power/control=on\nA: power/runtime_status=active\n";
     // At SuperSpeed bMaxPacketSize0 is an exponent.

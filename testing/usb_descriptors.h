@@ -55,6 +55,9 @@ struct device_spec {
     std::string product = "ZQ312 Bridge";
     std::string serial = "ZQ0001";
     std::vector<uint16_t> languages{0x0409}; // the string descriptors' languages
+    // Whether sysfs shows the texts (`manufacturer`, `product`, `serial`), as the kernel does
+    // when it could read them at enumeration; the device answers for them either way.
+    bool strings_in_sysfs = true;
     uint8_t configuration_value = 1;
     uint8_t attributes = 0x80;
     uint8_t max_power = 112; // in the speed's units: 8 mA at SuperSpeed, 2 mA below

@@ -14,8 +14,9 @@
 namespace zqtools {
 namespace {
 
-// The FIFO channel's pipes: 64 KiB buffers, 32 of them a direction.
-constexpr uint32_t fifo_buffer_size = 64 * 1024;
+// The FIFO channel's pipes: 1 MiB buffers, 32 of them a direction (fewer, larger transfers:
+// less CPU per byte moved than with small buffers).
+constexpr uint32_t fifo_buffer_size = 1024 * 1024;
 constexpr uint16_t fifo_buffer_count = 32;
 
 std::string selection_text(const chip_selection &selection) {

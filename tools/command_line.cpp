@@ -265,7 +265,9 @@ struct parser {
             command(&app, "loopback", "Send data through the FIFO channel and check what comes back",
                     "Writes pseudo-random data to the FIFO channel and reads it back (the far side of\n"
                     "the FIFO loops it back); every byte is checked (exit status 5 when one differs)\n"
-                    "and the rate is printed.  Ctrl-C stops it with a summary (exit status 130).");
+                    "and the rate is printed.  The data is made before the clock starts; the pipes\n"
+                    "have 32 buffers of 1 MiB a direction.  Ctrl-C stops it with a summary (exit\n"
+                    "status 130).");
         add_chip_options(loopback);
         loopback->add_option("--mib", v.mebibytes, "how much data, in MiB (1 to 1048576, default 64)")
             ->type_name("N")

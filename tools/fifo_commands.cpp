@@ -8,7 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "tools/commands.h"
 #include "tools/exit_codes.h"
 #include "tools/interruption.h"
+#include "tools/loopback_pattern.h"
 #include "tools/progress_meter.h"
 #include "tools/status_text.h"
 #include "tools/tool_messages.h"
@@ -82,15 +82,17 @@ int run_loopback(const invocation &run, output_stream &out, FILE *err) {
         std::fprintf(err, "loopback: dropped %llu bytes the chip still held from before\n",
                      static_cast<unsigned long long>(stale));
 
+    // The data is made up before the clock starts; afterwards making and checking it costs a few
+    // operations per 64-bit word.
+    const loopback_pattern pattern(loopback_seed);
     std::atomic<bool> stop{false};
     std::atomic<ZQ_STATUS> write_status{ZQ_SUCCESS};
+    const auto start = clock_type::now(); // the writer's first write is timed too
     std::thread writer([&] {
-        std::mt19937 gen(loopback_seed);
         std::vector<uint8_t> chunk(chunk_size);
         for (uint64_t sent = 0; sent < total && !stop;) {
             const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(chunk_size, total - sent));
-            for (uint32_t i = 0; i < n; ++i)
-                chunk[i] = static_cast<uint8_t>(gen());
+            pattern.fill(sent, chunk.data(), n);
             for (uint32_t done = 0; done < n && !stop;) {
                 uint32_t moved = 0;
                 const ZQ_STATUS st =
@@ -105,10 +107,8 @@ int run_loopback(const invocation &run, output_stream &out, FILE *err) {
         }
     });
 
-    std::mt19937 expected(loopback_seed);
     std::vector<uint8_t> chunk(chunk_size);
     progress_meter progress(err, style_for(run, err), "loopback", total);
-    const auto start = clock_type::now();
     auto last_data = start;
     uint64_t received = 0;
     std::string failure;
@@ -140,19 +140,15 @@ int run_loopback(const invocation &run, output_stream &out, FILE *err) {
             continue;
         }
         last_data = clock_type::now();
-        for (uint32_t i = 0; i < got; ++i) {
-            if (chunk[i] != static_cast<uint8_t>(expected())) {
-                char text[96];
-                std::snprintf(text, sizeof text,
-                              "the data that came back differs from what was sent at byte %llu",
-                              static_cast<unsigned long long>(received + i));
-                failure = text;
-                result = exit_mismatch;
-                break;
-            }
-        }
-        if (result != exit_ok)
+        if (const size_t at = pattern.first_difference(received, chunk.data(), got); at != got) {
+            char text[96];
+            std::snprintf(text, sizeof text,
+                          "the data that came back differs from what was sent at byte %llu",
+                          static_cast<unsigned long long>(received + at));
+            failure = text;
+            result = exit_mismatch;
             break;
+        }
         received += got;
         progress.update(received);
     }

@@ -10,8 +10,10 @@
 #include "library/device/usb_handle.h"
 #include "library/session/device_cache.h"
 #include "library/session/device_model.h"
+#include "library/session/device_node_probe.h"
 #include "library/session/log.h"
 #include "library/session/string_reader.h"
+#include "library/session/sysfs_text.h"
 
 namespace zq {
 namespace {
@@ -28,6 +30,16 @@ std::set<device_key> current_keys(libusb_context *context, bool events_stopped) 
     if (n >= 0)
         libusb_free_device_list(list, 1);
     return keys;
+}
+
+// Fills `text` with string `index` from the device's sysfs file `attribute`: all zero for index 0
+// (the device has no such string).  False when sysfs lacks the file.
+bool text_from_sysfs(libusb_device *device, uint8_t index, const char *attribute, char *text, size_t size) {
+    if (index == 0) {
+        std::memset(text, 0, size);
+        return true;
+    }
+    return read_sysfs_text(device, attribute, text, size);
 }
 
 } // namespace
@@ -117,8 +129,16 @@ void session::add_device_info(libusb_device *device, device_key key) {
     }
     libusb_device_descriptor desc{};
     libusb_get_device_descriptor(device, &desc);
+    // When the kernel kept both texts in sysfs, a plain open of the device node tells whether
+    // this process may use the device, and the device is neither asked nor opened through libusb
+    // (whose event thread would watch it meanwhile).  Otherwise the texts sysfs lacks are read
+    // from the device.
+    const bool texts_in_sysfs = text_from_sysfs(device, desc.iSerialNumber, "serial",
+                                                record->info.serial_text, sizeof record->info.serial_text) &&
+                                text_from_sysfs(device, desc.iProduct, "product", record->info.product_text,
+                                                sizeof record->info.product_text);
     libusb_device_handle *handle = nullptr;
-    const int r = libusb_open(device, &handle);
+    const int r = texts_in_sysfs ? probe_device_node(device) : libusb_open(device, &handle);
     if (r != 0) {
         log_message(1, "Failed to open device %04X:%04X, reason:%s\r\n", desc.idVendor, desc.idProduct,
                     libusb_error_name(r));
@@ -127,9 +147,12 @@ void session::add_device_info(libusb_device *device, device_key key) {
     record->info.type_code = model.model_code;
     record->info.vid_pid = static_cast<uint32_t>(desc.idVendor) << 16 | desc.idProduct;
     record->info.open_handle = nullptr;
-    string_reader strings(handle); // one language read for both texts
-    strings.read(desc.iSerialNumber, record->info.serial_text, sizeof record->info.serial_text);
-    strings.read(desc.iProduct, record->info.product_text, sizeof record->info.product_text);
+    if (!texts_in_sysfs) {
+        string_reader strings(handle); // at most one language read for both texts
+        strings.read(desc.iSerialNumber, "serial", record->info.serial_text, sizeof record->info.serial_text);
+        strings.read(desc.iProduct, "product", record->info.product_text, sizeof record->info.product_text);
+        libusb_close(handle);
+    }
     record->bus_number = libusb_get_bus_number(device);
     record->port_number = libusb_get_port_number(device);
     record->device_address = libusb_get_device_address(device);
@@ -137,7 +160,6 @@ void session::add_device_info(libusb_device *device, device_key key) {
     auto [it, inserted] = devices_.emplace(key, std::move(record));
     if (inserted)
         notifier_.notify_clients(key, *it->second, true);
-    libusb_close(handle);
 }
 
 void session::device_left(device_key key) {

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "library/session/sysfs_text.h"
+
 namespace zq {
 
 std::optional<uint16_t> string_reader::language() {
@@ -19,9 +21,11 @@ std::optional<uint16_t> string_reader::language() {
     return language_;
 }
 
-void string_reader::read(uint8_t index, char *text, size_t size) {
+void string_reader::read(uint8_t index, const char *sysfs_attribute, char *text, size_t size) {
     std::memset(text, 0, size);
     if (index == 0 || size == 0)
+        return;
+    if (read_sysfs_text(libusb_get_device(handle_), sysfs_attribute, text, size))
         return;
     const std::optional<uint16_t> lang = language();
     if (!lang)

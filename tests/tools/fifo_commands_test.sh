@@ -36,10 +36,11 @@ PY
   { echo "stream after a stall: exit $(cat "$work/after.code")"; cat "$work/after.err"; exit 1; }
 
 # Two programs, one chip: while the first streams, a second is refused (the chip is in use by
-# another program) and the first one's data comes back whole.
+# another program) and the first one's data comes back whole.  The first moves enough data to be
+# still running when its first progress line appears (about a second in).
 "$virtual" --chips 1 -- sh -c '
   ctl=$1 work=$2
-  "$ctl" loopback --mib 64 --progress >"$work/first.out" 2>"$work/first.err" & first=$!
+  "$ctl" loopback --mib 512 --progress >"$work/first.out" 2>"$work/first.err" & first=$!
   for i in $(seq 1 400); do [ -s "$work/first.err" ] && break; sleep 0.05; done
   "$ctl" stream --bytes 1000 --output "$work/second.bin" 2>"$work/second.err"
   echo $? >"$work/second.code"
@@ -48,7 +49,7 @@ PY
 ' sh "$ctl" "$work"
 [ "$(cat "$work/second.code")" = 1 ] || { echo "second program: exit $(cat "$work/second.code")"; cat "$work/second.err"; exit 1; }
 grep -q "in use by another program" "$work/second.err" || { echo "second program:"; cat "$work/second.err"; exit 1; }
-[ "$(cat "$work/first.code")" = 0 ] && grep -q '^loopback: 64 MiB verified' "$work/first.out" ||
+[ "$(cat "$work/first.code")" = 0 ] && grep -q '^loopback: 512 MiB verified' "$work/first.out" ||
   { echo "first program: exit $(cat "$work/first.code")"; cat "$work/first.out" "$work/first.err"; exit 1; }
 
 # A loopback ended by Ctrl-C (once, or twice: then at once) leaves data in the chip's FIFO; the

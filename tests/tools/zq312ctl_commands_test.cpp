@@ -207,10 +207,13 @@ TEST_F(ToolCommands, WatchReportsArrivalNotificationAndRemoval) {
 
 // --path selects the chip at that place, also behind a hub and when serial numbers repeat.
 // The tool finds each chip's place on the bus from what the kernel knows: a listing asks the
-// chip for its language list only when the library reads the chip's texts, and the library
-// does that once for a chip it has not seen before.
+// chip for its language list only when the library reads the chip's texts from the chip (sysfs
+// lacks them), and the library does that once for a chip it has not seen before.
 TEST_F(ToolCommands, ListingsAskTheChipForItsLanguagesOnlyOnce) {
-    auto chip = chip_with_record(zqtest::chip_at_port(1));
+    auto in_sysfs = chip_with_record(zqtest::chip_at_port(1));
+    auto not_in_sysfs_spec = zqtest::chip_at_port(2);
+    not_in_sysfs_spec.strings_in_sysfs = false;
+    auto not_in_sysfs = chip_with_record(not_in_sysfs_spec);
     for (const char *format : {"", "--json"}) {
         std::vector<std::string> words{"list"};
         if (*format != 0)
@@ -219,10 +222,14 @@ TEST_F(ToolCommands, ListingsAskTheChipForItsLanguagesOnlyOnce) {
         ASSERT_EQ(listed.code, 0) << listed.err;
         EXPECT_NE(listed.out.find("1-1"), std::string::npos) << listed.out;
     }
-    int language_reads = 0;
-    for (const vchip::logged_request &r : chip->requests())
-        language_reads += r.setup.request == 6 && r.setup.value == 0x0300 ? 1 : 0;
-    EXPECT_EQ(language_reads, 1);
+    const auto language_reads = [](const vchip::virtual_chip &chip) {
+        int reads = 0;
+        for (const vchip::logged_request &r : chip.requests())
+            reads += r.setup.request == 6 && r.setup.value == 0x0300 ? 1 : 0;
+        return reads;
+    };
+    EXPECT_EQ(language_reads(*in_sysfs), 0);
+    EXPECT_EQ(language_reads(*not_in_sysfs), 1);
 }
 
 TEST_F(ToolCommands, PathSelectsTheChipAtThatPlace) {

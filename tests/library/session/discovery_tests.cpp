@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -214,11 +215,12 @@ TEST_F(Discovery, ChipsArrivingLaterAreFoundByTheNextRefresh) {
     EXPECT_TRUE(zqtest::eventually([] { return refreshed_count() == 1; }));
 }
 
-// Listing reads the language list once per chip, then each text in that language; nothing
-// else of what the chip sees changes.
+// Listing takes the texts the kernel kept in sysfs and then asks the chip nothing.  Texts sysfs
+// lacks are read from the chip: the language list once per chip, then each text in that
+// language; nothing else of what the chip sees changes.
 struct string_requests_case {
     const char *name;
-    bool serial, product;
+    bool serial, product, in_sysfs;
     std::vector<std::pair<uint16_t, uint16_t>> expected; // (wValue, wLength) in order
 };
 
@@ -230,6 +232,7 @@ class StringRequests : public VirtualChipTest, public ::testing::WithParamInterf
 
 TEST_P(StringRequests, OneLanguageReadPerChipPerListing) {
     auto spec = chip_at_port(1);
+    spec.strings_in_sysfs = GetParam().in_sysfs;
     if (!GetParam().serial)
         spec.serial.clear();
     if (!GetParam().product)
@@ -250,13 +253,61 @@ TEST_P(StringRequests, OneLanguageReadPerChipPerListing) {
     EXPECT_EQ(std::string(l.product), spec.product);
 }
 
-INSTANTIATE_TEST_SUITE_P(Listing, StringRequests,
-                         ::testing::Values(
-                             string_requests_case{
-                                 "BothTexts", true, true, {{0x0300, 4}, {0x0303, 255}, {0x0302, 255}}},
-                             string_requests_case{"ProductOnly", false, true, {{0x0300, 4}, {0x0302, 255}}},
-                             string_requests_case{"NoTexts", false, false, {}}),
-                         [](const auto &param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Listing, StringRequests,
+    ::testing::Values(
+        string_requests_case{"BothTextsFromSysfs", true, true, true, {}},
+        string_requests_case{"ProductOnlyFromSysfs", false, true, true, {}},
+        string_requests_case{
+            "BothTextsFromTheChip", true, true, false, {{0x0300, 4}, {0x0303, 255}, {0x0302, 255}}},
+        string_requests_case{"ProductOnlyFromTheChip", false, true, false, {{0x0300, 4}, {0x0302, 255}}},
+        string_requests_case{"NoTexts", false, false, false, {}}),
+    [](const auto &param_info) { return std::string(param_info.param.name); });
+
+// Whether a text comes from sysfs (UTF-8, as the kernel keeps it) or from the chip (UTF-16),
+// the list shows the same: '?' for each UTF-16 unit beyond ASCII, 31 characters at most.
+struct text_case {
+    const char *name;
+    std::string text, listed;
+};
+
+class TextsFromEitherSource : public VirtualChipTest,
+                              public ::testing::WithParamInterface<std::tuple<text_case, bool>> {};
+
+TEST_P(TextsFromEitherSource, ListTheSame) {
+    const auto &[c, in_sysfs] = GetParam();
+    auto spec = chip_at_port(1);
+    spec.strings_in_sysfs = in_sysfs;
+    spec.serial = c.text;
+    spec.product = c.text;
+    plug(spec);
+    ASSERT_EQ(refreshed_count(), 1u);
+    const listed l = detail(0);
+    EXPECT_EQ(std::string(l.serial), c.listed);
+    EXPECT_EQ(std::string(l.product), c.listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Listing, TextsFromEitherSource,
+    ::testing::Combine(
+        ::testing::Values(text_case{"Ascii", "ZQ-0042", "ZQ-0042"},
+                          text_case{"TwoByteCharacter", "Cam\xc3\xa9ra", "Cam?ra"},
+                          text_case{"ThreeByteCharacter",
+                                    "A\xe2\x82\xac"
+                                    "B",
+                                    "A?B"},
+                          text_case{"BeyondTheBasicPlane",
+                                    "A\xf0\x9f\x93\xb7"
+                                    "B",
+                                    "A??B"},
+                          text_case{"CutAfterThirtyOne", std::string(40, 'T'), std::string(31, 'T')},
+                          text_case{"CutInsideASurrogatePair", std::string(30, 'T') + "\xf0\x9f\x93\xb7",
+                                    std::string(30, 'T') + "?"}),
+        ::testing::Bool()),
+    [](const auto &param_info) {
+        return std::string(std::get<0>(param_info.param).name) +
+               (std::get<1>(param_info.param) ? "FromSysfs" : "FromTheChip");
+    });
 
 // Recognition by the interface walk.
 struct recognition_case {

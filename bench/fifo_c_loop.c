@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: MIT
+// The plainest FIFO loopback a C program can write through the library: the baseline the
+// loopback benches hold zq312ctl loopback and the Python module against.  Opens the first chip
+// in FIFO mode with the pipes zq312ctl uses (32 buffers of 1 MiB a direction), makes all of its
+// data before the clock starts, then one thread writes it in 1 MiB requests while the main
+// thread reads it back in 1 MiB requests.  With --verify every piece read is compared with what
+// was sent (memcmp); without, the data is not looked at.  Prints the rate from the first write
+// to the last read:
+//
+//   fifo_c_loop: 64 MiB in 1.234 s (54.4 MB/s)
+//
+// Usage: fifo_c_loop [--mib N] [--verify]   (run against a chip, e.g. under zq312-virtual)
+#include <pthread.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include "zq312.h"
+
+enum { fifo_channel = 4, request_size = 1 << 20, buffer_size = 1 << 20, buffer_count = 32, wait_ms = 5000 };
+
+struct writer_job {
+    ZQ_HANDLE handle;
+    const uint8_t *data;
+    uint64_t total;
+    ZQ_STATUS status;
+};
+
+static void *write_all(void *arg) {
+    struct writer_job *job = arg;
+    for (uint64_t sent = 0; sent < job->total;) {
+        const uint64_t left = job->total - sent;
+        const uint32_t n = left < request_size ? (uint32_t)left : request_size;
+        uint32_t moved = 0;
+        job->status = ZQ_WritePipeEx(job->handle, fifo_channel, job->data + sent, n, &moved, wait_ms);
+        sent += moved;
+        if (job->status != ZQ_SUCCESS)
+            break;
+    }
+    return NULL;
+}
+
+static double now_seconds(void) {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
+int main(int argc, char **argv) {
+    uint64_t mib = 64;
+    int verify = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--verify") == 0) {
+            verify = 1;
+        } else if (strcmp(argv[i], "--mib") == 0 && i + 1 < argc) {
+            char *end = NULL;
+            mib = strtoull(argv[++i], &end, 10);
+            if (*end != '\0' || mib < 1 || mib > 4096) {
+                fprintf(stderr, "fifo_c_loop: --mib takes 1 to 4096\n");
+                return 2;
+            }
+        } else {
+            fprintf(stderr, "usage: fifo_c_loop [--mib N] [--verify]\n");
+            return 2;
+        }
+    }
+    const uint64_t total = mib << 20;
+
+    // The data: all of it made now, before the clock (xorshift64, one word at a time).
+    uint8_t *sent = malloc(total);
+    uint8_t *piece = malloc(request_size);
+    if (sent == NULL || piece == NULL) {
+        fprintf(stderr, "fifo_c_loop: out of memory\n");
+        return 1;
+    }
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (uint64_t i = 0; i < total; i += 8) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        memcpy(sent + i, &x, 8);
+    }
+    memset(piece, 0, request_size);
+
+    ZQ_TRANSFER_PARAMS params;
+    memset(&params, 0, sizeof params);
+    params.wStructSize = sizeof params;
+    params.fifo_mode = 1;
+    params.in_params.buf_size = params.out_params.buf_size = buffer_size;
+    params.in_params.buf_count = params.out_params.buf_count = buffer_count;
+    ZQ_HANDLE handle = NULL;
+    uint32_t count = 0;
+    if (ZQ_CreateDeviceInfoList(&count) != ZQ_SUCCESS || count == 0 ||
+        ZQ_SetTransferParams(&params, 0) != ZQ_SUCCESS ||
+        ZQ_Create((const void *)(uintptr_t)0, ZQ_MATCH_INDEX, &handle) != ZQ_SUCCESS) {
+        fprintf(stderr, "fifo_c_loop: cannot open the first chip in FIFO mode\n");
+        return 1;
+    }
+
+    struct writer_job job = {handle, sent, total, ZQ_SUCCESS};
+    pthread_t writer;
+    const double start = now_seconds();
+    if (pthread_create(&writer, NULL, write_all, &job) != 0) {
+        fprintf(stderr, "fifo_c_loop: cannot start the writer thread\n");
+        ZQ_Close(handle);
+        return 1;
+    }
+    int result = 0;
+    uint64_t received = 0;
+    while (received < total) {
+        const uint64_t left = total - received;
+        const uint32_t want = left < request_size ? (uint32_t)left : request_size;
+        uint32_t got = 0;
+        const ZQ_STATUS st = ZQ_ReadPipeEx(handle, fifo_channel, piece, want, &got, wait_ms);
+        if (verify && got > 0 && memcmp(piece, sent + received, got) != 0) {
+            fprintf(stderr, "fifo_c_loop: the data that came back differs after byte %llu\n",
+                    (unsigned long long)received);
+            result = 1;
+            break;
+        }
+        received += got;
+        if (st != ZQ_SUCCESS || got == 0) {
+            fprintf(stderr, "fifo_c_loop: reading stopped with status %d after %llu bytes\n", (int)st,
+                    (unsigned long long)received);
+            result = 1;
+            break;
+        }
+    }
+    const double seconds = now_seconds() - start;
+    if (result != 0)
+        ZQ_FlushPipe(handle, 0x05); // lets a write waiting for room give up
+    pthread_join(writer, NULL);
+    ZQ_Close(handle);
+    if (result == 0 && job.status != ZQ_SUCCESS) {
+        fprintf(stderr, "fifo_c_loop: writing failed with status %d\n", (int)job.status);
+        result = 1;
+    }
+    if (result == 0)
+        printf("fifo_c_loop: %llu MiB in %.3f s (%.1f MB/s)\n", (unsigned long long)mib, seconds,
+               (double)total / 1e6 / seconds);
+    free(piece);
+    free(sent);
+    return result;
+}
