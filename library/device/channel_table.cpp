@@ -5,7 +5,7 @@
 
 #include "library/device/dev_handle.h"
 #include "library/pipes/pipe.h"
-#include "library/session/log.h"
+#include "library/base/log.h"
 
 namespace zq {
 namespace {

@@ -11,7 +11,7 @@
 #include "include/zq312.h"
 #include "library/device/channel_record.h"
 #include "library/device/usb_handle.h"
-#include "library/session/device_key.h"
+#include "library/base/device_key.h"
 
 struct libusb_device_descriptor;
 

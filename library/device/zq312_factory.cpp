@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Installs the ZQ312 handle factory into the device model when the library is loaded.
 #include "library/device/zq312a_handle.h"
-#include "library/session/device_model.h"
+#include "library/base/device_model.h"
 
 namespace zq {
 

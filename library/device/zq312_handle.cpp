@@ -4,8 +4,8 @@
 #include <libusb.h>
 
 #include "library/device/interrupt_transfer.h"
-#include "library/session/log.h"
-#include "library/session/recognition.h"
+#include "library/base/log.h"
+#include "library/base/recognition.h"
 
 namespace zq {
 

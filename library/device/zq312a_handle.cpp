@@ -2,7 +2,7 @@
 #include "library/device/vendor_requests.h"
 #include "library/device/zq312a_handle.h"
 
-#include "library/session/log.h"
+#include "library/base/log.h"
 
 namespace zq {
 

@@ -5,8 +5,8 @@
 #include "library/device/vendor_requests.h"
 #include "library/device/zq313_handle.h"
 #include "library/pipes/pipe.h"
-#include "library/session/recognition.h"
-#include "library/session/log.h"
+#include "library/base/recognition.h"
+#include "library/base/log.h"
 
 namespace zq {
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "library/session/log.h"
+#include "library/base/log.h"
 #include "library/session/session.h"
 
 namespace zq {

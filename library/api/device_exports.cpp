@@ -6,7 +6,7 @@
 
 #include "include/zq312.h"
 #include "library/base/usb_status.h"
-#include "library/device/handle_lookup.h"
+#include "library/api/handle_lookup.h"
 
 using zq::dev_handle;
 using zq::obtain_session;

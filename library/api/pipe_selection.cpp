@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "library/pipes/pipe_selection.h"
+#include "library/api/pipe_selection.h"
 
 #include <atomic>
 #include <chrono>
@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "library/device/dev_handle.h"
-#include "library/device/handle_lookup.h"
+#include "library/api/handle_lookup.h"
 #include "library/pipes/pipe.h"
 
 namespace zq {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "library/session/log.h"
+#include "library/base/log.h"
 
 #include <pthread.h>
 
