@@ -6,7 +6,7 @@
 #include <libusb.h>
 
 #include "library/pipes/pipe.h"
-#include "library/api/pipe_selection.h"
+#include "library/pipes/pipe_export_scope.h"
 #include "library/base/log.h"
 
 namespace zq {
