@@ -73,8 +73,8 @@ ZQ_API ZQ_STATUS ZQ_GetDeviceDescriptor(ZQ_HANDLE handle, ZQ_DEVICE_DESCRIPTOR *
     if (descriptor == nullptr)
         return ZQ_BAD_ARGUMENT;
     libusb_device_descriptor d{};
-    if (!h->device_descriptor(&d))
-        return ZQ_IO_FAILED;
+    if (const ZQ_STATUS status = h->device_descriptor(&d); status != ZQ_SUCCESS)
+        return status;
     static_assert(sizeof(ZQ_DEVICE_DESCRIPTOR) == sizeof(libusb_device_descriptor));
     std::memcpy(descriptor, &d, sizeof d);
     return ZQ_SUCCESS;
