@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
-# Checks that the library's layers stack: every #include "library/<layer>/..." names the
-# file's own layer or one below it, and the files' includes form no circle.
+# Checks that the library's layers stack: every #include "library/<layer>/..." names an
+# existing file of the including file's own layer or of one below it, and the files' includes
+# form no circle.
 #   cmake -DLIBRARY_DIR=<source>/library -P check_library_layers.cmake
 # Layers from the top down; a directory of library/ that is not listed is a failure.
 set(layers api session device pipes base)
@@ -28,7 +29,9 @@ foreach(file ${files})
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]library/([^\">]*)[\">].*" "\\1" target "${line}")
     string(REGEX REPLACE "/.*" "" target_layer "${target}")
     list(FIND layers "${target_layer}" target_rank)
-    if(target_rank LESS 0)
+    if(NOT EXISTS "${LIBRARY_DIR}/${target}")
+      list(APPEND faults "library/${file}: includes library/${target}, which does not exist")
+    elseif(target_rank LESS 0)
       list(APPEND faults "library/${file}: includes library/${target}, which is in no known layer")
     elseif(target_rank LESS rank)
       list(APPEND faults "library/${file}: includes library/${target}, a layer above (${layer} -> ${target_layer})")
