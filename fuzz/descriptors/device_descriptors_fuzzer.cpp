@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "fuzz/descriptors/descriptor_mutator.h"
-#include "library/session/recognition.h"
+#include "library/base/recognition.h"
 #include "testing/virtual_bus.h"
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t *data, size_t size, size_t max_size);

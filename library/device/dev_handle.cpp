@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "library/base/usb_status.h"
-#include "library/session/log.h"
+#include "library/base/log.h"
 
 namespace zq {
 
@@ -30,6 +30,8 @@ dev_handle::dev_handle(usb_handle &source) {
 }
 
 dev_handle::~dev_handle() {
+    closing_.store(true);
+    notify_transfer_.reset(); // cancels and waits for the notification completion to let go
     stop_pipes();
     destroy_channels();
     // usb_ releases its interfaces and closes the device.
@@ -95,11 +97,12 @@ ZQ_STATUS dev_handle::reset() {
     return r == 0 ? ZQ_SUCCESS : status_of_usb_error(r);
 }
 
-bool dev_handle::device_descriptor(libusb_device_descriptor *out) const {
-    if (usb_.get() == nullptr)
-        return false;
-    libusb_device *device = libusb_get_device(usb_.get());
-    return device != nullptr && libusb_get_device_descriptor(device, out) == 0;
+ZQ_STATUS dev_handle::device_descriptor(libusb_device_descriptor *out) const {
+    libusb_device *device = usb_.get() != nullptr ? libusb_get_device(usb_.get()) : nullptr;
+    if (device == nullptr)
+        return ZQ_IO_FAILED;
+    const int r = libusb_get_device_descriptor(device, out);
+    return r == 0 ? ZQ_SUCCESS : status_of_usb_error(r);
 }
 
 ZQ_STATUS dev_handle::configuration_descriptor(ZQ_CONFIGURATION_DESCRIPTOR *out) const {

@@ -4,7 +4,7 @@
 
 #include "library/device/dev_handle.h"
 #include "library/device/vendor_requests.h"
-#include "library/session/log.h"
+#include "library/base/log.h"
 
 namespace zq {
 

@@ -4,7 +4,7 @@
 #include <libusb.h>
 
 #include "library/base/usb_status.h"
-#include "library/session/log.h"
+#include "library/base/log.h"
 
 namespace zq {
 

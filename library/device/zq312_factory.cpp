@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Installs the ZQ312 handle factory into the device model when the library is loaded.
-#include "library/device/zq312a_handle.h"
-#include "library/session/device_model.h"
+#include "library/device/dev_handle.h"
+#include "library/base/device_model.h"
 
 namespace zq {
 
 namespace {
 
 std::unique_ptr<dev_handle> make_zq312_handle(usb_handle &opened, const device_record &) {
-    return std::make_unique<zq312a_handle>(opened);
+    return std::make_unique<dev_handle>(opened);
 }
 
 const bool factory_installed = [] {

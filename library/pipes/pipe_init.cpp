@@ -6,8 +6,8 @@
 #include <libusb.h>
 
 #include "library/pipes/pipe.h"
-#include "library/pipes/pipe_selection.h"
-#include "library/session/log.h"
+#include "library/pipes/pipe_export_scope.h"
+#include "library/base/log.h"
 
 namespace zq {
 namespace {

@@ -6,7 +6,7 @@
 #include <libusb.h>
 
 #include "library/pipes/pipe.h"
-#include "library/session/log.h"
+#include "library/base/log.h"
 
 namespace zq {
 namespace {

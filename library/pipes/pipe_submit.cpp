@@ -7,7 +7,7 @@
 
 #include "library/base/usb_status.h"
 #include "library/pipes/pipe.h"
-#include "library/session/log.h"
+#include "library/base/log.h"
 
 namespace zq {
 

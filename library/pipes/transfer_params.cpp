@@ -5,8 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "library/session/log.h"
-#include "library/session/session.h"
+#include "library/base/log.h"
 
 namespace zq {
 namespace {
@@ -65,30 +64,28 @@ transfer_table take_transfer_params() {
     return result;
 }
 
-} // namespace zq
-
-extern "C" ZQ_API ZQ_STATUS ZQ_SetTransferParams(const ZQ_TRANSFER_PARAMS *params, uint32_t channel) {
-    if (zq::in_forked_child())
-        return ZQ_FORKED_CHILD; // the table serves the parent's opens
+ZQ_STATUS store_transfer_params(const ZQ_TRANSFER_PARAMS *params, uint32_t channel) {
     if (channel == 4)
         channel = 0;
-    std::lock_guard<std::mutex> guard(zq::table_lock);
-    if (!zq::table) {
-        zq::table = std::make_unique<zq::transfer_table>();
-        std::memset(zq::table.get(), 0, sizeof(zq::transfer_table));
+    std::lock_guard<std::mutex> guard(table_lock);
+    if (!table) {
+        table = std::make_unique<transfer_table>();
+        std::memset(table.get(), 0, sizeof(transfer_table));
     }
     if (params == nullptr)
         return ZQ_BAD_ARGUMENT;
     if (channel > 4 || params->wStructSize != sizeof(ZQ_TRANSFER_PARAMS)) {
-        zq::log_message(1, "wStructSize:%d is not correct, expected:%zu\r\n", params->wStructSize,
-                        sizeof(ZQ_TRANSFER_PARAMS));
+        log_message(1, "wStructSize:%d is not correct, expected:%zu\r\n", params->wStructSize,
+                    sizeof(ZQ_TRANSFER_PARAMS));
         return ZQ_BAD_ARGUMENT;
     }
     // Refused before anything is allocated: the table decides how much memory an open takes.
-    if (!zq::within_ceilings(*zq::table, channel, *params)) {
-        zq::log_message(1, "Transfer parameters of channel %u exceed the memory ceilings\r\n", channel);
+    if (!within_ceilings(*table, channel, *params)) {
+        log_message(1, "Transfer parameters of channel %u exceed the memory ceilings\r\n", channel);
         return ZQ_BAD_ARGUMENT;
     }
-    std::memcpy(&(*zq::table)[channel], params, sizeof(ZQ_TRANSFER_PARAMS));
+    std::memcpy(&(*table)[channel], params, sizeof(ZQ_TRANSFER_PARAMS));
     return ZQ_SUCCESS;
 }
+
+} // namespace zq

@@ -17,4 +17,8 @@ transfer_table take_transfer_params();
 
 void apply_pipe_defaults(ZQ_PIPE_PARAMS &params);
 
+// Keeps `params` as the record of `channel` (4 stands for 0) for the next open.  ZQ_BAD_ARGUMENT
+// for a wrong record size or channel, or a record past the memory ceilings.
+ZQ_STATUS store_transfer_params(const ZQ_TRANSFER_PARAMS *params, uint32_t channel);
+
 } // namespace zq

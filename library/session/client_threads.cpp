@@ -4,7 +4,7 @@
 #include <atomic>
 #include <exception>
 
-#include "library/session/log.h"
+#include "library/base/log.h"
 
 namespace zq {
 

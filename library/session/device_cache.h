@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "library/session/auto_reset_event.h"
-#include "library/session/device_key.h"
+#include "library/base/device_key.h"
 
 namespace zq {
 

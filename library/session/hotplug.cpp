@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "library/session/log.h"
+#include "library/base/log.h"
 
 namespace zq {
 

@@ -8,8 +8,8 @@
 
 #include "include/zq312.h"
 #include "library/session/client_threads.h"
-#include "library/session/device_key.h"
-#include "library/session/device_record.h"
+#include "library/base/device_key.h"
+#include "library/base/device_record.h"
 
 namespace zq {
 

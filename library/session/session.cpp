@@ -9,9 +9,9 @@
 #include "library/device/dev_handle.h"
 #include "library/device/usb_handle.h"
 #include "library/session/device_cache.h"
-#include "library/session/device_model.h"
+#include "library/base/device_model.h"
+#include "library/base/log.h"
 #include "library/session/device_node_probe.h"
-#include "library/session/log.h"
 #include "library/session/string_reader.h"
 #include "library/session/sysfs_text.h"
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "include/zq312.h"
-#include "library/session/device_key.h"
-#include "library/session/device_record.h"
+#include "library/base/device_key.h"
+#include "library/base/device_record.h"
 #include "library/session/hotplug.h"
 
 struct libusb_context;

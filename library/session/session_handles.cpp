@@ -7,8 +7,8 @@
 
 #include "library/device/dev_handle.h"
 #include "library/device/usb_handle.h"
-#include "library/session/device_model.h"
-#include "library/session/log.h"
+#include "library/base/device_model.h"
+#include "library/base/log.h"
 #include "library/session/session.h"
 
 namespace zq {

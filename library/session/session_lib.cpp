@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "library/session/log.h"
+#include "library/base/log.h"
 #include "library/session/session.h"
 
 namespace zq {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "library/session/recognition.h"
+#include "library/base/recognition.h"
 
 #include <libusb.h>
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "include/zq312.h"
-#include "library/session/log.h"
+#include "library/base/log.h"
 #include "library/session/session.h"
 
 using zq::device_record;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "library/session/device_key.h"
+#include "library/base/device_key.h"
 
 #include <libusb.h>
 

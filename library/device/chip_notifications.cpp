@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "library/device/zq312_handle.h"
-
+// The chip's notifications: 4 bytes on interrupt endpoint 0x86, passed to the application's
+// notification callback on the event thread.
 #include <libusb.h>
 
+#include "library/base/log.h"
+#include "library/device/dev_handle.h"
 #include "library/device/interrupt_transfer.h"
-#include "library/session/log.h"
-#include "library/session/recognition.h"
 
 namespace zq {
 
@@ -13,45 +13,16 @@ namespace {
 constexpr uint8_t notification_endpoint = 0x86;
 } // namespace
 
-zq312_handle::~zq312_handle() {
-    closing_.store(true);
-    notify_transfer.reset(); // cancels and waits for the completion to let go
-}
-
-uint8_t zq312_handle::vendor_interface() const {
-    libusb_device_descriptor desc{};
-    if (!device_descriptor(&desc))
-        return no_vendor_interface;
-    libusb_config_descriptor *config = nullptr;
-    if (libusb_get_active_config_descriptor(libusb_get_device(usb_.get()), &config) != 0)
-        return no_vendor_interface;
-    const uint8_t v = find_vendor_interface(desc, config);
-    libusb_free_config_descriptor(config);
-    return v;
-}
-
-ZQ_STATUS zq312_handle::init(ZQ_TRANSFER_PARAMS *table) {
-    const uint8_t v = vendor_interface();
-    if (table[0].fifo_mode != 0) {
-        if (const ZQ_STATUS status = init_fifo_mode(table, v); status != ZQ_SUCCESS)
-            return status;
-    } else if (const ZQ_STATUS status = claim_for_open(v, true); status != ZQ_SUCCESS) {
-        return status;
-    }
-    start_notifications();
-    return ZQ_SUCCESS;
-}
-
-void zq312_handle::start_notifications() {
+void dev_handle::start_notifications() {
     auto transfer = std::make_unique<interrupt_transfer>(usb_.get(), usb_.context(), notification_endpoint,
                                                          &notification_done, this);
     transfer->submit(); // without it the handle works, only without notifications
-    notify_transfer = std::move(transfer);
+    notify_transfer_ = std::move(transfer);
 }
 
-void zq312_handle::notification_done(libusb_transfer *transfer) {
+void dev_handle::notification_done(libusb_transfer *transfer) {
     std::atomic_ref<void *> user_data(transfer->user_data);
-    auto *self = static_cast<zq312_handle *>(user_data.load());
+    auto *self = static_cast<dev_handle *>(user_data.load());
     if (self == nullptr)
         return;
     if (transfer->status != LIBUSB_TRANSFER_COMPLETED || self->closing_.load()) {

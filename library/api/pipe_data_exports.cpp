@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // ZQ_ReadPipe, ZQ_ReadPipeEx, ZQ_WritePipe and ZQ_WritePipeEx.
 #include "library/device/dev_handle.h"
-#include "library/device/handle_lookup.h"
+#include "library/api/handle_lookup.h"
 #include "library/pipes/pipe.h"
-#include "library/pipes/pipe_selection.h"
+#include "library/api/pipe_selection.h"
 
 namespace {
 

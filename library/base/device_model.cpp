@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "library/session/device_model.h"
+#include "library/base/device_model.h"
 
-#include "library/session/recognition.h"
+#include "library/base/recognition.h"
 
 namespace zq {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Configuration record, firmware version and notification callback.
 #include "include/zq312.h"
-#include "library/session/log.h"
-#include "library/device/handle_lookup.h"
+#include "library/base/log.h"
+#include "library/api/handle_lookup.h"
 
 using zq::dev_handle;
 using zq::obtain_session;

@@ -9,7 +9,7 @@
 #include "library/base/usb_status.h"
 #include "library/device/dev_handle.h"
 #include "library/pipes/transfer_params.h"
-#include "library/session/log.h"
+#include "library/base/log.h"
 #include "library/session/session.h"
 
 namespace zq {

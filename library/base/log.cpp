@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "library/session/log.h"
+#include "library/base/log.h"
 
 #include <pthread.h>
 
@@ -7,14 +7,12 @@
 #include <cstdarg>
 #include <mutex>
 
-#include "include/zq312.h"
-
 namespace zq {
 namespace {
 
 std::atomic<uint8_t> g_level{0};
 std::atomic<FILE *> g_stream{stdout};
-// Held while a message is printed and while the stream is swapped: once ZQ_SetDebug has
+// Held while a message is printed and while the stream is swapped: once the stream has been swapped and the setter has
 // returned, no thread of the library is inside the old stream any more, so the application
 // may write to it or close it at once.  Messages are printed whole, one after the other.
 std::mutex g_print_lock;
@@ -63,7 +61,3 @@ FILE *set_log_output(FILE *stream, uint32_t level) {
 }
 
 } // namespace zq
-
-extern "C" ZQ_API FILE *ZQ_SetDebug(FILE *stream, uint32_t level) {
-    return zq::set_log_output(stream, level);
-}

@@ -1,24 +1,18 @@
 // SPDX-License-Identifier: MIT
-// Control transfers, descriptors, ids, port reset, firmware-update mode and GPIO.
+// Control transfers, descriptors, ids, port reset and firmware-update mode.
 #include <libusb.h>
 
 #include <cstring>
 
 #include "include/zq312.h"
 #include "library/base/usb_status.h"
-#include "library/device/handle_lookup.h"
+#include "library/api/handle_lookup.h"
 
 using zq::dev_handle;
 using zq::obtain_session;
 using zq::open_handle;
 
 namespace {
-
-// A GPIO request the chip refuses (stalls), or that fails without a named cause, is one it
-// does not support; the chip gone or a time-out keep their names.
-ZQ_STATUS gpio_status(ZQ_STATUS status) {
-    return status == ZQ_STALLED || status == ZQ_IO_FAILED ? ZQ_UNSUPPORTED : status;
-}
 
 // A descriptor read's byte count (or libusb error) as a status: fewer than `wanted` bytes fail.
 ZQ_STATUS descriptor_status(int result, int wanted) {
@@ -73,8 +67,8 @@ ZQ_API ZQ_STATUS ZQ_GetDeviceDescriptor(ZQ_HANDLE handle, ZQ_DEVICE_DESCRIPTOR *
     if (descriptor == nullptr)
         return ZQ_BAD_ARGUMENT;
     libusb_device_descriptor d{};
-    if (!h->device_descriptor(&d))
-        return ZQ_IO_FAILED;
+    if (const ZQ_STATUS status = h->device_descriptor(&d); status != ZQ_SUCCESS)
+        return status;
     static_assert(sizeof(ZQ_DEVICE_DESCRIPTOR) == sizeof(libusb_device_descriptor));
     std::memcpy(descriptor, &d, sizeof d);
     return ZQ_SUCCESS;
@@ -140,40 +134,6 @@ ZQ_API ZQ_STATUS ZQ_EnterDFUMode(ZQ_HANDLE handle) {
     if (h == nullptr)
         return zq::missing_handle_status();
     return h->enter_dfu();
-}
-
-ZQ_API ZQ_STATUS ZQ_EnableGPIO(ZQ_HANDLE handle, uint32_t mask, uint32_t directions) {
-    dev_handle *h = open_handle(obtain_session(), handle);
-    if (h == nullptr)
-        return zq::missing_handle_status();
-    return gpio_status(h->set_gpio_direction(static_cast<uint8_t>(mask), static_cast<uint8_t>(directions)));
-}
-
-ZQ_API ZQ_STATUS ZQ_WriteGPIO(ZQ_HANDLE handle, uint32_t mask, uint32_t levels) {
-    dev_handle *h = open_handle(obtain_session(), handle);
-    if (h == nullptr)
-        return zq::missing_handle_status();
-    return gpio_status(h->set_gpio_level(static_cast<uint8_t>(mask), static_cast<uint8_t>(levels)));
-}
-
-ZQ_API ZQ_STATUS ZQ_SetGPIOPull(ZQ_HANDLE handle, uint32_t mask, uint32_t pulls) {
-    dev_handle *h = open_handle(obtain_session(), handle);
-    if (h == nullptr)
-        return zq::missing_handle_status();
-    return gpio_status(h->set_gpio_pull(static_cast<uint8_t>(mask), static_cast<uint8_t>(pulls)));
-}
-
-ZQ_API ZQ_STATUS ZQ_ReadGPIO(ZQ_HANDLE handle, uint32_t *levels) {
-    dev_handle *h = open_handle(obtain_session(), handle);
-    if (h == nullptr)
-        return zq::missing_handle_status();
-    if (levels == nullptr)
-        return ZQ_BAD_ARGUMENT;
-    uint8_t state = 0;
-    if (const ZQ_STATUS status = h->read_gpio(0x1F, &state); status != ZQ_SUCCESS)
-        return gpio_status(status);
-    *levels = state; // zero-extended: the upper 24 bits are never left undefined
-    return ZQ_SUCCESS;
 }
 
 } // extern "C"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "library/session/device_record.h"
+#include "library/base/device_record.h"
 
 struct libusb_device;
 

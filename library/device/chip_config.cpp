@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
+// The configuration record (vendor request 1), sized by its little-endian length word.
+#include "library/base/log.h"
+#include "library/device/dev_handle.h"
 #include "library/device/vendor_requests.h"
-#include "library/device/zq312a_handle.h"
-
-#include "library/session/log.h"
 
 namespace zq {
 
@@ -11,9 +11,10 @@ namespace {
 uint16_t length_word(const uint8_t *record) {
     return static_cast<uint16_t>(record[0] | record[1] << 8);
 }
+
 } // namespace
 
-ZQ_STATUS zq312a_handle::get_chip_config(uint8_t *destination) {
+ZQ_STATUS dev_handle::get_chip_config(uint8_t *destination) {
     uint8_t head[4] = {};
     if (const ZQ_STATUS status = control_request(vendor_in, request_config, 0, 0, head, sizeof head);
         status != ZQ_SUCCESS)
@@ -27,7 +28,7 @@ ZQ_STATUS zq312a_handle::get_chip_config(uint8_t *destination) {
     return control_request(vendor_in, request_config, 0, 0, destination, n);
 }
 
-ZQ_STATUS zq312a_handle::set_chip_config(const uint8_t *record) {
+ZQ_STATUS dev_handle::set_chip_config(const uint8_t *record) {
     return control_request(vendor_out, request_config, 0, 0, const_cast<uint8_t *>(record),
                            length_word(record));
 }

@@ -4,9 +4,9 @@
 // so a close on another thread waits for them before the pipe goes away.
 #include "library/base/usb_status.h"
 #include "library/device/dev_handle.h"
-#include "library/device/handle_lookup.h"
+#include "library/api/handle_lookup.h"
 #include "library/pipes/pipe.h"
-#include "library/pipes/pipe_selection.h"
+#include "library/api/pipe_selection.h"
 
 namespace {
 

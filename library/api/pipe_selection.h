@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+// How the exported pipe functions find a pipe: through an open handle's channel table, by
+// channel index or by endpoint address.
+#pragma once
+
+#include <cstdint>
+
+#include "include/zq312.h"
+#include "library/pipes/pipe_export_scope.h"
+
+namespace zq {
+
+class dev_handle;
+class pipe;
+struct channel_record;
+
+enum class pipe_side { in, out };
+
+struct selected_pipe {
+    ZQ_STATUS status = ZQ_BAD_ARGUMENT;
+    pipe *p = nullptr;
+    channel_record *channel = nullptr;
+};
+
+// The open handle behind `value` (framed functions and data functions alike), or null.
+dev_handle *verified_handle(ZQ_HANDLE value);
+
+// Picks a channel's pipe; `need_setup` refuses a pipe that has no endpoint (no queues).
+selected_pipe select_pipe(dev_handle *handle, uint8_t channel, pipe_side side, bool need_setup);
+selected_pipe select_pipe_by_endpoint(dev_handle *handle, uint8_t endpoint, bool need_setup);
+
+} // namespace zq
