@@ -33,7 +33,8 @@ extern "C" {
 
 ZQ_API ZQ_STATUS ZQ_ControlTransfer(ZQ_HANDLE handle, ZQ_CONTROL_SETUP setup, void *buffer,
                                     uint32_t buffer_length, uint32_t *transferred) {
-    dev_handle *h = open_handle(obtain_session(), handle);
+    const zq::handle_ref found = open_handle(obtain_session(), handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     // The data stage is wLength bytes: never more than the caller says the buffer holds.
@@ -51,7 +52,8 @@ ZQ_API ZQ_STATUS ZQ_ControlTransfer(ZQ_HANDLE handle, ZQ_CONTROL_SETUP setup, vo
 
 ZQ_API ZQ_STATUS ZQ_GetDescriptor(ZQ_HANDLE handle, uint32_t type, uint32_t index, void *buffer,
                                   uint32_t length, uint32_t *transferred) {
-    dev_handle *h = open_handle(obtain_session(), handle);
+    const zq::handle_ref found = open_handle(obtain_session(), handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     // A type or index that does not fit its byte would name another descriptor.
@@ -67,7 +69,8 @@ ZQ_API ZQ_STATUS ZQ_GetDescriptor(ZQ_HANDLE handle, uint32_t type, uint32_t inde
 }
 
 ZQ_API ZQ_STATUS ZQ_GetDeviceDescriptor(ZQ_HANDLE handle, ZQ_DEVICE_DESCRIPTOR *descriptor) {
-    dev_handle *h = open_handle(obtain_session(), handle);
+    const zq::handle_ref found = open_handle(obtain_session(), handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     if (descriptor == nullptr)
@@ -81,7 +84,8 @@ ZQ_API ZQ_STATUS ZQ_GetDeviceDescriptor(ZQ_HANDLE handle, ZQ_DEVICE_DESCRIPTOR *
 }
 
 ZQ_API ZQ_STATUS ZQ_GetConfigurationDescriptor(ZQ_HANDLE handle, ZQ_CONFIGURATION_DESCRIPTOR *descriptor) {
-    dev_handle *h = open_handle(obtain_session(), handle);
+    const zq::handle_ref found = open_handle(obtain_session(), handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     if (descriptor == nullptr)
@@ -91,7 +95,8 @@ ZQ_API ZQ_STATUS ZQ_GetConfigurationDescriptor(ZQ_HANDLE handle, ZQ_CONFIGURATIO
 
 ZQ_API ZQ_STATUS ZQ_GetInterfaceDescriptor(ZQ_HANDLE handle, uint32_t interface_index,
                                            ZQ_INTERFACE_DESCRIPTOR *descriptor) {
-    dev_handle *h = open_handle(obtain_session(), handle);
+    const zq::handle_ref found = open_handle(obtain_session(), handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     if (descriptor == nullptr || interface_index > 0xFF)
@@ -103,7 +108,8 @@ ZQ_API ZQ_STATUS ZQ_GetInterfaceDescriptor(ZQ_HANDLE handle, uint32_t interface_
 
 ZQ_API ZQ_STATUS ZQ_GetStringDescriptor(ZQ_HANDLE handle, uint32_t string_index,
                                         ZQ_STRING_DESCRIPTOR *descriptor) {
-    dev_handle *h = open_handle(obtain_session(), handle);
+    const zq::handle_ref found = open_handle(obtain_session(), handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     if (descriptor == nullptr || string_index > 0xFF)
@@ -117,7 +123,8 @@ ZQ_API ZQ_STATUS ZQ_GetVIDPID(ZQ_HANDLE handle, uint16_t *vendor_id, uint16_t *p
     zq::session *s = obtain_session();
     if (vendor_id == nullptr || product_id == nullptr)
         return zq::unavailable_session_status(ZQ_BAD_ARGUMENT);
-    dev_handle *h = open_handle(s, handle);
+    const zq::handle_ref found = open_handle(s, handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     const std::optional<zq::device_record> record = s->info_of(h);
@@ -129,42 +136,48 @@ ZQ_API ZQ_STATUS ZQ_GetVIDPID(ZQ_HANDLE handle, uint16_t *vendor_id, uint16_t *p
 }
 
 ZQ_API ZQ_STATUS ZQ_ResetDevicePort(ZQ_HANDLE handle) {
-    dev_handle *h = open_handle(obtain_session(), handle);
+    const zq::handle_ref found = open_handle(obtain_session(), handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     return h->reset();
 }
 
 ZQ_API ZQ_STATUS ZQ_EnterDFUMode(ZQ_HANDLE handle) {
-    dev_handle *h = open_handle(obtain_session(), handle);
+    const zq::handle_ref found = open_handle(obtain_session(), handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     return h->enter_dfu();
 }
 
 ZQ_API ZQ_STATUS ZQ_EnableGPIO(ZQ_HANDLE handle, uint32_t mask, uint32_t directions) {
-    dev_handle *h = open_handle(obtain_session(), handle);
+    const zq::handle_ref found = open_handle(obtain_session(), handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     return gpio_status(h->set_gpio_direction(static_cast<uint8_t>(mask), static_cast<uint8_t>(directions)));
 }
 
 ZQ_API ZQ_STATUS ZQ_WriteGPIO(ZQ_HANDLE handle, uint32_t mask, uint32_t levels) {
-    dev_handle *h = open_handle(obtain_session(), handle);
+    const zq::handle_ref found = open_handle(obtain_session(), handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     return gpio_status(h->set_gpio_level(static_cast<uint8_t>(mask), static_cast<uint8_t>(levels)));
 }
 
 ZQ_API ZQ_STATUS ZQ_SetGPIOPull(ZQ_HANDLE handle, uint32_t mask, uint32_t pulls) {
-    dev_handle *h = open_handle(obtain_session(), handle);
+    const zq::handle_ref found = open_handle(obtain_session(), handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     return gpio_status(h->set_gpio_pull(static_cast<uint8_t>(mask), static_cast<uint8_t>(pulls)));
 }
 
 ZQ_API ZQ_STATUS ZQ_ReadGPIO(ZQ_HANDLE handle, uint32_t *levels) {
-    dev_handle *h = open_handle(obtain_session(), handle);
+    const zq::handle_ref found = open_handle(obtain_session(), handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     if (levels == nullptr)

@@ -6,7 +6,6 @@
 #include <libusb.h>
 
 #include "library/pipes/pipe.h"
-#include "library/pipes/pipe_selection.h"
 #include "library/session/log.h"
 
 namespace zq {
@@ -38,9 +37,6 @@ pipe::application_call::~application_call() {
 }
 
 void pipe::end_application_calls() {
-    // A pipe export that found the handle open before the close took it off the list may not
-    // be inside the gate yet; it is once this returns.
-    wait_for_pipe_exports_under_way();
     gate.close();
 }
 

@@ -21,31 +21,8 @@ struct selected_pipe {
     channel_record *channel = nullptr;
 };
 
-// The open handle behind `value` (framed functions and data functions alike), or null.
-dev_handle *verified_handle(ZQ_HANDLE value);
-
 // Picks a channel's pipe; `need_setup` refuses a pipe that has no endpoint (no queues).
 selected_pipe select_pipe(dev_handle *handle, uint8_t channel, pipe_side side, bool need_setup);
 selected_pipe select_pipe_by_endpoint(dev_handle *handle, uint8_t endpoint, bool need_setup);
-
-// A pipe export holds one of these from before it checks the handle until it is inside the
-// pipe (or done), so a close on another thread can wait for it: see
-// wait_for_pipe_exports_under_way.
-class pipe_export_scope {
-public:
-    pipe_export_scope();
-    ~pipe_export_scope() { leave(); }
-    pipe_export_scope(const pipe_export_scope &) = delete;
-    pipe_export_scope &operator=(const pipe_export_scope &) = delete;
-    void leave();
-
-private:
-    int slot_;
-};
-
-// Called by a close after it took the handle off the list of open handles: returns once
-// every pipe export that may have found the handle open has entered the pipe or finished.
-// Exports that begin later cannot find the handle.
-void wait_for_pipe_exports_under_way();
 
 } // namespace zq
