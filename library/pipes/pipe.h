@@ -19,7 +19,8 @@
 // pushes q_lib without it (one reader, or one writer, at a time: the transfer lock, unless
 // the pipe is unlocked).
 //
-// Who is inside: an application read or write marks itself inside (a flag only it writes).
+// Who is inside: an application read or write holds the transfer lock, or on an unlocked pipe
+// marks itself inside (a flag only it writes).
 // Flush, unsent-data and stop take the pipe exclusively: they raise `exclusive_`, which ends
 // the call inside (it returns ZQ_ABORTED) and holds new calls at the door, and wait until the
 // call has left.  A close does the same for good.  What keeps the pipe itself alive while a
@@ -61,8 +62,8 @@ public:
     bool init(libusb_device_handle *device, uint8_t endpoint, const ZQ_PIPE_PARAMS &block,
               transfer_port &port = usb_transfer_port());
 
-    // An application read or write takes the transfer lock, when lock_transfers is set, and
-    // marks itself inside the pipe, for as long as this object lives.  Not entered: the pipe
+    // An application read or write is inside the pipe for as long as this object lives: it
+    // holds the transfer lock (when lock_transfers is set) or marks itself inside.  Not entered: the pipe
     // is closed (the call reports ZQ_ABORTED).
     class application_call {
     public:
@@ -75,7 +76,6 @@ public:
     private:
         pipe &p_;
         bool entered_ = false;
-        bool locked_ = false;
     };
 
     // Inside an application_call.
@@ -170,11 +170,11 @@ private:
 
     // Application calls and exclusive users.
     bool enter_call();
-    void leave_call() { app_inside_.store(false, std::memory_order_release); }
+    void leave_call();
     // False when the pipe is closed (nothing was taken then).
     bool begin_exclusive();
     void end_exclusive();
-    void wait_until_no_call_inside() const;
+    void wait_until_no_call_inside();
     // Transfers submitted and not yet back.
     int64_t in_flight() const {
         const uint64_t back = completions.load(std::memory_order_acquire);
@@ -213,7 +213,7 @@ private:
     std::atomic<uint64_t> app_wants{0};
     wake_event transfer_event; // stop waits: a transfer came back
 
-    // A read or write is inside (written by that call only).
+    // An unlocked pipe's read or write is inside (written by that call only).
     alignas(64) std::atomic<bool> app_inside_{false};
     // An exclusive user holds the pipe (or the pipe is closed): calls inside end, new ones wait.
     alignas(64) std::atomic<bool> exclusive_{false};

@@ -2,11 +2,15 @@
 // Who uses a pipe: application reads and writes, and the exclusive users (flush, unsent data,
 // stop, close) that end them and keep them out meanwhile.
 //
-// A call marks itself inside and then looks whether an exclusive user holds the pipe; an
-// exclusive user raises its flag and then looks whether a call is inside.  Both steps are
-// sequentially consistent, so at least one of the two sees the other: a call never runs while
-// an exclusive user believes the pipe is its own.  A call inside looks at the flag whenever it
-// would wait, and the exclusive user wakes it; it then returns ZQ_ABORTED.
+// An exclusive user raises `exclusive_` first; a call inside looks at it whenever it would
+// wait, is woken for it, and then returns ZQ_ABORTED; a call that finds it raised at the door
+// waits until it is lowered (or is refused, once the pipe is closed).  Then the exclusive user
+// waits until no call is inside:
+//   - a pipe with a transfer lock: it takes the lock once.  A call holds the lock while it is
+//     inside, and a call that takes the lock after that sees the flag (the lock orders the two).
+//   - an unlocked pipe: its one reader or writer marks itself inside and then looks at the
+//     flag, the exclusive user raises the flag and then looks at the mark, both sequentially
+//     consistent, so at least one of the two sees the other.
 #include <chrono>
 #include <thread>
 
@@ -15,27 +19,24 @@
 namespace zq {
 
 pipe::application_call::application_call(pipe &p) : p_(p) {
-    if (p_.lock_transfers) {
-        p_.transfer_lock.lock();
-        locked_ = true;
-    }
     entered_ = p_.enter_call();
 }
 
 pipe::application_call::~application_call() {
     if (entered_)
         p_.leave_call();
-    if (locked_)
-        p_.transfer_lock.unlock();
 }
 
 bool pipe::enter_call() {
     for (;;) {
-        app_inside_.store(true, std::memory_order_seq_cst);
+        if (lock_transfers)
+            transfer_lock.lock();
+        else
+            app_inside_.store(true, std::memory_order_seq_cst);
         if (!exclusive_.load(std::memory_order_seq_cst))
             return true;
+        leave_call();
         // Held at the door until the exclusive user is done; refused once the pipe is closed.
-        app_inside_.store(false, std::memory_order_release);
         const wake_event::ticket armed = exclusive_over_.arm();
         if (exclusive_.load(std::memory_order_acquire) && !closed_.load(std::memory_order_acquire))
             exclusive_over_.wait(armed, std::chrono::seconds(1));
@@ -45,7 +46,20 @@ bool pipe::enter_call() {
     }
 }
 
-void pipe::wait_until_no_call_inside() const {
+void pipe::leave_call() {
+    if (lock_transfers)
+        transfer_lock.unlock();
+    else
+        app_inside_.store(false, std::memory_order_release);
+}
+
+void pipe::wait_until_no_call_inside() {
+    if (lock_transfers) {
+        // Not held: a call that takes the lock after this sees the flag and steps back.
+        transfer_lock.lock();
+        transfer_lock.unlock();
+        return;
+    }
     // The call inside was woken and returns soon: yield first, then sleep in small steps.
     for (int round = 0; app_inside_.load(std::memory_order_seq_cst); ++round) {
         if (round < 100)

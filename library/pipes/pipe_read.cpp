@@ -21,10 +21,10 @@ void pipe::return_reader_buffer() {
 
 ZQ_STATUS pipe::read(void *destination, uint32_t length, uint32_t *transferred, uint32_t timeout,
                      uint8_t end_on_short) {
-    const deadline limit(timeout);
     *transferred = 0;
     if (length == 0)
         return ZQ_SUCCESS;
+    const deadline limit(timeout);
     if (call_aborted())
         return ZQ_ABORTED;
     auto *out = static_cast<uint8_t *>(destination);
