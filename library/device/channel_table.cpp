@@ -62,4 +62,20 @@ bool dev_handle::setup_pipe(uint8_t channel, uint8_t endpoint, const ZQ_TRANSFER
     return p->init(usb_.get(), endpoint, block);
 }
 
+bool dev_handle::move_pipe_to_port(uint8_t channel, bool in, transfer_port &port,
+                                   const ZQ_PIPE_PARAMS &block) {
+    if (channel >= channel_count)
+        return false;
+    owned_pipe &slot = in ? channels[channel].in_pipe : channels[channel].out_pipe;
+    const uint8_t endpoint = slot->get_ep_addr();
+    if (endpoint == 0)
+        return false;
+    owned_pipe moved = make_pipe();
+    if (!moved->init(usb_.get(), endpoint, block, port))
+        return false;
+    // The old pipe stops, and libusb gives its transfers back, as it is destroyed here.
+    slot.swap(moved);
+    return true;
+}
+
 } // namespace zq

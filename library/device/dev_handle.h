@@ -18,6 +18,7 @@ struct libusb_device_descriptor;
 namespace zq {
 
 class pipe;
+class transfer_port;
 
 // pin_word groups: the value the chip applies to a pin with its change flag set.
 enum class gpio_word : uint16_t { level = 1, direction = 2, pull = 3 };
@@ -78,6 +79,10 @@ public:
     // application call is inside a pipe when the destructors start.
     void end_pipe_calls();
     bool setup_pipe(uint8_t channel, uint8_t endpoint, const ZQ_TRANSFER_PARAMS &record);
+    // Replaces a set-up pipe of `channel` by a new one on the same endpoint whose transfers go
+    // to `port` (a benchmark's stand-in for libusb), with `block`'s pools.  Only while no other
+    // thread uses the handle.
+    bool move_pipe_to_port(uint8_t channel, bool in, transfer_port &port, const ZQ_PIPE_PARAMS &block);
 
     device_key key() const { return device_key_; }
     usb_handle &usb() { return usb_; }
