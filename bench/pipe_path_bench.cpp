@@ -115,8 +115,6 @@ private:
     instant_completer *out_ = nullptr;
 };
 
-rig *the_rig = nullptr;
-
 // The bare pipeline: the same stand-in, a pool of the same buffers made the same way, one
 // transfer per buffer, and one SPSC record queue from the completions to the application.
 // IN: the stand-in fills a buffer, its completion queues it, the application copies it out
@@ -206,8 +204,8 @@ int64_t nanoseconds_since(std::chrono::steady_clock::time_point start) {
 
 // One window of the pipe through the public calls: window_bytes in requests of `request`.
 // -1 when a call failed.
-int64_t pipe_window(bool in, std::vector<uint8_t> &caller, uint32_t request) {
-    const ZQ_HANDLE h = the_rig->handle();
+int64_t pipe_window(rig &opened, bool in, std::vector<uint8_t> &caller, uint32_t request) {
+    const ZQ_HANDLE h = opened.handle();
     const auto start = std::chrono::steady_clock::now();
     for (uint64_t done = 0; done < window_bytes; done += request) {
         uint32_t moved = 0;
@@ -235,9 +233,9 @@ int64_t bare_window(bool in, bare_pipeline &bare, std::vector<uint8_t> &caller, 
 // machine falls on both alike; each figure is the 10th-percentile window (both CPUs ran it
 // undisturbed).  Counters: both rates in bytes per second and their ratio.
 template <bool in>
-void BM_Windows(benchmark::State &state) {
+void BM_Windows(benchmark::State &state, rig &opened) {
     const auto request = static_cast<uint32_t>(state.range(0));
-    if (the_rig->use(0).first == nullptr) {
+    if (opened.use(0).first == nullptr) {
         state.SkipWithError("the pipes could not be moved onto the stand-ins");
         return;
     }
@@ -245,7 +243,7 @@ void BM_Windows(benchmark::State &state) {
     std::vector<uint8_t> caller(request, 0x5A);
     std::vector<int64_t> t_pipe, t_bare;
     for (auto _ : state) {
-        const int64_t p = pipe_window(in, caller, request);
+        const int64_t p = pipe_window(opened, in, caller, request);
         const int64_t b = bare_window(in, bare, caller, request);
         if (p < 0) {
             state.SkipWithError("a pipe call failed");
@@ -267,15 +265,15 @@ void BM_Windows(benchmark::State &state) {
 // reads or writes requests of the given size through the public calls and sleeps in between.
 // Counted: the application thread's CPU time and the completer thread's, per transfer.
 template <bool in>
-void BM_Paced(benchmark::State &state) {
+void BM_Paced(benchmark::State &state, rig &opened) {
     const auto request = static_cast<uint32_t>(state.range(0));
-    const auto [in_port, out_port] = the_rig->use(paced_rate);
+    const auto [in_port, out_port] = opened.use(paced_rate);
     if (in_port == nullptr) {
         state.SkipWithError("the pipes could not be moved onto the stand-ins");
         return;
     }
     instant_completer &completer = in ? *in_port : *out_port;
-    const ZQ_HANDLE h = the_rig->handle();
+    const ZQ_HANDLE h = opened.handle();
     std::vector<uint8_t> caller(request, 0x5A);
     const uint64_t completed_before = completer.completed();
     const auto completer_before = completer.thread_cpu();
@@ -405,17 +403,17 @@ void BM_FutexSleepWake(benchmark::State &state) {
 // A 0-byte read through the public call: the export, the handle lookup and its pin, the
 // pipe's choice and entry.  With two threads, thread 0 reads and thread 1 writes on the same
 // handle, each on its own CPU.
-void BM_ZeroByteCall(benchmark::State &state) {
+void BM_ZeroByteCall(benchmark::State &state, rig &opened) {
     if (state.thread_index() == 0) {
         bench_pinning::pin_application_thread();
-        if (the_rig->use(0).first == nullptr) {
+        if (opened.use(0).first == nullptr) {
             state.SkipWithError("the pipes could not be moved onto the stand-ins");
             return;
         }
     } else {
         bench_pinning::pin_to_cpu(bench_pinning::other_cpu());
     }
-    const ZQ_HANDLE h = the_rig->handle();
+    const ZQ_HANDLE h = opened.handle();
     const bool reads = state.thread_index() == 0;
     uint8_t byte = 0;
     uint32_t moved = 0;
@@ -462,40 +460,44 @@ void BM_CacheLineRoundTrip(benchmark::State &state) {
 }
 
 BENCHMARK(BM_CacheLineRoundTrip)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Windows, true)
-    ->Name("BM_ReadWindows")
-    ->Arg(small_request)
-    ->Arg(large_request)
-    ->Iterations(30)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Windows, false)
-    ->Name("BM_WriteWindows")
-    ->Arg(small_request)
-    ->Arg(large_request)
-    ->Iterations(30)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 BENCHMARK(BM_MutexLockUnlock)->UseRealTime();
-BENCHMARK(BM_ZeroByteCall)->UseRealTime();
-BENCHMARK(BM_ZeroByteCall)->Threads(2)->UseRealTime();
 BENCHMARK(BM_FutexSleepWake)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Paced, true)
-    ->Name("BM_PacedRead")
-    ->Arg(small_request)
-    ->Arg(large_request)
-    ->UseRealTime()
-    ->MinTime(1.0);
-BENCHMARK_TEMPLATE(BM_Paced, false)
-    ->Name("BM_PacedWrite")
-    ->Arg(small_request)
-    ->Arg(large_request)
-    ->UseRealTime()
-    ->MinTime(1.0);
 BENCHMARK_TEMPLATE(BM_CopyPerTransfer, true)->Name("BM_CopyOutOfPool")->UseRealTime();
 BENCHMARK_TEMPLATE(BM_CopyPerTransfer, false)->Name("BM_CopyIntoPool")->UseRealTime();
 BENCHMARK_TEMPLATE(BM_PacedStandIn, true)->Name("BM_PacedStandInIn")->UseRealTime()->MinTime(1.0);
 BENCHMARK_TEMPLATE(BM_PacedStandIn, false)->Name("BM_PacedStandInOut")->UseRealTime()->MinTime(1.0);
+
+// The benchmarks that run through the opened handle.
+void register_handle_benchmarks(rig &opened) {
+    for (const bool in : {true, false})
+        benchmark::RegisterBenchmark(in ? "BM_ReadWindows" : "BM_WriteWindows",
+                                     [&opened, in](benchmark::State &state) {
+                                         if (in)
+                                             BM_Windows<true>(state, opened);
+                                         else
+                                             BM_Windows<false>(state, opened);
+                                     })
+            ->Arg(small_request)
+            ->Arg(large_request)
+            ->Iterations(30)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    const auto zero_byte_call = [&opened](benchmark::State &state) { BM_ZeroByteCall(state, opened); };
+    benchmark::RegisterBenchmark("BM_ZeroByteCall", zero_byte_call)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_ZeroByteCall", zero_byte_call)->Threads(2)->UseRealTime();
+    for (const bool in : {true, false})
+        benchmark::RegisterBenchmark(in ? "BM_PacedRead" : "BM_PacedWrite",
+                                     [&opened, in](benchmark::State &state) {
+                                         if (in)
+                                             BM_Paced<true>(state, opened);
+                                         else
+                                             BM_Paced<false>(state, opened);
+                                     })
+            ->Arg(small_request)
+            ->Arg(large_request)
+            ->UseRealTime()
+            ->MinTime(1.0);
+}
 
 void print_windows(const ratio_reporter &reporter, const char *direction, const char *baseline) {
     for (const char *size : {"32768", "1048576"}) {
@@ -617,9 +619,8 @@ int main(int argc, char **argv) {
     ratio_reporter reporter;
     {
         rig opened(handle);
-        the_rig = &opened;
+        register_handle_benchmarks(opened);
         benchmark::RunSpecifiedBenchmarks(&reporter);
-        the_rig = nullptr;
     }
     print_report(reporter);
     print_load("pipe_path_bench");
