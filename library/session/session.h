@@ -84,6 +84,7 @@ public:
     // Opened handles.  The application holds a handle value, never the object's address:
     // values are not used twice while the library is loaded, so a value kept after its
     // close never reaches a handle opened later.
+    //
     // The open handle behind `value`, pinned (a close waits until it is let go); empty when
     // the value is not open.  No lock and no search: every exported call finds its handle here.
     handle_ref find_open(ZQ_HANDLE value) { return handles_.find(value); }
@@ -95,6 +96,8 @@ public:
     // Takes the handle over and answers the value the application will hold; null when as
     // many handles are open as the library holds (the handle is closed again then).
     ZQ_HANDLE adopt_handle(dev_handle *handle);
+    // Takes the value out (later lookups fail), ends the pipe calls waiting inside the handle,
+    // waits until no call pins it and destroys it.  False when the value was not open.
     bool close_handle(ZQ_HANDLE value);
     std::optional<device_record> info_of(const dev_handle *handle);
 
