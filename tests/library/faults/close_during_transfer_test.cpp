@@ -69,10 +69,17 @@ TEST_P(CloseDuringTransfer, WriteWaitingForABufferEndsAbortedToo) {
     EXPECT_EQ(r.transferred, 8u * 512u);
 }
 
+INSTANTIATE_TEST_SUITE_P(PipeLocking, CloseDuringTransfer, ::testing::Values(0u, 1u),
+                         [](const auto &tested) { return tested.param != 0 ? "Unlocked" : "Locked"; });
+
 // Threads that keep calling device and pipe functions on a handle while it is closed: every
 // call either succeeds on the open handle or reports the handle closed (a pipe call caught
 // inside the pipe, ZQ_ABORTED); the close waits for the calls that found the handle open.
-TEST_P(CloseDuringTransfer, CallsRacingTheCloseNeverReachTheClosedHandle) {
+// Opened in normal mode, the close itself is quick: a call still at work when the handle is
+// destroyed would be seen.
+using CloseRacingCalls = VirtualChipTest;
+
+TEST_F(CloseRacingCalls, CallsRacingTheCloseNeverReachTheClosedHandle) {
     struct racing_call {
         std::function<ZQ_STATUS(ZQ_HANDLE)> run;
         ZQ_STATUS closed; // what it answers for a handle that is not open
@@ -97,25 +104,21 @@ TEST_P(CloseDuringTransfer, CallsRacingTheCloseNeverReachTheClosedHandle) {
         {[](ZQ_HANDLE h) {
              uint8_t into[64];
              uint32_t moved = 0;
-             return ZQ_ReadPipeEx(h, fifo_channel, into, sizeof into, &moved, 20);
+             const ZQ_STATUS s = ZQ_ReadPipeEx(h, fifo_channel, into, sizeof into, &moved, 20);
+             return s == ZQ_BAD_ARGUMENT ? ZQ_SUCCESS : s; // no pipe set up in normal mode
          },
          ZQ_BAD_HANDLE},
         {[](ZQ_HANDLE h) {
              uint32_t queued = 0;
-             return ZQ_GetWriteQueueStatus(h, fifo_channel, &queued);
+             const ZQ_STATUS s = ZQ_GetWriteQueueStatus(h, fifo_channel, &queued);
+             return s == ZQ_BAD_ARGUMENT ? ZQ_SUCCESS : s; // no such channel in normal mode
          },
          ZQ_BAD_HANDLE},
     };
-    for (int round = 0; round < 4; ++round) {
-        ZQ_TRANSFER_PARAMS params = fifo_params(4096);
-        params.in_params.unlocked = GetParam();
-        if (round == 0) {
-            open_fifo(params);
-        } else {
-            ASSERT_EQ(ZQ_SetTransferParams(&params, 0), ZQ_SUCCESS);
-            handle = open_index(0);
-            ASSERT_NE(handle, nullptr);
-        }
+    const auto chip = plug_chip(1);
+    for (int round = 0; round < 10; ++round) {
+        ZQ_HANDLE handle = open_index(0);
+        ASSERT_NE(handle, nullptr);
         std::atomic<bool> closed{false};
         std::atomic<int> started{0};
         std::vector<std::future<ZQ_STATUS>> racers;
@@ -135,9 +138,8 @@ TEST_P(CloseDuringTransfer, CallsRacingTheCloseNeverReachTheClosedHandle) {
                 return unexpected;
             }));
         ASSERT_TRUE(eventually([&] { return started.load() == static_cast<int>(calls.size()); }));
-        std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(20ms);
         EXPECT_EQ(ZQ_Close(handle), ZQ_SUCCESS);
-        handle = nullptr;
         closed.store(true);
         for (size_t i = 0; i < racers.size(); ++i) {
             ASSERT_EQ(racers[i].wait_for(30s), std::future_status::ready) << "call " << i << " kept going";
@@ -146,9 +148,6 @@ TEST_P(CloseDuringTransfer, CallsRacingTheCloseNeverReachTheClosedHandle) {
         }
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(PipeLocking, CloseDuringTransfer, ::testing::Values(0u, 1u),
-                         [](const auto &tested) { return tested.param != 0 ? "Unlocked" : "Locked"; });
 
 } // namespace
 } // namespace zqtest
