@@ -1,31 +1,62 @@
 // SPDX-License-Identifier: MIT
-// The real read and write paths of a pipe - gate, transfer lock, queues, completion,
-// resubmission and wake-ups - with an instant completer standing in for libusb and the bus
-// (its callbacks run on a thread of their own, as on libusb's event thread).  Each is compared
-// with a plain memcpy of the same bytes through a pool of the same size, for 32 KiB and 1 MiB
-// requests.  Paced runs at 400 MB/s print the CPU time the library spends per 32 KiB
-// transfer: the reading or writing thread's time plus the time inside the completions.
+// The pipe path through the public calls (ZQ_ReadPipeEx, ZQ_WritePipeEx: export, handle
+// lookup, pipe, queues, completions, resubmission, wake-ups) against fair baselines measured
+// in the same run.  A virtual chip is opened in FIFO mode (run under umockdev-wrapper); its
+// channel-4 pipes are then moved onto instant completers that stand in for libusb and the bus
+// (their callbacks run on a thread of their own, on the other CPU, as on libusb's event
+// thread; IN transfers come back filled with non-temporal stores, as a device's DMA writes).
+//
+// Prints, with the machine's load:
+//   - pipe read / a bare two-thread SPSC pipeline with the same stand-in, pool and fill, for
+//     32 KiB and 1 MiB requests (goal >= 0.8, 1 MiB >= 0.85);
+//   - pipe write / memcpy into the pool through the same bare pipeline (>= 0.75, 1 MiB >= 0.85);
+//     both from 10th-percentile windows, the pipe and the bare pipeline taking turns;
+//   - the library's CPU per transfer at a paced 400 MB/s, beyond the copy of its bytes, / one
+//     futex sleep + wake between the same two CPUs (32 KiB <= 1.3, 1 MiB <= 0.3);
+//   - a 0-byte ZQ_ReadPipeEx / an uncontended mutex lock + unlock (<= 3), and its cost with a
+//     reader and a writer thread on the handle / its single-thread cost (<= 1.5).
 #include <benchmark/benchmark.h>
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/instant_completer.h"
+#include "bench/load_report.h"
 #include "bench/ratio_reporter.h"
-#include "library/pipes/pipe.h"
+#include "library/api/stand_in_port.h"
+#include "library/pipes/pool_memory.h"
+#include "library/pipes/record_queue.h"
+#include "testing/virtual_bus.h"
+#include "zq312.h"
 
 namespace {
 
 constexpr uint32_t buf_size = 32768;
 constexpr uint16_t buf_count = 256;
 constexpr uint8_t urb_count = 8;
+constexpr uint8_t channel = 4;
+constexpr uint8_t in_endpoint = 0x85;
+constexpr uint8_t out_endpoint = 0x05;
 constexpr double paced_rate = 400e6; // bytes per second
+// One lap of the pool per window.
+constexpr uint64_t window_bytes = uint64_t{buf_count} * buf_size;
+constexpr int64_t small_request = 32 * 1024;
+constexpr int64_t large_request = 1024 * 1024;
 
 ZQ_PIPE_PARAMS block() {
     ZQ_PIPE_PARAMS b{};
@@ -41,100 +72,217 @@ int64_t thread_cpu_ns() {
     return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-// A pipe on `endpoint` fed by its own completer; the completer outlives the pipe.
-struct bench_pipe {
-    explicit bench_pipe(uint8_t endpoint, double rate = 0) : completer(rate) {
-        ok = p->init(nullptr, endpoint, block(), completer);
+double percentile_10(std::vector<int64_t> times) {
+    std::sort(times.begin(), times.end());
+    return static_cast<double>(times[times.size() / 10]);
+}
+
+// The opened handle and the stand-ins its channel-4 pipes run on.  A stand-in stays alive
+// until the handle is closed: a pipe moved elsewhere gives its transfers back first.
+class rig {
+public:
+    explicit rig(ZQ_HANDLE handle) : handle_(handle) {}
+    ~rig() { ZQ_Close(handle_); }
+    rig(const rig &) = delete;
+    rig &operator=(const rig &) = delete;
+
+    ZQ_HANDLE handle() const { return handle_; }
+
+    // Puts both pipes on stand-ins running as fast as the pipe takes (rate 0) or paced.
+    // Returns the IN stand-in and the OUT one.
+    std::pair<instant_completer *, instant_completer *> use(double rate) {
+        if (current_rate_ != rate || in_ == nullptr) {
+            in_ = keep(rate);
+            out_ = keep(rate);
+            if (zq::move_pipe_to_port(handle_, channel, true, *in_, block()) != ZQ_SUCCESS ||
+                zq::move_pipe_to_port(handle_, channel, false, *out_, block()) != ZQ_SUCCESS)
+                return {nullptr, nullptr};
+            current_rate_ = rate;
+        }
+        return {in_, out_};
     }
-    instant_completer completer;
-    std::unique_ptr<zq::pipe> p = std::make_unique<zq::pipe>();
-    bool ok = false;
-    ~bench_pipe() { p.reset(); }
+
+private:
+    instant_completer *keep(double rate) {
+        stand_ins_.push_back(std::make_unique<instant_completer>(rate));
+        return stand_ins_.back().get();
+    }
+
+    std::vector<std::unique_ptr<instant_completer>> stand_ins_; // destroyed after the close
+    ZQ_HANDLE handle_;
+    double current_rate_ = -1;
+    instant_completer *in_ = nullptr;
+    instant_completer *out_ = nullptr;
 };
 
-ZQ_STATUS read_call(zq::pipe &p, uint8_t *into, uint32_t length, uint32_t *moved) {
-    const zq::pipe::application_call call(p);
-    return p.read(into, length, moved, 10000, 0);
-}
-
-ZQ_STATUS write_call(zq::pipe &p, const uint8_t *from, uint32_t length, uint32_t *moved) {
-    const zq::pipe::application_call call(p);
-    return p.write(from, length, moved, 10000);
-}
-
-void BM_PipeRead(benchmark::State &state) {
-    const auto request = static_cast<uint32_t>(state.range(0));
-    bench_pipe bp(0x85);
-    std::vector<uint8_t> out(request);
-    int64_t bytes = 0;
-    for (auto _ : state) {
-        uint32_t moved = 0;
-        if (read_call(*bp.p, out.data(), request, &moved) != ZQ_SUCCESS || moved != request) {
-            state.SkipWithError("read failed");
-            break;
+// The bare pipeline: the same stand-in, a pool of the same buffers made the same way, one
+// transfer per buffer, and one SPSC record queue from the completions to the application.
+// IN: the stand-in fills a buffer, its completion queues it, the application copies it out
+// and submits it again.  OUT: the application takes a free buffer, copies into it and submits
+// it; its completion queues it as free again.  No lock, no wake-up: the application spins.
+class bare_pipeline {
+public:
+    explicit bare_pipeline(bool in) : back_(buf_count + 1u) {
+        if (!pool_.reserve(buf_count, buf_size) || !back_.valid())
+            std::abort();
+        for (uint32_t i = 0; i < buf_count; ++i) {
+            libusb_transfer *t = libusb_alloc_transfer(0);
+            libusb_fill_bulk_transfer(t, nullptr, in ? in_endpoint : out_endpoint, pool_.buffer(i),
+                                      static_cast<int>(buf_size), &bare_pipeline::done, this, 0);
+            transfers_.push_back(t);
+            if (!in)
+                back_.push(t); // free for the first writes
         }
-        bytes += moved;
-        benchmark::DoNotOptimize(out.data());
+        if (in)
+            for (libusb_transfer *t : transfers_)
+                completer_->submit(t);
     }
-    state.SetBytesProcessed(bytes);
-}
-
-void BM_PipeWrite(benchmark::State &state) {
-    const auto request = static_cast<uint32_t>(state.range(0));
-    bench_pipe bp(0x05);
-    std::vector<uint8_t> in(request, 0x5A);
-    int64_t bytes = 0;
-    for (auto _ : state) {
-        uint32_t moved = 0;
-        if (write_call(*bp.p, in.data(), request, &moved) != ZQ_SUCCESS || moved != request) {
-            state.SkipWithError("write failed");
-            break;
-        }
-        bytes += moved;
+    ~bare_pipeline() {
+        completer_.reset(); // no completion runs after this
+        for (libusb_transfer *t : transfers_)
+            libusb_free_transfer(t);
     }
-    state.SetBytesProcessed(bytes);
+    bare_pipeline(const bare_pipeline &) = delete;
+    bare_pipeline &operator=(const bare_pipeline &) = delete;
+
+    void read(uint8_t *out, uint32_t length) {
+        while (length > 0) {
+            if (current_ == nullptr) {
+                current_ = next();
+                left_ = static_cast<uint32_t>(current_->actual_length);
+                from_ = current_->buffer;
+            }
+            const uint32_t n = std::min(left_, length);
+            std::memcpy(out, from_, n);
+            out += n;
+            from_ += n;
+            left_ -= n;
+            length -= n;
+            if (left_ == 0) {
+                completer_->submit(current_);
+                current_ = nullptr;
+            }
+        }
+    }
+
+    void write(const uint8_t *in, uint32_t length) {
+        while (length > 0) {
+            libusb_transfer *t = next();
+            const uint32_t n = std::min(length, buf_size);
+            std::memcpy(t->buffer, in, n);
+            t->length = static_cast<int>(n);
+            completer_->submit(t);
+            in += n;
+            length -= n;
+        }
+    }
+
+private:
+    static void LIBUSB_CALL done(libusb_transfer *t) {
+        static_cast<bare_pipeline *>(t->user_data)->back_.push(t);
+    }
+    libusb_transfer *next() {
+        libusb_transfer *t = nullptr;
+        while (!back_.pop(t))
+            __builtin_ia32_pause();
+        return t;
+    }
+
+    zq::pool_memory pool_;
+    std::vector<libusb_transfer *> transfers_;
+    zq::record_queue<libusb_transfer *> back_;
+    std::unique_ptr<instant_completer> completer_ = std::make_unique<instant_completer>(0);
+    libusb_transfer *current_ = nullptr;
+    uint8_t *from_ = nullptr;
+    uint32_t left_ = 0;
+};
+
+int64_t nanoseconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
-// The same bytes moved by memcpy alone: out of (IN) or into (OUT) a ring of buf_count buffers
-// of buf_size bytes, in buffer-sized pieces, from or to the caller's request.
-template <bool into_pool>
-void BM_Memcpy(benchmark::State &state) {
-    const auto request = static_cast<uint32_t>(state.range(0));
-    std::vector<uint8_t> pool(static_cast<size_t>(buf_count) * buf_size, 0x33);
-    std::vector<uint8_t> caller(request, 0x5A);
-    size_t next = 0;
-    for (auto _ : state) {
-        for (uint32_t done = 0; done < request; done += buf_size) {
-            uint8_t *buffer = pool.data() + next * buf_size;
-            next = (next + 1) % buf_count;
-            if (into_pool)
-                std::memcpy(buffer, caller.data() + done, buf_size);
-            else
-                std::memcpy(caller.data() + done, buffer, buf_size);
-        }
+// One window of the pipe through the public calls: window_bytes in requests of `request`.
+// -1 when a call failed.
+int64_t pipe_window(rig &opened, bool in, std::vector<uint8_t> &caller, uint32_t request) {
+    const ZQ_HANDLE h = opened.handle();
+    const auto start = std::chrono::steady_clock::now();
+    for (uint64_t done = 0; done < window_bytes; done += request) {
+        uint32_t moved = 0;
+        const ZQ_STATUS s = in ? ZQ_ReadPipeEx(h, channel, caller.data(), request, &moved, 10000)
+                               : ZQ_WritePipeEx(h, channel, caller.data(), request, &moved, 10000);
+        if (s != ZQ_SUCCESS || moved != request)
+            return -1;
+    }
+    return nanoseconds_since(start);
+}
+
+int64_t bare_window(bool in, bare_pipeline &bare, std::vector<uint8_t> &caller, uint32_t request) {
+    const auto start = std::chrono::steady_clock::now();
+    for (uint64_t done = 0; done < window_bytes; done += request) {
+        if (in)
+            bare.read(caller.data(), request);
+        else
+            bare.write(caller.data(), request);
         benchmark::DoNotOptimize(caller.data());
-        benchmark::DoNotOptimize(pool.data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * request);
+    return nanoseconds_since(start);
 }
 
-// The completer delivers (IN) or takes (OUT) a 32 KiB transfer every 82 us; the application
-// reads or writes requests of the given size and waits in between.  With 32 KiB requests it
-// sleeps and is woken once per transfer; with 1 MiB requests once per 32 transfers.  Counted:
-// the application thread's CPU time and the completer thread's, per transfer.
+// The pipe and the bare pipeline take turns window by window, so a noisy moment of the
+// machine falls on both alike; each figure is the 10th-percentile window (both CPUs ran it
+// undisturbed).  Counters: both rates in bytes per second and their ratio.
 template <bool in>
-void BM_Paced(benchmark::State &state) {
+void BM_Windows(benchmark::State &state, rig &opened) {
     const auto request = static_cast<uint32_t>(state.range(0));
-    bench_pipe bp(in ? 0x85 : 0x05, paced_rate);
+    if (opened.use(0).first == nullptr) {
+        state.SkipWithError("the pipes could not be moved onto the stand-ins");
+        return;
+    }
+    bare_pipeline bare(in);
     std::vector<uint8_t> caller(request, 0x5A);
-    const uint64_t completed_before = bp.completer.completed();
-    const auto completer_before = bp.completer.thread_cpu();
+    std::vector<int64_t> t_pipe, t_bare;
+    for (auto _ : state) {
+        const int64_t p = pipe_window(opened, in, caller, request);
+        const int64_t b = bare_window(in, bare, caller, request);
+        if (p < 0) {
+            state.SkipWithError("a pipe call failed");
+            return;
+        }
+        t_pipe.push_back(p);
+        t_bare.push_back(b);
+    }
+    const double bytes = static_cast<double>(window_bytes);
+    const double r_pipe = bytes / percentile_10(t_pipe) * 1e9;
+    const double r_bare = bytes / percentile_10(t_bare) * 1e9;
+    state.counters["pipe_bytes_per_s"] = r_pipe;
+    state.counters["bare_bytes_per_s"] = r_bare;
+    state.counters["ratio"] = r_pipe / r_bare;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 2 * window_bytes));
+}
+
+// The stand-ins deliver (IN) or take (OUT) a 32 KiB transfer every 82 us; the application
+// reads or writes requests of the given size through the public calls and sleeps in between.
+// Counted: the application thread's CPU time and the completer thread's, per transfer.
+template <bool in>
+void BM_Paced(benchmark::State &state, rig &opened) {
+    const auto request = static_cast<uint32_t>(state.range(0));
+    const auto [in_port, out_port] = opened.use(paced_rate);
+    if (in_port == nullptr) {
+        state.SkipWithError("the pipes could not be moved onto the stand-ins");
+        return;
+    }
+    instant_completer &completer = in ? *in_port : *out_port;
+    const ZQ_HANDLE h = opened.handle();
+    std::vector<uint8_t> caller(request, 0x5A);
+    const uint64_t completed_before = completer.completed();
+    const auto completer_before = completer.thread_cpu();
     const int64_t application_before = thread_cpu_ns();
     int64_t bytes = 0;
     for (auto _ : state) {
         uint32_t moved = 0;
-        const ZQ_STATUS s = in ? read_call(*bp.p, caller.data(), request, &moved)
-                               : write_call(*bp.p, caller.data(), request, &moved);
+        const ZQ_STATUS s = in ? ZQ_ReadPipeEx(h, channel, caller.data(), request, &moved, 10000)
+                               : ZQ_WritePipeEx(h, channel, caller.data(), request, &moved, 10000);
         if (s != ZQ_SUCCESS) {
             state.SkipWithError("transfer failed");
             break;
@@ -142,8 +290,8 @@ void BM_Paced(benchmark::State &state) {
         bytes += moved;
     }
     const double application_ns = static_cast<double>(thread_cpu_ns() - application_before);
-    const double completer_ns = static_cast<double>((bp.completer.thread_cpu() - completer_before).count());
-    const double transfers = static_cast<double>(bp.completer.completed() - completed_before);
+    const double completer_ns = static_cast<double>((completer.thread_cpu() - completer_before).count());
+    const double transfers = static_cast<double>(completer.completed() - completed_before);
     state.SetBytesProcessed(bytes);
     state.counters["application_us_per_transfer"] = application_ns / 1000.0 / transfers;
     state.counters["completer_us_per_transfer"] = completer_ns / 1000.0 / transfers;
@@ -157,7 +305,8 @@ void BM_PacedStandIn(benchmark::State &state) {
     const uint64_t completed_before = completer.completed();
     const auto completer_before = completer.thread_cpu();
     {
-        null_consumer consumer(completer, in ? 0x85 : 0x05, urb_count, static_cast<int>(buf_size));
+        null_consumer consumer(completer, in ? in_endpoint : out_endpoint, urb_count,
+                               static_cast<int>(buf_size));
         uint64_t target = completed_before;
         for (auto _ : state) {
             ++target;
@@ -170,9 +319,124 @@ void BM_PacedStandIn(benchmark::State &state) {
     state.counters["completer_us_per_transfer"] = completer_ns / 1000.0 / transfers;
 }
 
+// The copy a transfer needs in any case: buf_size bytes out of (IN) or into (OUT) a ring of
+// buf_count buffers the size of the pool, from or to the caller's memory.  Counter: CPU time
+// per copy.  The ring is older than the paced stream's freshly written buffers, so this
+// copy is if anything cheaper, and what is charged to the library larger.
+template <bool in>
+void BM_CopyPerTransfer(benchmark::State &state) {
+    zq::pool_memory pool;
+    if (!pool.reserve(buf_count, buf_size)) {
+        state.SkipWithError("no memory");
+        return;
+    }
+    for (uint32_t i = 0; i < buf_count; ++i)
+        std::memset(pool.buffer(i), 0x33, buf_size);
+    std::vector<uint8_t> caller(buf_size, 0x5A);
+    uint32_t next = 0;
+    const int64_t before = thread_cpu_ns();
+    for (auto _ : state) {
+        uint8_t *buffer = pool.buffer(next);
+        next = (next + 1) % buf_count;
+        if (in)
+            std::memcpy(caller.data(), buffer, buf_size);
+        else
+            std::memcpy(buffer, caller.data(), buf_size);
+        benchmark::DoNotOptimize(caller.data());
+        benchmark::DoNotOptimize(buffer);
+    }
+    const double copies = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["cpu_us_per_copy"] = static_cast<double>(thread_cpu_ns() - before) / 1000.0 / copies;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * buf_size);
+}
+
+long futex(std::atomic<uint32_t> &word, int op, uint32_t value) {
+    return syscall(SYS_futex, reinterpret_cast<uint32_t *>(&word), op, static_cast<int>(value), nullptr,
+                   nullptr, 0);
+}
+
+// One thread sleeps on a futex and the other wakes it, between the application's CPU and the
+// stand-in's, in turn: each iteration is two sleep + wake pairs.  Counter: the CPU time of
+// both threads per sleep + wake.
+void BM_FutexSleepWake(benchmark::State &state) {
+    alignas(64) std::atomic<uint32_t> word{0};
+    std::atomic<int64_t> other_cpu{0};
+    // Odd: the other thread's turn; even: the application's.  ~0u: stop.
+    std::thread other = instant_completer::beside_application([&] {
+        const int64_t before = thread_cpu_ns();
+        for (uint32_t seen = 0;;) {
+            uint32_t v = word.load(std::memory_order_acquire);
+            while (v == seen || (v & 1) == 0) {
+                futex(word, FUTEX_WAIT_PRIVATE, v);
+                v = word.load(std::memory_order_acquire);
+            }
+            if (v == ~0u)
+                break;
+            seen = v + 1;
+            word.store(seen, std::memory_order_release);
+            futex(word, FUTEX_WAKE_PRIVATE, 1);
+        }
+        other_cpu.store(thread_cpu_ns() - before);
+    });
+    const int64_t before = thread_cpu_ns();
+    uint32_t value = 0;
+    for (auto _ : state) {
+        ++value; // odd: the other side's turn
+        word.store(value, std::memory_order_release);
+        futex(word, FUTEX_WAKE_PRIVATE, 1);
+        ++value;
+        uint32_t v = word.load(std::memory_order_acquire);
+        while (v != value) {
+            futex(word, FUTEX_WAIT_PRIVATE, v);
+            v = word.load(std::memory_order_acquire);
+        }
+    }
+    const int64_t application = thread_cpu_ns() - before;
+    word.store(~0u, std::memory_order_release);
+    futex(word, FUTEX_WAKE_PRIVATE, 1);
+    other.join();
+    const double pairs = 2.0 * static_cast<double>(state.iterations());
+    state.counters["cpu_us_per_sleep_wake"] =
+        static_cast<double>(application + other_cpu.load()) / 1000.0 / std::max(pairs, 1.0);
+}
+
+// A 0-byte read through the public call: the export, the handle lookup and its pin, the
+// pipe's choice and entry.  With two threads, thread 0 reads and thread 1 writes on the same
+// handle, each on its own CPU.
+void BM_ZeroByteCall(benchmark::State &state, rig &opened) {
+    if (state.thread_index() == 0) {
+        bench_pinning::pin_application_thread();
+        if (opened.use(0).first == nullptr) {
+            state.SkipWithError("the pipes could not be moved onto the stand-ins");
+            return;
+        }
+    } else {
+        bench_pinning::pin_to_cpu(bench_pinning::other_cpu());
+    }
+    const ZQ_HANDLE h = opened.handle();
+    const bool reads = state.thread_index() == 0;
+    uint8_t byte = 0;
+    uint32_t moved = 0;
+    for (auto _ : state) {
+        const ZQ_STATUS s = reads ? ZQ_ReadPipeEx(h, channel, &byte, 0, &moved, 0)
+                                  : ZQ_WritePipeEx(h, channel, &byte, 0, &moved, 0);
+        benchmark::DoNotOptimize(s);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+void BM_MutexLockUnlock(benchmark::State &state) {
+    std::mutex m;
+    for (auto _ : state) {
+        m.lock();
+        benchmark::ClobberMemory();
+        m.unlock();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
 // One cache line there and back between the application's CPU and the completer's: the floor
-// under every hand-over between the two threads (a buffer, an index, a wake-up), and on a
-// virtual machine it can cost far more than a copy of a few KiB.
+// under every hand-over between the two threads.
 void BM_CacheLineRoundTrip(benchmark::State &state) {
     alignas(64) std::atomic<uint64_t> line{0};
     alignas(64) std::atomic<bool> stop{false};
@@ -195,78 +459,171 @@ void BM_CacheLineRoundTrip(benchmark::State &state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 
-constexpr int64_t small_request = 32 * 1024;
-constexpr int64_t large_request = 1024 * 1024;
-
 BENCHMARK(BM_CacheLineRoundTrip)->UseRealTime();
-BENCHMARK(BM_PipeRead)->Arg(small_request)->Arg(large_request)->UseRealTime();
-BENCHMARK(BM_PipeWrite)->Arg(small_request)->Arg(large_request)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Memcpy, false)
-    ->Name("BM_MemcpyOutOfPool")
-    ->Arg(small_request)
-    ->Arg(large_request)
-    ->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Memcpy, true)
-    ->Name("BM_MemcpyIntoPool")
-    ->Arg(small_request)
-    ->Arg(large_request)
-    ->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Paced, true)
-    ->Name("BM_PacedRead")
-    ->Arg(small_request)
-    ->Arg(large_request)
-    ->UseRealTime()
-    ->MinTime(1.0);
-BENCHMARK_TEMPLATE(BM_Paced, false)
-    ->Name("BM_PacedWrite")
-    ->Arg(small_request)
-    ->Arg(large_request)
-    ->UseRealTime()
-    ->MinTime(1.0);
+BENCHMARK(BM_MutexLockUnlock)->UseRealTime();
+BENCHMARK(BM_FutexSleepWake)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_CopyPerTransfer, true)->Name("BM_CopyOutOfPool")->UseRealTime();
+BENCHMARK_TEMPLATE(BM_CopyPerTransfer, false)->Name("BM_CopyIntoPool")->UseRealTime();
 BENCHMARK_TEMPLATE(BM_PacedStandIn, true)->Name("BM_PacedStandInIn")->UseRealTime()->MinTime(1.0);
 BENCHMARK_TEMPLATE(BM_PacedStandIn, false)->Name("BM_PacedStandInOut")->UseRealTime()->MinTime(1.0);
+
+// The benchmarks that run through the opened handle.
+void register_handle_benchmarks(rig &opened) {
+    for (const bool in : {true, false})
+        benchmark::RegisterBenchmark(in ? "BM_ReadWindows" : "BM_WriteWindows",
+                                     [&opened, in](benchmark::State &state) {
+                                         if (in)
+                                             BM_Windows<true>(state, opened);
+                                         else
+                                             BM_Windows<false>(state, opened);
+                                     })
+            ->Arg(small_request)
+            ->Arg(large_request)
+            ->Iterations(30)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    const auto zero_byte_call = [&opened](benchmark::State &state) { BM_ZeroByteCall(state, opened); };
+    benchmark::RegisterBenchmark("BM_ZeroByteCall", zero_byte_call)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_ZeroByteCall", zero_byte_call)->Threads(2)->UseRealTime();
+    for (const bool in : {true, false})
+        benchmark::RegisterBenchmark(in ? "BM_PacedRead" : "BM_PacedWrite",
+                                     [&opened, in](benchmark::State &state) {
+                                         if (in)
+                                             BM_Paced<true>(state, opened);
+                                         else
+                                             BM_Paced<false>(state, opened);
+                                     })
+            ->Arg(small_request)
+            ->Arg(large_request)
+            ->UseRealTime()
+            ->MinTime(1.0);
+}
+
+void print_windows(const ratio_reporter &reporter, const char *direction, const char *baseline) {
+    for (const char *size : {"32768", "1048576"}) {
+        const bool large = std::string(size) == "1048576";
+        const bool read = direction[0] == 'R';
+        const double wanted = read ? (large ? 0.85 : 0.8) : (large ? 0.85 : 0.75);
+        const std::string name =
+            std::string("BM_") + direction + "Windows/" + size + "/iterations:30/real_time";
+        double ratio = 0, pipe = 0, bare = 0;
+        if (!reporter.median(name, "ratio", &ratio) || !reporter.median(name, "pipe_bytes_per_s", &pipe) ||
+            !reporter.median(name, "bare_bytes_per_s", &bare)) {
+            std::printf("%s: not measured\n", name.c_str());
+            continue;
+        }
+        std::printf("%s %s-byte requests, 10th-percentile windows: pipe %.0f MB/s, %s %.0f MB/s\n", direction,
+                    size, pipe / 1e6, baseline, bare / 1e6);
+        ratio_reporter::print_line(
+            (std::string("ratio ") + direction + " through the public call / " + baseline + ", " + size)
+                .c_str(),
+            ratio, wanted, true);
+    }
+}
+
+void print_report(const ratio_reporter &reporter) {
+    print_windows(reporter, "Read", "bare SPSC pipeline");
+    print_windows(reporter, "Write", "memcpy into the pool through the bare pipeline");
+
+    double round_trips = 0;
+    if (reporter.rate("BM_CacheLineRoundTrip/real_time", &round_trips) && round_trips > 0)
+        std::printf("one cache line between the two threads' CPUs and back: %.0f ns\n", 1e9 / round_trips);
+
+    double mutex = 0, single = 0, pair = 0;
+    if (reporter.rate("BM_MutexLockUnlock/real_time", &mutex) &&
+        reporter.rate("BM_ZeroByteCall/real_time", &single) && single > 0) {
+        std::printf("0-byte ZQ_ReadPipeEx %.1f ns, mutex lock + unlock %.1f ns\n", 1e9 / single, 1e9 / mutex);
+        ratio_reporter::print_line("ratio 0-byte ZQ_ReadPipeEx / mutex lock + unlock", mutex / single, 3.0,
+                                   false);
+        // Two threads, each on its CPU: a call's time is two calls over the pair's rate.
+        if (reporter.rate("BM_ZeroByteCall/real_time/threads:2", &pair) && pair > 0)
+            ratio_reporter::print_line("ratio 0-byte call with a reader and a writer thread / single thread",
+                                       2.0 * single / pair, 1.5, false);
+    } else {
+        std::printf("0-byte call ratios: not measured\n");
+    }
+
+    // The library's CPU per transfer: the application thread's, plus the completer thread's,
+    // less what the completer costs by itself and less the copy every transfer needs; against
+    // one futex sleep + wake.
+    double futex_us = 0;
+    const bool have_futex =
+        reporter.median("BM_FutexSleepWake/real_time", "cpu_us_per_sleep_wake", &futex_us);
+    if (have_futex)
+        std::printf("one futex sleep + wake between the two CPUs: %.2f us of CPU\n", futex_us);
+    for (const char *direction : {"Read", "Write"}) {
+        const bool read = direction[0] == 'R';
+        const std::string stand_in =
+            std::string("BM_PacedStandIn") + (read ? "In" : "Out") + "/min_time:1.000/real_time";
+        const std::string copy = std::string(read ? "BM_CopyOutOfPool" : "BM_CopyIntoPool") + "/real_time";
+        for (const char *size : {"32768", "1048576"}) {
+            const std::string name =
+                std::string("BM_Paced") + direction + "/" + size + "/min_time:1.000/real_time";
+            double application = 0, completer = 0, own = 0, copied = 0;
+            if (!have_futex || futex_us <= 0 ||
+                !reporter.median(name, "application_us_per_transfer", &application) ||
+                !reporter.median(name, "completer_us_per_transfer", &completer) ||
+                !reporter.median(stand_in, "completer_us_per_transfer", &own) ||
+                !reporter.median(copy, "cpu_us_per_copy", &copied)) {
+                std::printf("%s library CPU per transfer: not measured\n", name.c_str());
+                continue;
+            }
+            const double library = application + completer - own - copied;
+            std::printf(
+                "%s library CPU per transfer beyond the copy = %.2f us (application %.2f + completions "
+                "%.2f - copy %.2f)\n",
+                name.c_str(), library, application, completer - own, copied);
+            const bool large = std::string(size) == "1048576";
+            ratio_reporter::print_line((std::string("ratio paced ") + direction + " CPU per transfer, " +
+                                        size + " / one futex sleep + wake")
+                                           .c_str(),
+                                       library / futex_us, large ? 0.3 : 1.3, false);
+        }
+    }
+}
+
+// The bus outlives the library's session and is never destroyed; its testbed directory is
+// removed at exit, after the session (created later, so ended earlier) has let go of it.
+std::string testbed_dir;
+
+void remove_testbed_dir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(testbed_dir, ignored);
+}
 
 } // namespace
 
 int main(int argc, char **argv) {
+    auto *bus = new vchip::virtual_bus();
+    testbed_dir = bus->root_dir();
+    std::atexit(&remove_testbed_dir);
+    const std::shared_ptr<vchip::virtual_chip> chip = bus->plug(vchip::zq312_spec());
+
     std::vector<char *> args = bench_arguments(argc, argv);
     int count = static_cast<int>(args.size()) - 1;
     benchmark::Initialize(&count, args.data());
     instant_completer::pin_application_thread();
+    print_load("pipe_path_bench");
+
+    ZQ_TRANSFER_PARAMS params{};
+    params.wStructSize = sizeof params;
+    params.fifo_mode = 1;
+    params.in_params = block();
+    params.out_params = block();
+    ZQ_HANDLE handle = nullptr;
+    if (ZQ_SetTransferParams(&params, 0) != ZQ_SUCCESS ||
+        ZQ_Create(nullptr, ZQ_MATCH_INDEX, &handle) != ZQ_SUCCESS) {
+        std::printf("pipe_path_bench: no virtual chip could be opened (run it under umockdev-wrapper)\n");
+        return 1;
+    }
     ratio_reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char *size : {"32768", "1048576"}) {
-        const std::string s = size;
-        reporter.print_ratio("BM_PipeRead/" + s + "/real_time", "BM_MemcpyOutOfPool/" + s + "/real_time",
-                             0.7);
-        reporter.print_ratio("BM_PipeWrite/" + s + "/real_time", "BM_MemcpyIntoPool/" + s + "/real_time",
-                             0.7);
+    {
+        rig opened(handle);
+        register_handle_benchmarks(opened);
+        benchmark::RunSpecifiedBenchmarks(&reporter);
     }
-    double round_trips = 0;
-    if (reporter.rate("BM_CacheLineRoundTrip/real_time", &round_trips) && round_trips > 0)
-        std::printf("one cache line between the two threads' CPUs and back: %.0f ns\n", 1e9 / round_trips);
-    // The library's CPU per transfer: the application thread's, plus the completer thread's
-    // less what the completer costs by itself.
-    for (const char *direction : {"Read", "Write"}) {
-        const std::string stand_in = std::string("BM_PacedStandIn") + (direction[0] == 'R' ? "In" : "Out") +
-                                     "/min_time:1.000/real_time";
-        for (const char *size : {"32768", "1048576"}) {
-            const std::string name =
-                std::string("BM_Paced") + direction + "/" + size + "/min_time:1.000/real_time";
-            double application = 0, completer = 0, own = 0;
-            if (!reporter.median(name, "application_us_per_transfer", &application) ||
-                !reporter.median(name, "completer_us_per_transfer", &completer) ||
-                !reporter.median(stand_in, "completer_us_per_transfer", &own)) {
-                std::printf("%s library CPU per transfer: not measured\n", name.c_str());
-                continue;
-            }
-            const double library = application + completer - own;
-            std::printf("%s library CPU per transfer = %.2f us (application %.2f + completions %.2f; goal <= "
-                        "10: %s)\n",
-                        name.c_str(), library, application, completer - own,
-                        library <= 10 ? "met" : "NOT met");
-        }
-    }
+    print_report(reporter);
+    print_load("pipe_path_bench");
     benchmark::Shutdown();
     return 0;
 }

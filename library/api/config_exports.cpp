@@ -11,7 +11,8 @@ using zq::open_handle;
 extern "C" {
 
 ZQ_API ZQ_STATUS ZQ_GetChipConfiguration(ZQ_HANDLE handle, void *config) {
-    dev_handle *h = open_handle(obtain_session(), handle);
+    const zq::handle_ref found = open_handle(obtain_session(), handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status(ZQ_BAD_ARGUMENT);
     if (config == nullptr)
@@ -20,7 +21,8 @@ ZQ_API ZQ_STATUS ZQ_GetChipConfiguration(ZQ_HANDLE handle, void *config) {
 }
 
 ZQ_API ZQ_STATUS ZQ_SetChipConfiguration(ZQ_HANDLE handle, const void *config) {
-    dev_handle *h = open_handle(obtain_session(), handle);
+    const zq::handle_ref found = open_handle(obtain_session(), handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     if (config == nullptr)
@@ -43,7 +45,8 @@ ZQ_API ZQ_STATUS ZQ_SetChipConfiguration(ZQ_HANDLE handle, const void *config) {
 }
 
 ZQ_API ZQ_STATUS ZQ_GetFirmwareVersion(ZQ_HANDLE handle, uint32_t *version) {
-    dev_handle *h = open_handle(obtain_session(), handle);
+    const zq::handle_ref found = open_handle(obtain_session(), handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status(ZQ_BAD_ARGUMENT);
     if (version == nullptr)
@@ -54,7 +57,8 @@ ZQ_API ZQ_STATUS ZQ_GetFirmwareVersion(ZQ_HANDLE handle, uint32_t *version) {
 ZQ_API ZQ_STATUS ZQ_SetNotificationCallback(ZQ_HANDLE handle, ZQ_NOTIFICATION_CALLBACK callback,
                                             void *context) {
     zq::session *s = obtain_session();
-    dev_handle *h = open_handle(s, handle);
+    const zq::handle_ref found = open_handle(s, handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     const std::optional<zq::device_record> record = s->info_of(h);
@@ -68,7 +72,8 @@ ZQ_API ZQ_STATUS ZQ_SetNotificationCallback(ZQ_HANDLE handle, ZQ_NOTIFICATION_CA
 }
 
 ZQ_API void ZQ_ClearNotificationCallback(ZQ_HANDLE handle) {
-    dev_handle *h = open_handle(obtain_session(), handle);
+    const zq::handle_ref found = open_handle(obtain_session(), handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return;
     h->notify_callback.store(nullptr);

@@ -27,7 +27,8 @@ extern "C" {
 
 ZQ_API ZQ_STATUS ZQ_ControlTransfer(ZQ_HANDLE handle, ZQ_CONTROL_SETUP setup, void *buffer,
                                     uint32_t buffer_length, uint32_t *transferred) {
-    dev_handle *h = open_handle(obtain_session(), handle);
+    const zq::handle_ref found = open_handle(obtain_session(), handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     // The data stage is wLength bytes: never more than the caller says the buffer holds.
@@ -45,7 +46,8 @@ ZQ_API ZQ_STATUS ZQ_ControlTransfer(ZQ_HANDLE handle, ZQ_CONTROL_SETUP setup, vo
 
 ZQ_API ZQ_STATUS ZQ_GetDescriptor(ZQ_HANDLE handle, uint32_t type, uint32_t index, void *buffer,
                                   uint32_t length, uint32_t *transferred) {
-    dev_handle *h = open_handle(obtain_session(), handle);
+    const zq::handle_ref found = open_handle(obtain_session(), handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     // A type or index that does not fit its byte would name another descriptor.
@@ -61,7 +63,8 @@ ZQ_API ZQ_STATUS ZQ_GetDescriptor(ZQ_HANDLE handle, uint32_t type, uint32_t inde
 }
 
 ZQ_API ZQ_STATUS ZQ_GetDeviceDescriptor(ZQ_HANDLE handle, ZQ_DEVICE_DESCRIPTOR *descriptor) {
-    dev_handle *h = open_handle(obtain_session(), handle);
+    const zq::handle_ref found = open_handle(obtain_session(), handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     if (descriptor == nullptr)
@@ -75,7 +78,8 @@ ZQ_API ZQ_STATUS ZQ_GetDeviceDescriptor(ZQ_HANDLE handle, ZQ_DEVICE_DESCRIPTOR *
 }
 
 ZQ_API ZQ_STATUS ZQ_GetConfigurationDescriptor(ZQ_HANDLE handle, ZQ_CONFIGURATION_DESCRIPTOR *descriptor) {
-    dev_handle *h = open_handle(obtain_session(), handle);
+    const zq::handle_ref found = open_handle(obtain_session(), handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     if (descriptor == nullptr)
@@ -85,7 +89,8 @@ ZQ_API ZQ_STATUS ZQ_GetConfigurationDescriptor(ZQ_HANDLE handle, ZQ_CONFIGURATIO
 
 ZQ_API ZQ_STATUS ZQ_GetInterfaceDescriptor(ZQ_HANDLE handle, uint32_t interface_index,
                                            ZQ_INTERFACE_DESCRIPTOR *descriptor) {
-    dev_handle *h = open_handle(obtain_session(), handle);
+    const zq::handle_ref found = open_handle(obtain_session(), handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     if (descriptor == nullptr || interface_index > 0xFF)
@@ -97,7 +102,8 @@ ZQ_API ZQ_STATUS ZQ_GetInterfaceDescriptor(ZQ_HANDLE handle, uint32_t interface_
 
 ZQ_API ZQ_STATUS ZQ_GetStringDescriptor(ZQ_HANDLE handle, uint32_t string_index,
                                         ZQ_STRING_DESCRIPTOR *descriptor) {
-    dev_handle *h = open_handle(obtain_session(), handle);
+    const zq::handle_ref found = open_handle(obtain_session(), handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     if (descriptor == nullptr || string_index > 0xFF)
@@ -111,7 +117,8 @@ ZQ_API ZQ_STATUS ZQ_GetVIDPID(ZQ_HANDLE handle, uint16_t *vendor_id, uint16_t *p
     zq::session *s = obtain_session();
     if (vendor_id == nullptr || product_id == nullptr)
         return zq::unavailable_session_status(ZQ_BAD_ARGUMENT);
-    dev_handle *h = open_handle(s, handle);
+    const zq::handle_ref found = open_handle(s, handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     const std::optional<zq::device_record> record = s->info_of(h);
@@ -123,14 +130,16 @@ ZQ_API ZQ_STATUS ZQ_GetVIDPID(ZQ_HANDLE handle, uint16_t *vendor_id, uint16_t *p
 }
 
 ZQ_API ZQ_STATUS ZQ_ResetDevicePort(ZQ_HANDLE handle) {
-    dev_handle *h = open_handle(obtain_session(), handle);
+    const zq::handle_ref found = open_handle(obtain_session(), handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     return h->reset();
 }
 
 ZQ_API ZQ_STATUS ZQ_EnterDFUMode(ZQ_HANDLE handle) {
-    dev_handle *h = open_handle(obtain_session(), handle);
+    const zq::handle_ref found = open_handle(obtain_session(), handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     return h->enter_dfu();

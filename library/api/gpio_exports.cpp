@@ -20,28 +20,32 @@ ZQ_STATUS gpio_status(ZQ_STATUS status) {
 extern "C" {
 
 ZQ_API ZQ_STATUS ZQ_EnableGPIO(ZQ_HANDLE handle, uint32_t mask, uint32_t directions) {
-    dev_handle *h = open_handle(obtain_session(), handle);
+    const zq::handle_ref found = open_handle(obtain_session(), handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     return gpio_status(h->set_gpio_direction(static_cast<uint8_t>(mask), static_cast<uint8_t>(directions)));
 }
 
 ZQ_API ZQ_STATUS ZQ_WriteGPIO(ZQ_HANDLE handle, uint32_t mask, uint32_t levels) {
-    dev_handle *h = open_handle(obtain_session(), handle);
+    const zq::handle_ref found = open_handle(obtain_session(), handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     return gpio_status(h->set_gpio_level(static_cast<uint8_t>(mask), static_cast<uint8_t>(levels)));
 }
 
 ZQ_API ZQ_STATUS ZQ_SetGPIOPull(ZQ_HANDLE handle, uint32_t mask, uint32_t pulls) {
-    dev_handle *h = open_handle(obtain_session(), handle);
+    const zq::handle_ref found = open_handle(obtain_session(), handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     return gpio_status(h->set_gpio_pull(static_cast<uint8_t>(mask), static_cast<uint8_t>(pulls)));
 }
 
 ZQ_API ZQ_STATUS ZQ_ReadGPIO(ZQ_HANDLE handle, uint32_t *levels) {
-    dev_handle *h = open_handle(obtain_session(), handle);
+    const zq::handle_ref found = open_handle(obtain_session(), handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     if (levels == nullptr)

@@ -12,7 +12,8 @@ extern "C" {
 
 ZQ_API ZQ_STATUS ZQ_AccessMemory(ZQ_HANDLE handle, uint32_t write, uint32_t address, void *buffer,
                                  uint32_t length) {
-    dev_handle *h = open_handle(obtain_session(), handle);
+    const zq::handle_ref found = open_handle(obtain_session(), handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     // The window moves at most 65535 bytes a call; a longer length is refused, not cut.
@@ -29,7 +30,8 @@ ZQ_API ZQ_STATUS ZQ_AccessMemory(ZQ_HANDLE handle, uint32_t write, uint32_t addr
 }
 
 ZQ_API ZQ_STATUS ZQ_GetChipCRC(ZQ_HANDLE handle, uint16_t *crc) {
-    dev_handle *h = open_handle(obtain_session(), handle);
+    const zq::handle_ref found = open_handle(obtain_session(), handle);
+    dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     if (crc == nullptr)

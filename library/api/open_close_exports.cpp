@@ -59,7 +59,7 @@ ZQ_STATUS create(zq::session *s, const void *identifier, uint32_t flags, ZQ_HAND
         return zq::status_names_cause(status) ? status : ZQ_OPEN_FAILED;
     }
     *out = s->adopt_handle(handle.release());
-    return ZQ_SUCCESS;
+    return *out != nullptr ? ZQ_SUCCESS : ZQ_OPEN_FAILED;
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The pipe management exports: time-out, flush, queue status, unsent data, endpoint
-// information and status dump.  Those that reach a pipe hold a pipe_export_scope throughout,
-// so a close on another thread waits for them before the pipe goes away.
+// information and status dump.  Each holds its handle pinned throughout, so a close on another
+// thread waits for it before the pipe goes away.
 #include "library/base/usb_status.h"
 #include "library/device/dev_handle.h"
 #include "library/api/handle_lookup.h"
@@ -11,8 +11,8 @@
 namespace {
 
 ZQ_STATUS queue_status(ZQ_HANDLE handle, uint8_t channel, zq::pipe_side side, uint32_t *bytes) {
-    const zq::pipe_export_scope scope;
-    zq::dev_handle *h = zq::verified_handle(handle);
+    const zq::handle_ref found = zq::verified_handle(handle);
+    zq::dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     const zq::selected_pipe selected = zq::select_pipe(h, channel, side, false);
@@ -29,8 +29,8 @@ ZQ_STATUS queue_status(ZQ_HANDLE handle, uint8_t channel, zq::pipe_side side, ui
 extern "C" {
 
 ZQ_API ZQ_STATUS ZQ_SetPipeTimeout(ZQ_HANDLE handle, uint8_t endpoint, uint32_t timeout_ms) {
-    const zq::pipe_export_scope scope;
-    zq::dev_handle *h = zq::verified_handle(handle);
+    const zq::handle_ref found = zq::verified_handle(handle);
+    zq::dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     const zq::selected_pipe selected = zq::select_pipe_by_endpoint(h, endpoint, false);
@@ -41,8 +41,8 @@ ZQ_API ZQ_STATUS ZQ_SetPipeTimeout(ZQ_HANDLE handle, uint8_t endpoint, uint32_t 
 }
 
 ZQ_API ZQ_STATUS ZQ_FlushPipe(ZQ_HANDLE handle, uint8_t endpoint) {
-    const zq::pipe_export_scope scope;
-    zq::dev_handle *h = zq::verified_handle(handle);
+    const zq::handle_ref found = zq::verified_handle(handle);
+    zq::dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     const zq::selected_pipe selected = zq::select_pipe_by_endpoint(h, endpoint, false);
@@ -60,8 +60,8 @@ ZQ_API ZQ_STATUS ZQ_GetWriteQueueStatus(ZQ_HANDLE handle, uint8_t channel, uint3
 }
 
 ZQ_API ZQ_STATUS ZQ_GetUnsentBuffer(ZQ_HANDLE handle, uint8_t channel, void *buffer, uint32_t *length) {
-    const zq::pipe_export_scope scope;
-    zq::dev_handle *h = zq::verified_handle(handle);
+    const zq::handle_ref found = zq::verified_handle(handle);
+    zq::dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     const zq::selected_pipe selected = zq::select_pipe(h, channel, zq::pipe_side::out, false);
@@ -71,7 +71,8 @@ ZQ_API ZQ_STATUS ZQ_GetUnsentBuffer(ZQ_HANDLE handle, uint8_t channel, void *buf
 }
 
 ZQ_API ZQ_STATUS ZQ_GetPipeInformation(ZQ_HANDLE handle, uint8_t, uint8_t pipe_index, ZQ_PIPE_INFO *info) {
-    zq::dev_handle *h = zq::verified_handle(handle);
+    const zq::handle_ref found = zq::verified_handle(handle);
+    zq::dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     if (info == nullptr)
@@ -88,8 +89,8 @@ ZQ_API ZQ_STATUS ZQ_GetPipeInformation(ZQ_HANDLE handle, uint8_t, uint8_t pipe_i
 }
 
 ZQ_API ZQ_STATUS ZQ_DumpStatus(ZQ_HANDLE handle, uint8_t channel, uint32_t direction) {
-    const zq::pipe_export_scope scope;
-    zq::dev_handle *h = zq::verified_handle(handle);
+    const zq::handle_ref found = zq::verified_handle(handle);
+    zq::dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     const zq::selected_pipe selected =

@@ -12,10 +12,9 @@ bool valid_transfer_arguments(const void *buffer, uint32_t length, const uint32_
     return transferred != nullptr && (buffer != nullptr || length == 0);
 }
 
-ZQ_STATUS read_from(zq::dev_handle *handle, const zq::selected_pipe &selected, zq::pipe_export_scope &scope,
-                    void *buffer, uint32_t length, uint32_t *transferred, uint32_t timeout_ms) {
+ZQ_STATUS read_from(zq::dev_handle *handle, const zq::selected_pipe &selected, void *buffer, uint32_t length,
+                    uint32_t *transferred, uint32_t timeout_ms) {
     zq::pipe::application_call call(*selected.p);
-    scope.leave(); // inside the pipe now: a close waits for the call through the pipe
     if (!call.entered()) {
         *transferred = 0;
         return ZQ_ABORTED;
@@ -24,10 +23,9 @@ ZQ_STATUS read_from(zq::dev_handle *handle, const zq::selected_pipe &selected, z
                              selected.channel->end_on_short);
 }
 
-ZQ_STATUS write_to(const zq::selected_pipe &selected, zq::pipe_export_scope &scope, const void *buffer,
-                   uint32_t length, uint32_t *transferred, uint32_t timeout_ms) {
+ZQ_STATUS write_to(const zq::selected_pipe &selected, const void *buffer, uint32_t length,
+                   uint32_t *transferred, uint32_t timeout_ms) {
     zq::pipe::application_call call(*selected.p);
-    scope.leave();
     if (!call.entered()) {
         *transferred = 0;
         return ZQ_ABORTED;
@@ -41,8 +39,8 @@ extern "C" {
 
 ZQ_API ZQ_STATUS ZQ_ReadPipe(ZQ_HANDLE handle, uint8_t endpoint, void *buffer, uint32_t length,
                              uint32_t *transferred, void *overlapped) {
-    zq::pipe_export_scope scope;
-    zq::dev_handle *h = zq::verified_handle(handle);
+    const zq::handle_ref found = zq::verified_handle(handle);
+    zq::dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     if ((endpoint & 0x80) == 0)
@@ -54,13 +52,13 @@ ZQ_API ZQ_STATUS ZQ_ReadPipe(ZQ_HANDLE handle, uint8_t endpoint, void *buffer, u
         return ZQ_UNSUPPORTED;
     if (!valid_transfer_arguments(buffer, length, transferred))
         return ZQ_BAD_ARGUMENT;
-    return read_from(h, selected, scope, buffer, length, transferred, selected.p->timeout_ms.load());
+    return read_from(h, selected, buffer, length, transferred, selected.p->timeout_ms.load());
 }
 
 ZQ_API ZQ_STATUS ZQ_ReadPipeEx(ZQ_HANDLE handle, uint8_t channel, void *buffer, uint32_t length,
                                uint32_t *transferred, uint32_t timeout_ms) {
-    zq::pipe_export_scope scope;
-    zq::dev_handle *h = zq::verified_handle(handle);
+    const zq::handle_ref found = zq::verified_handle(handle);
+    zq::dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     const zq::selected_pipe selected = zq::select_pipe(h, channel, zq::pipe_side::in, true);
@@ -68,13 +66,13 @@ ZQ_API ZQ_STATUS ZQ_ReadPipeEx(ZQ_HANDLE handle, uint8_t channel, void *buffer, 
         return selected.status;
     if (!valid_transfer_arguments(buffer, length, transferred))
         return ZQ_BAD_ARGUMENT;
-    return read_from(h, selected, scope, buffer, length, transferred, timeout_ms);
+    return read_from(h, selected, buffer, length, transferred, timeout_ms);
 }
 
 ZQ_API ZQ_STATUS ZQ_WritePipe(ZQ_HANDLE handle, uint8_t endpoint, const void *buffer, uint32_t length,
                               uint32_t *transferred, void *overlapped) {
-    zq::pipe_export_scope scope;
-    zq::dev_handle *h = zq::verified_handle(handle);
+    const zq::handle_ref found = zq::verified_handle(handle);
+    zq::dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     if ((endpoint & 0x80) != 0)
@@ -86,13 +84,13 @@ ZQ_API ZQ_STATUS ZQ_WritePipe(ZQ_HANDLE handle, uint8_t endpoint, const void *bu
         return ZQ_UNSUPPORTED;
     if (!valid_transfer_arguments(buffer, length, transferred))
         return ZQ_BAD_ARGUMENT;
-    return write_to(selected, scope, buffer, length, transferred, selected.p->timeout_ms.load());
+    return write_to(selected, buffer, length, transferred, selected.p->timeout_ms.load());
 }
 
 ZQ_API ZQ_STATUS ZQ_WritePipeEx(ZQ_HANDLE handle, uint8_t channel, const void *buffer, uint32_t length,
                                 uint32_t *transferred, uint32_t timeout_ms) {
-    zq::pipe_export_scope scope;
-    zq::dev_handle *h = zq::verified_handle(handle);
+    const zq::handle_ref found = zq::verified_handle(handle);
+    zq::dev_handle *h = found.get();
     if (h == nullptr)
         return zq::missing_handle_status();
     const zq::selected_pipe selected = zq::select_pipe(h, channel, zq::pipe_side::out, true);
@@ -100,7 +98,7 @@ ZQ_API ZQ_STATUS ZQ_WritePipeEx(ZQ_HANDLE handle, uint8_t channel, const void *b
         return selected.status;
     if (!valid_transfer_arguments(buffer, length, transferred))
         return ZQ_BAD_ARGUMENT;
-    return write_to(selected, scope, buffer, length, transferred, timeout_ms);
+    return write_to(selected, buffer, length, transferred, timeout_ms);
 }
 
 } // extern "C"

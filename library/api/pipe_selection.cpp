@@ -2,16 +2,9 @@
 #include "library/api/pipe_selection.h"
 
 #include "library/device/dev_handle.h"
-#include "library/api/handle_lookup.h"
 #include "library/pipes/pipe.h"
 
 namespace zq {
-
-dev_handle *verified_handle(ZQ_HANDLE value) {
-    if (value == nullptr)
-        return nullptr;
-    return open_handle(obtain_session(), value);
-}
 
 selected_pipe select_pipe(dev_handle *handle, uint8_t channel, pipe_side side, bool need_setup) {
     selected_pipe result;

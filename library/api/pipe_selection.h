@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "include/zq312.h"
-#include "library/pipes/pipe_export_scope.h"
 
 namespace zq {
 
@@ -21,9 +20,6 @@ struct selected_pipe {
     pipe *p = nullptr;
     channel_record *channel = nullptr;
 };
-
-// The open handle behind `value` (framed functions and data functions alike), or null.
-dev_handle *verified_handle(ZQ_HANDLE value);
 
 // Picks a channel's pipe; `need_setup` refuses a pipe that has no endpoint (no queues).
 selected_pipe select_pipe(dev_handle *handle, uint8_t channel, pipe_side side, bool need_setup);

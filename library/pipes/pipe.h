@@ -13,10 +13,18 @@
 // a read that frees a buffer, or a write that fills one, submits it itself when a URB is idle.
 // A waiting reader or writer is woken only when it actually waits.
 //
-// Locking: `engine_lock` guards submissions and q_lib's consumer side, q_urb, q_err and the
-// producer side of q_app.  The application side pops q_app and pushes q_lib without it (one
-// reader, or one writer, at a time).  Flush, unsent-data and stop take the pipe exclusively
-// through `gate`, which ends and keeps out the application's reads and writes meanwhile.
+// Locking: `engine_lock` guards submissions, q_lib's consumer side, q_urb, q_err and the
+// producer side of q_app.  Completions take it for every transfer; the application side takes
+// it only when URBs sit idle, once per batch of buffers it hands over.  It pops q_app and
+// pushes q_lib without it (one reader, or one writer, at a time: the transfer lock, unless
+// the pipe is unlocked).
+//
+// Who is inside: an application read or write holds the transfer lock, or on an unlocked pipe
+// marks itself inside (a flag only it writes).
+// Flush, unsent-data and stop take the pipe exclusively: they raise `exclusive_`, which ends
+// the call inside (it returns ZQ_ABORTED) and holds new calls at the door, and wait until the
+// call has left.  A close does the same for good.  What keeps the pipe itself alive while a
+// call uses it is the pin the call holds on its handle: the close waits for that.
 #pragma once
 
 #include <atomic>
@@ -27,7 +35,6 @@
 
 #include "include/zq312.h"
 #include "library/pipes/byte_tally.h"
-#include "library/pipes/call_gate.h"
 #include "library/pipes/engine_mutex.h"
 #include "library/pipes/pool_memory.h"
 #include "library/pipes/record_queue.h"
@@ -55,9 +62,9 @@ public:
     bool init(libusb_device_handle *device, uint8_t endpoint, const ZQ_PIPE_PARAMS &block,
               transfer_port &port = usb_transfer_port());
 
-    // An application read or write passes the pipe's gate and, when lock_transfers is set,
-    // takes the transfer lock, for as long as this object lives.  Not entered: the pipe is
-    // closed (the call reports ZQ_ABORTED).
+    // An application read or write is inside the pipe for as long as this object lives: it
+    // holds the transfer lock (when lock_transfers is set) or marks itself inside.  Not entered: the pipe
+    // is closed (the call reports ZQ_ABORTED).
     class application_call {
     public:
         explicit application_call(pipe &p);
@@ -69,7 +76,6 @@ public:
     private:
         pipe &p_;
         bool entered_ = false;
-        bool locked_ = false;
     };
 
     // Inside an application_call.
@@ -82,7 +88,8 @@ public:
     // are refused with ZQ_ABORTED.  Ends the application calls waiting inside.
     void stop();
     // For closing: ends the application calls inside (they return ZQ_ABORTED), waits until no
-    // call or flush uses the pipe any more, and refuses every later one.
+    // call or flush uses the pipe any more, and refuses every later one.  Calls that found the
+    // handle before its close began are held off by their pin, not by this.
     void end_application_calls();
     // Ends calls waiting inside (ZQ_ABORTED), stops the transfers, recovers from a failure
     // (clears a stalled endpoint's halt) and restarts the pipe.  IN: received data is
@@ -125,9 +132,9 @@ private:
     void park_locked(libusb_transfer *urb);
     void recycle_locked(libusb_transfer *urb);
     void pump_locked();
-    // After the application side pushed into q_lib: submits itself when few transfers are in
-    // flight (else the completions, which submit whatever is ready, are enough).
-    void submit_if_few_in_flight();
+    // After the application side pushed into q_lib: submits itself when URBs sit idle (else
+    // the completions, which submit whatever is ready, are enough).
+    void submit_to_idle_urbs();
     // The application side hands a buffer to the device side (IN: emptied, OUT: filled).  It
     // looks at the submissions once per batch of buffers, and in finish_hand_over, which a
     // call runs before it waits and before it returns: nothing handed over stays unsubmitted
@@ -159,7 +166,20 @@ private:
     // short (a fast stream), then sleeps on app_event until `ready`, a wake-up or `limit`.
     template <class Ready, class Limit>
     void wait_for_application(Ready ready, const Limit &limit);
-    bool call_aborted() const { return gate.aborted(call_generation.load(std::memory_order_relaxed)); }
+    bool call_aborted() const { return exclusive_.load(std::memory_order_acquire); }
+
+    // Application calls and exclusive users.
+    bool enter_call();
+    void leave_call();
+    // False when the pipe is closed (nothing was taken then).
+    bool begin_exclusive();
+    void end_exclusive();
+    void wait_until_no_call_inside();
+    // Transfers submitted and not yet back.
+    int64_t in_flight() const {
+        const uint64_t back = completions.load(std::memory_order_acquire);
+        return static_cast<int64_t>(submitted.load(std::memory_order_acquire) - back);
+    }
 
     // Set up by init.
     uint8_t ep_addr = 0;
@@ -175,9 +195,11 @@ private:
     std::vector<user_buffer *> scratch_; // room for every buffer: ordering unsent data
 
     engine_mutex engine_lock;
-    std::atomic<bool> running{false};           // transfers are submitted; changed under engine_lock
-    std::atomic<int> in_flight{0};              // submitted and not yet completed; changed under engine_lock
-    std::atomic<uint64_t> completions{0};       // transfers that came back, ever; changed under engine_lock
+    std::atomic<bool> running{false}; // transfers are submitted; changed under engine_lock
+    // Transfers submitted and transfers that came back, ever; each changed only under
+    // engine_lock, and in a stream both by the completions alone.
+    std::atomic<uint64_t> submitted{0};
+    std::atomic<uint64_t> completions{0};
     std::atomic<ZQ_STATUS> failure{ZQ_SUCCESS}; // the status naming the first failure
     // IN: a transfer failed (error, stall, overflow, device gone), so data of a later one would
     // follow a gap: it is dropped.  A refused submission or a cancellation leaves no gap: the
@@ -190,8 +212,15 @@ private:
     // comes), so a stream wakes it once per batch instead of once per transfer.
     std::atomic<uint64_t> app_wants{0};
     wake_event transfer_event; // stop waits: a transfer came back
-    call_gate gate{app_event};
-    std::atomic<uint32_t> call_generation{0};
+
+    // An unlocked pipe's read or write is inside (written by that call only).
+    alignas(64) std::atomic<bool> app_inside_{false};
+    // An exclusive user holds the pipe (or the pipe is closed): calls inside end, new ones wait.
+    alignas(64) std::atomic<bool> exclusive_{false};
+    std::atomic<bool> closing_{false}; // a close has begun: a flush under way winds down
+    std::atomic<bool> closed_{false};  // the close took the pipe for good
+    std::mutex exclusive_lock_;        // one exclusive user at a time
+    wake_event exclusive_over_;        // calls held at the door wait for the exclusive user
 
     // Application side.
     bool spin_before_sleep = false; // the last wait ended within a few tens of microseconds

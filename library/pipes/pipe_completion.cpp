@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Transfer completions, run on the thread that handles libusb's events.  Each hands its
 // buffer over and sends its URB out again with the next buffer, if there is one.  A
-// completion touches the pipe only inside engine_lock.
+// completion touches the pipe only inside engine_lock, which in a stream only the completions
+// take.  It writes nothing the application side reads per transfer but the queue it pushes to
+// and its own counters; it wakes the reader or writer, or a stop, only when one is armed and
+// its wait is over.
 #include <cstring>
 
 #include <libusb.h>
@@ -36,7 +39,6 @@ void pipe::complete_in(libusb_transfer *transfer, user_buffer *ub) {
         if (arrived > 0)
             bytes.add_usb(arrived);
         q_app->push(ub);
-        in_flight.fetch_sub(1, std::memory_order_acq_rel);
         completions.store(completions.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         // A cancellation the pipe asked for (it stopped first) is no failure.
         const bool own_cancel =
@@ -47,16 +49,17 @@ void pipe::complete_in(libusb_transfer *transfer, user_buffer *ub) {
                 data_gap = true;
         }
         recycle_locked(transfer);
-        // Still under the lock: once a stopping pipe has seen in_flight reach zero and taken
+        // Still under the lock: once a stopping pipe has seen in_flight() reach zero and taken
         // the lock once, no completion touches it any more.  A failed pipe's reader waits for
         // every transfer to come back.
-        app_event.signal_if([&] {
+        wake_event::full_barrier();
+        app_event.wake_if_armed([&] {
             return short_transfer || outcome != LIBUSB_TRANSFER_COMPLETED ||
                    failure.load(std::memory_order_relaxed) != ZQ_SUCCESS ||
                    static_cast<uint64_t>(bytes.received_unread()) >=
                        app_wants.load(std::memory_order_relaxed);
         });
-        transfer_event.signal();
+        transfer_event.wake_if_armed([] { return true; });
     }
 }
 
@@ -74,7 +77,6 @@ void pipe::complete_out(libusb_transfer *transfer, user_buffer *ub) {
     {
         const std::lock_guard<engine_mutex> guard(engine_lock);
         bytes.add_usb(sent);
-        in_flight.fetch_sub(1, std::memory_order_acq_rel);
         completions.store(completions.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         if (whole) {
             q_app->push(ub); // free for the next write
@@ -86,11 +88,12 @@ void pipe::complete_out(libusb_transfer *transfer, user_buffer *ub) {
                 fail_locked(outcome == LIBUSB_TRANSFER_COMPLETED ? LIBUSB_TRANSFER_ERROR : outcome);
         }
         recycle_locked(transfer);
-        // Still under the lock: once a stopping pipe has seen in_flight reach zero and taken
+        // Still under the lock: once a stopping pipe has seen in_flight() reach zero and taken
         // the lock once, no completion touches it any more.
-        app_event.signal_if(
+        wake_event::full_barrier();
+        app_event.wake_if_armed(
             [&] { return !whole || q_app->sizeEstimate() >= app_wants.load(std::memory_order_relaxed); });
-        transfer_event.signal();
+        transfer_event.wake_if_armed([] { return true; });
     }
 }
 

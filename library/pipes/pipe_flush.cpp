@@ -57,15 +57,15 @@ void pipe::order_unsent_locked() {
 }
 
 ZQ_STATUS pipe::flush() {
-    if (!gate.begin_exclusive())
+    if (!begin_exclusive())
         return ZQ_ABORTED;
     if (ep_addr == 0 || !q_urb) {
-        gate.end_exclusive();
+        end_exclusive();
         return ZQ_SUCCESS;
     }
     halt();
-    if (gate.closing()) { // the close stops the pipe for good
-        gate.end_exclusive();
+    if (closing_.load(std::memory_order_acquire)) { // the close stops the pipe for good
+        end_exclusive();
         return ZQ_ABORTED;
     }
     clear_failure();
@@ -82,14 +82,14 @@ ZQ_STATUS pipe::flush() {
         running.store(true, std::memory_order_release);
         pump_locked();
     }
-    gate.end_exclusive();
+    end_exclusive();
     return ZQ_SUCCESS;
 }
 
 ZQ_STATUS pipe::get_unsent(void *destination, uint32_t *length) {
     if (ep_addr == 0 || is_in() || !q_urb || length == nullptr)
         return ZQ_IO_FAILED;
-    if (!gate.begin_exclusive())
+    if (!begin_exclusive())
         return ZQ_ABORTED;
     halt();
     ZQ_STATUS result = ZQ_SUCCESS;
@@ -116,7 +116,7 @@ ZQ_STATUS pipe::get_unsent(void *destination, uint32_t *length) {
         }
         *length = total > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(total);
     }
-    gate.end_exclusive();
+    end_exclusive();
     return result;
 }
 

@@ -6,7 +6,6 @@
 #include <libusb.h>
 
 #include "library/pipes/pipe.h"
-#include "library/pipes/pipe_export_scope.h"
 #include "library/base/log.h"
 
 namespace zq {
@@ -16,54 +15,26 @@ void LIBUSB_CALL ignore_completion(libusb_transfer *) {}
 
 } // namespace
 
-pipe::application_call::application_call(pipe &p) : p_(p) {
-    call_gate::ticket entered = 0;
-    entered_ = p_.gate.enter(&entered);
-    if (!entered_)
-        return;
-    // Every call inside shares the generation it entered under (it only moves on while an
-    // exclusive user keeps new calls out).
-    p_.call_generation.store(entered, std::memory_order_relaxed);
-    if (p_.lock_transfers) {
-        p_.transfer_lock.lock();
-        locked_ = true;
-    }
-}
-
-pipe::application_call::~application_call() {
-    if (locked_)
-        p_.transfer_lock.unlock();
-    if (entered_)
-        p_.gate.leave();
-}
-
-void pipe::end_application_calls() {
-    // A pipe export that found the handle open before the close took it off the list may not
-    // be inside the gate yet; it is once this returns.
-    wait_for_pipe_exports_under_way();
-    gate.close();
-}
-
 pipe::~pipe() {
     end_application_calls();
     stop_transfers(true);
-    // A completion that brought in_flight to zero may still be inside engine_lock; once the
+    // A completion that brought in_flight() to zero may still be inside engine_lock; once the
     // lock has been taken here it has left the pipe for good.
     const auto last_completion_out = [this] { const std::lock_guard<engine_mutex> guard(engine_lock); };
-    if (in_flight.load(std::memory_order_acquire) == 0) {
+    if (in_flight() == 0) {
         last_completion_out();
         return;
     }
     // libusb still owns transfers after the stop gave up waiting: wait longer, cancelling
     // again now and then.  Only if they never come back are the pools abandoned rather than
     // freed under libusb's feet.
-    for (int round = 0; round < 10 && in_flight.load(std::memory_order_acquire) > 0; ++round) {
+    for (int round = 0; round < 10 && in_flight() > 0; ++round) {
         for (auto &urb : urbs)
             port_->cancel(urb->get());
         wait_for_transfers(1000);
     }
     last_completion_out();
-    if (in_flight.load(std::memory_order_acquire) > 0) {
+    if (in_flight() > 0) {
         log_message(2, "EP%X destroyed with URBs still owned by libusb\r\n", ep_addr);
         // Their completions, should they ever come, find no pipe and leave the memory alone.
         for (auto &urb : urbs) {

@@ -21,10 +21,10 @@ void pipe::return_reader_buffer() {
 
 ZQ_STATUS pipe::read(void *destination, uint32_t length, uint32_t *transferred, uint32_t timeout,
                      uint8_t end_on_short) {
-    const deadline limit(timeout);
     *transferred = 0;
     if (length == 0)
         return ZQ_SUCCESS;
+    const deadline limit(timeout);
     if (call_aborted())
         return ZQ_ABORTED;
     auto *out = static_cast<uint8_t *>(destination);
@@ -81,15 +81,11 @@ ZQ_STATUS pipe::read(void *destination, uint32_t length, uint32_t *transferred, 
             if (const ZQ_STATUS failed = failure.load(std::memory_order_acquire); failed != ZQ_SUCCESS) {
                 if (!q_app->isEmpty())
                     continue;
-                if (in_flight.load(std::memory_order_acquire) != 0 && !limit.passed()) {
+                if (in_flight() != 0 && !limit.passed()) {
                     cancel_in_flight();
                     app_wants.store(1, std::memory_order_relaxed);
                     wait_for_application(
-                        [this] {
-                            return !q_app->isEmpty() || call_aborted() ||
-                                   in_flight.load(std::memory_order_acquire) == 0;
-                        },
-                        limit);
+                        [this] { return !q_app->isEmpty() || call_aborted() || in_flight() == 0; }, limit);
                     continue;
                 }
                 return finish(moved ? ZQ_SUCCESS : failed);

@@ -19,11 +19,11 @@ constexpr int64_t drain_stall_ms = 1000;
 } // namespace
 
 void pipe::stop() {
-    // The closer owns a closed pipe alone and stops it without the gate.
-    const bool exclusive = gate.begin_exclusive();
+    // The closer owns a closed pipe alone and stops it without taking it.
+    const bool exclusive = begin_exclusive();
     stop_transfers(true);
     if (exclusive)
-        gate.end_exclusive();
+        end_exclusive();
 }
 
 void pipe::stop_transfers(bool drain_first) {
@@ -34,20 +34,20 @@ void pipe::stop_transfers(bool drain_first) {
     halt();
 }
 
-// Waits until `in_flight` is zero or `limit_ms` passed without a transfer coming back; true
+// Waits until in_flight() is zero or `limit_ms` passed without a transfer coming back; true
 // when nothing is in flight.
 bool pipe::wait_for_transfers(int64_t limit_ms) {
     auto last_progress = std::chrono::steady_clock::now();
-    int seen = in_flight.load(std::memory_order_acquire);
+    int64_t seen = in_flight();
     while (seen != 0) {
         const auto quiet = std::chrono::steady_clock::now() - last_progress;
         if (quiet >= std::chrono::milliseconds(limit_ms))
             return false;
         const wake_event::ticket armed = transfer_event.arm();
-        if (in_flight.load(std::memory_order_acquire) == seen)
+        if (in_flight() == seen)
             transfer_event.wait(armed, std::chrono::milliseconds(limit_ms) - quiet);
         transfer_event.disarm();
-        const int now = in_flight.load(std::memory_order_acquire);
+        const int64_t now = in_flight();
         if (now != seen) {
             seen = now;
             last_progress = std::chrono::steady_clock::now();
@@ -65,7 +65,7 @@ void pipe::drain() {
         {
             const std::lock_guard<engine_mutex> guard(engine_lock);
             if (failure.load(std::memory_order_relaxed) != ZQ_SUCCESS ||
-                (in_flight.load(std::memory_order_relaxed) == 0 && q_lib->isEmpty()))
+                (in_flight() == 0 && q_lib->isEmpty()))
                 return;
             pump_locked(); // every idle URB carries data while there is some
         }
@@ -88,7 +88,7 @@ void pipe::halt() {
     {
         const std::lock_guard<engine_mutex> guard(engine_lock);
         running.store(false, std::memory_order_release);
-        if (in_flight.load(std::memory_order_relaxed) == 0)
+        if (in_flight() == 0)
             return;
     }
     // Idle URBs are not in flight: libusb leaves them alone.  None is submitted again now.

@@ -8,6 +8,7 @@
 #include "library/base/usb_status.h"
 #include "library/pipes/pipe.h"
 #include "library/base/log.h"
+#include "library/pipes/wake_event.h"
 
 namespace zq {
 
@@ -35,11 +36,13 @@ void pipe::submit_locked(libusb_transfer *urb, user_buffer *ub) {
     urb->user_data = ub;
     urb->buffer = ub->data;
     urb->length = is_in() ? static_cast<int>(buf_size) : ub->length;
-    in_flight.fetch_add(1, std::memory_order_acq_rel);
+    // Counted before it can complete: its completion counts it back.
+    const uint64_t before = submitted.load(std::memory_order_relaxed);
+    submitted.store(before + 1, std::memory_order_release);
     const int result = port_->submit(urb);
     if (result == 0)
         return;
-    in_flight.fetch_sub(1, std::memory_order_acq_rel);
+    submitted.store(before, std::memory_order_release);
     // The buffer waits in q_err: an OUT pipe keeps its data there for get_unsent, an IN pipe
     // gets it back when it is flushed.
     q_err->push(ub);
@@ -50,8 +53,13 @@ void pipe::submit_locked(libusb_transfer *urb, user_buffer *ub) {
     app_event.signal(); // a waiting reader or writer reports the loss now
 }
 
+// The URB waits idle.  The application side may have handed a buffer over after this
+// completion found none and before the URB was parked, and then looked for idle URBs too early
+// to see this one: after a full barrier, one more look finds that buffer.  (The application side
+// passes a barrier between its hand-over and its look, so one of the two sees the other.)
 void pipe::park_locked(libusb_transfer *urb) {
     q_urb->push(urb);
+    wake_event::full_barrier();
 }
 
 // A URB that came back goes out again at once when a buffer is ready for it, and so do idle
@@ -87,21 +95,21 @@ uint64_t pipe::batch_for(uint32_t remaining) const {
     return std::min<uint64_t>((static_cast<uint64_t>(remaining) + buf_size - 1) / buf_size, quarter);
 }
 
-// The application side has just pushed into q_lib.  While at least half the URBs are in
-// flight it leaves the submission to their completions: each completion submits whatever is
-// ready, so the buffers go out in batches and the application rarely takes the engine lock.
-// The read-modify-write pairs with a completion's decrement of in_flight: either this call
-// sees the count after that completion, or that completion (and its submissions) sees the
-// buffer.
-void pipe::submit_if_few_in_flight() {
-    if (in_flight.fetch_add(0, std::memory_order_acq_rel) * 2 >= urb_count)
+// The application side has just pushed into q_lib.  While no URB is idle it leaves the
+// submission to the completions: each submits whatever is ready, so the buffers go out in
+// batches and in a stream the application never takes the engine lock.  The barrier pairs with
+// the one a completion passes after it parks a URB: either this call sees the idle URB, or
+// that completion (and its submissions) sees the buffer.
+void pipe::submit_to_idle_urbs() {
+    wake_event::full_barrier();
+    if (q_urb->isEmpty())
         return;
     const std::lock_guard<engine_mutex> guard(engine_lock);
     pump_locked();
 }
 
-// Looking at the submissions takes the engine lock when the device side is idle: once per
-// batch a stream of buffers pays for it once, and the idle URBs go out together.
+// Looking at the submissions takes the engine lock when URBs are idle: once per batch a stream
+// of buffers pays for it once, and the idle URBs go out together.
 void pipe::hand_over(user_buffer *ub) {
     q_lib->push(ub);
     if (++handed_over_ >= static_cast<uint32_t>(std::max(1, urb_count / 2)))
@@ -112,7 +120,7 @@ void pipe::finish_hand_over() {
     if (handed_over_ == 0)
         return;
     handed_over_ = 0;
-    submit_if_few_in_flight();
+    submit_to_idle_urbs();
 }
 
 } // namespace zq

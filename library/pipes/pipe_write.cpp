@@ -13,6 +13,10 @@
 namespace zq {
 
 ZQ_STATUS pipe::write(const void *source, uint32_t length, uint32_t *transferred, uint32_t timeout) {
+    if (length == 0) {
+        *transferred = 0;
+        return ZQ_SUCCESS;
+    }
     const deadline limit(timeout);
     const auto *in = static_cast<const uint8_t *>(source);
     uint32_t remaining = length;

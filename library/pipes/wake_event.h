@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: MIT
-// Wakes threads that wait for something another thread publishes, and costs the publishing
-// thread one atomic add when nobody waits: no lock, no system call.
+// Wakes threads that wait for something another thread publishes.  When nobody waits, the
+// publishing thread writes nothing the waiter reads: it orders its own memory (a full barrier,
+// which touches no shared line) and reads the waiter count.  No lock, no system call.
 //
 // A waiter arms the event, checks its condition, and only then sleeps:
 //     const auto ticket = event.arm();
 //     if (!condition()) event.wait(ticket, limit);
 //     event.disarm();     (also after the wait)
 // and the publisher makes the condition true before it signals.  The waiter counts itself in
-// before it reads the signal count (its ticket), the publisher counts its signal before it
-// looks for waiters; so a signal that comes after the ticket finds the waiter armed and wakes
-// it, and a signal that comes before the ticket was made after the condition became true,
-// which the check then sees.  The sleep is a futex on the signal count: it does not begin
-// when the count has moved on from the ticket.
+// (a read-modify-write, itself a full barrier) before it checks the condition; the publisher
+// makes the condition true, passes a full barrier and only then looks for waiters.  So either
+// the publisher sees the waiter armed and wakes it, or the waiter's check sees the condition.
+// A wake-up advances the signal count after the waiter took its ticket; the sleep is a futex
+// on that count, so it does not begin once the count has moved on from the ticket.
+//
+// A thread that publishes several things at once passes the barrier once (full_barrier) and
+// then calls wake_if_armed on each event.
 #pragma once
 
 #include <linux/futex.h>
@@ -33,22 +37,43 @@ public:
 
     // Makes the condition's change visible to waiters; wakes them only if one is armed.
     void signal() {
-        signal_if([] { return true; });
+        full_barrier();
+        wake_if_armed([] { return true; });
     }
     // The same, but armed waiters are only woken when `due()` says their wait is over (a
     // waiter that wants more than one change sets what it wants before it arms).
     template <class Due>
     void signal_if(Due due) {
-        signals_.fetch_add(1, std::memory_order_seq_cst);
-        if (waiters_.load(std::memory_order_seq_cst) != 0 && due())
+        full_barrier();
+        wake_if_armed(due);
+    }
+    // The second half of a signal, for a caller that passed full_barrier() after it made the
+    // condition true.
+    template <class Due>
+    void wake_if_armed(Due due) {
+        if (waiters_.load(std::memory_order_relaxed) != 0 && due()) {
+            signals_.fetch_add(1, std::memory_order_seq_cst);
             futex(FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
+        }
+    }
+
+    // Orders the calling thread's earlier stores before its later loads, as seen by every
+    // other thread.  The locked instruction works on the thread's own stack line.
+    static void full_barrier() {
+#if defined(__x86_64__)
+        asm volatile("lock orl $0, (%%rsp)" ::: "memory", "cc");
+#else
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+#endif
     }
 
     ticket arm() {
         waiters_.fetch_add(1, std::memory_order_seq_cst);
         return signals_.load(std::memory_order_seq_cst);
     }
-    void disarm() { waiters_.fetch_sub(1, std::memory_order_seq_cst); }
+    void disarm() {
+        waiters_.fetch_sub(1, std::memory_order_seq_cst);
+    }
 
     // Sleeps until a signal after arm() or until `limit` passes; true when signalled.  A
     // signal whose due() said no can end the sleep too, when it meets another wake-up: the

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "library/session/handle_pins.h"
 
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -98,23 +102,46 @@ thread_local thread_record this_thread;
 
 } // namespace
 
-handle_pins::handle_pins() : records_(std::make_shared<pin_records>()) {}
+namespace {
+
+// Whether this process may make its other threads pass a full barrier (registered once).
+bool heavy_barrier_available() {
+    static const bool available = [] {
+        const long commands = syscall(__NR_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+        if (commands < 0 || (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0)
+            return false;
+        return syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+    }();
+    return available;
+}
+
+// Every running thread of the process passes a full barrier before this returns.
+bool heavy_barrier() {
+    return syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0;
+}
+
+} // namespace
+
+handle_pins::handle_pins()
+    : records_(std::make_shared<pin_records>()), asymmetric_(heavy_barrier_available()) {}
 
 handle_pins::~handle_pins() = default;
 
-std::atomic<uint64_t> *handle_pins::pin(uint64_t value) {
+std::atomic<uint64_t> *handle_pins::free_pin() {
     pin_records::record *own = this_thread.in(records_);
-    for (auto &pin : own->pins) {
-        if (pin.load(std::memory_order_relaxed) != 0)
-            continue;
-        pin.store(value, std::memory_order_seq_cst);
-        return &pin;
-    }
+    for (auto &pin : own->pins)
+        if (pin.load(std::memory_order_relaxed) == 0)
+            return &pin;
     return nullptr;
 }
 
 void handle_pins::wait_until_unpinned(uint64_t value) {
     const pin_records::record *own = this_thread.in(records_);
+    // A pin still in some CPU's store buffer becomes visible here.  Should the barrier ever
+    // fail after it was registered, a pin may still be on its way: store buffers drain within
+    // microseconds, so a pause far longer than that stands in for it.
+    if (asymmetric_ && !heavy_barrier())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     // Calls that pinned the value before it was taken away finish, or return early because the
     // closer ended them; a short sleep each round keeps a slow one from costing a CPU.
     auto pause = std::chrono::microseconds(20);

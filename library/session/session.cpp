@@ -53,12 +53,14 @@ session::session() : notifier_(this) {
 session::~session() {
     log_message(3, "Session Deinit\r\n");
     {
-        std::vector<opened_handle> handles;
+        std::vector<ZQ_HANDLE> open;
         {
             std::lock_guard<std::mutex> guard(lists_lock_);
-            handles.swap(opened_);
+            for (const auto &[value, key] : open_order_)
+                open.push_back(value);
         }
-        handles.clear(); // each handle stops its pipes and closes its device
+        for (const ZQ_HANDLE value : open)
+            close_handle(value); // each handle stops its pipes and closes its device
     }
     if (lib_.hotplug_handle != 0 && usb_context() != nullptr) {
         libusb_hotplug_deregister_callback(usb_context(), lib_.hotplug_handle);

@@ -16,6 +16,7 @@
 #include "include/zq312.h"
 #include "library/base/device_key.h"
 #include "library/base/device_record.h"
+#include "library/session/handle_table.h"
 #include "library/session/hotplug.h"
 
 struct libusb_context;
@@ -26,6 +27,9 @@ namespace zq {
 
 class dev_handle;
 class device_cache;
+
+// An exported call's hold on an open handle: while it lives, a close of the handle waits.
+using handle_ref = handle_table<dev_handle>::pinned;
 
 // libusb and the thread that runs its event handling.
 class session_lib {
@@ -80,16 +84,20 @@ public:
     // Opened handles.  The application holds a handle value, never the object's address:
     // values are not used twice while the library is loaded, so a value kept after its
     // close never reaches a handle opened later.
-    bool is_open_handle(ZQ_HANDLE value);
-    // The open handle behind `value`, or null.
-    dev_handle *find_open(ZQ_HANDLE value);
+    //
+    // The open handle behind `value`, pinned (a close waits until it is let go); empty when
+    // the value is not open.  No lock and no search: every exported call finds its handle here.
+    handle_ref find_open(ZQ_HANDLE value) { return handles_.find(value); }
     // The new handle, or null: then *open_error holds libusb's error when the device was found
     // but could not be opened (0 when it was not found).
     dev_handle *open_by_index(uint32_t position, int *open_error);
     dev_handle *open_by_text(const char *text, bool serial, int *open_error);
     dev_handle *open_device(device_key key, const device_record &record, int *open_error);
-    // Takes the handle over and answers the value the application will hold.
+    // Takes the handle over and answers the value the application will hold; null when as
+    // many handles are open as the library holds (the handle is closed again then).
     ZQ_HANDLE adopt_handle(dev_handle *handle);
+    // Takes the value out (later lookups fail), ends the pipe calls waiting inside the handle,
+    // waits until no call pins it and destroys it.  False when the value was not open.
     bool close_handle(ZQ_HANDLE value);
     std::optional<device_record> info_of(const dev_handle *handle);
 
@@ -102,13 +110,11 @@ private:
     session_lib lib_;
     std::unique_ptr<std::set<device_key>> known_keys_;
     std::map<device_key, std::unique_ptr<device_record>> devices_;
-    struct opened_handle {
-        ZQ_HANDLE value;
-        std::unique_ptr<dev_handle> handle;
-    };
-    std::vector<opened_handle> opened_;
-    uint64_t handles_made_ = 0; // the last handle value's serial number
-    // Guards known_keys_, devices_, opened_ and handles_made_: the device cache's worker changes the list
+    handle_table<dev_handle> handles_;
+    // The open handles' values with their chips, in the order they were opened: which handle a
+    // chip's record names.  Not on any call's path.
+    std::vector<std::pair<ZQ_HANDLE, device_key>> open_order_;
+    // Guards known_keys_, devices_ and open_order_: the device cache's worker changes the list
     // while the application lists, opens and closes.
     std::mutex lists_lock_;
     hotplug notifier_;

@@ -13,32 +13,6 @@
 
 namespace zq {
 
-namespace {
-
-// Handle values: a serial number that grows with every open.  With 64-bit pointers the top
-// bits carry a tag that no user-space address has, so no pointer to some other object of the
-// process is ever taken for a handle either.
-ZQ_HANDLE handle_value(uint64_t serial) {
-    constexpr uint64_t tag = sizeof(uintptr_t) == 8 ? 0x5A31200000000000u : 0;
-    return reinterpret_cast<ZQ_HANDLE>(static_cast<uintptr_t>(tag | serial));
-}
-
-} // namespace
-
-bool session::is_open_handle(ZQ_HANDLE value) {
-    return find_open(value) != nullptr;
-}
-
-dev_handle *session::find_open(ZQ_HANDLE value) {
-    if (value == nullptr)
-        return nullptr;
-    std::lock_guard<std::mutex> guard(lists_lock_);
-    for (const auto &h : opened_)
-        if (h.value == value)
-            return h.handle.get();
-    return nullptr;
-}
-
 dev_handle *session::open_by_index(uint32_t position, int *open_error) {
     device_key key = 0;
     device_record record{};
@@ -100,14 +74,15 @@ dev_handle *session::open_device(device_key key, const device_record &record, in
 }
 
 ZQ_HANDLE session::adopt_handle(dev_handle *handle) {
-    std::unique_ptr<dev_handle> owned(handle);
+    const device_key key = handle->key();
+    const ZQ_HANDLE value = handles_.insert(std::unique_ptr<dev_handle>(handle));
+    if (value == nullptr) {
+        log_message(1, "Too many open handles\r\n");
+        return nullptr;
+    }
     std::lock_guard<std::mutex> guard(lists_lock_);
-    uint64_t serial = ++handles_made_;
-    if (serial == 0) // after 2^64 opens; never in practice, but 0 is never a handle
-        serial = ++handles_made_;
-    const ZQ_HANDLE value = handle_value(serial);
-    opened_.push_back(opened_handle{value, std::move(owned)});
-    auto it = devices_.find(handle->key());
+    open_order_.emplace_back(value, key);
+    auto it = devices_.find(key);
     if (it != devices_.end()) {
         it->second->info.status_bits |= ZQ_DEVICE_IN_USE;
         it->second->info.open_handle = value;
@@ -116,35 +91,38 @@ ZQ_HANDLE session::adopt_handle(dev_handle *handle) {
 }
 
 bool session::close_handle(ZQ_HANDLE value) {
-    std::unique_ptr<dev_handle> closing;
+    // From here on no lookup finds the value; calls that found it before hold pins.
+    dev_handle *closing = handles_.begin_remove(value);
+    if (closing == nullptr) {
+        log_message(1, "Cannot find handle %p in opened devices\r\n", value);
+        return false;
+    }
     {
         std::lock_guard<std::mutex> guard(lists_lock_);
-        auto it =
-            std::find_if(opened_.begin(), opened_.end(), [value](const auto &h) { return h.value == value; });
-        if (it == opened_.end() || value == nullptr) {
-            log_message(1, "Cannot find handle %p in opened devices\r\n", value);
-            return false;
-        }
-        const device_key key = it->handle->key();
-        closing = std::move(it->handle);
-        opened_.erase(it);
+        const auto it = std::find_if(open_order_.begin(), open_order_.end(),
+                                     [value](const auto &open) { return open.first == value; });
+        const device_key key = it != open_order_.end() ? it->second : closing->key();
+        if (it != open_order_.end())
+            open_order_.erase(it);
         // The chip stays in use while another handle has it open; the record then names
         // the most recently opened of those.
         auto record = devices_.find(key);
         if (record != devices_.end()) {
-            auto other = std::find_if(opened_.rbegin(), opened_.rend(),
-                                      [key](const auto &h) { return h.handle->key() == key; });
-            if (other != opened_.rend()) {
-                record->second->info.open_handle = other->value;
+            auto other = std::find_if(open_order_.rbegin(), open_order_.rend(),
+                                      [key](const auto &open) { return open.second == key; });
+            if (other != open_order_.rend()) {
+                record->second->info.open_handle = other->first;
             } else {
                 record->second->info.open_handle = nullptr;
                 record->second->info.status_bits &= ~ZQ_DEVICE_IN_USE;
             }
         }
     }
-    // A read still waiting is inside a call of the handle: it leaves before any destructor runs.
+    // A read still waiting is inside a call of the handle: it is told to return, and every
+    // call that still pins the handle leaves before any destructor runs.
     closing->end_pipe_calls();
-    closing.reset(); // stops its pipes, releases its interfaces, closes the device
+    std::unique_ptr<dev_handle> owned = handles_.finish_remove(value);
+    owned.reset(); // stops its pipes, releases its interfaces, closes the device
     return true;
 }
 
