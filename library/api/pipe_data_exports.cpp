@@ -14,6 +14,11 @@ bool valid_transfer_arguments(const void *buffer, uint32_t length, const uint32_
 
 ZQ_STATUS read_from(zq::dev_handle *handle, const zq::selected_pipe &selected, void *buffer, uint32_t length,
                     uint32_t *transferred, uint32_t timeout_ms) {
+    // Nothing to move: the handle and the pipe were found, that is all a 0-byte call asks.
+    if (length == 0) {
+        *transferred = 0;
+        return ZQ_SUCCESS;
+    }
     zq::pipe::application_call call(*selected.p);
     if (!call.entered()) {
         *transferred = 0;
@@ -25,6 +30,11 @@ ZQ_STATUS read_from(zq::dev_handle *handle, const zq::selected_pipe &selected, v
 
 ZQ_STATUS write_to(const zq::selected_pipe &selected, const void *buffer, uint32_t length,
                    uint32_t *transferred, uint32_t timeout_ms) {
+    // Nothing to move: the handle and the pipe were found, that is all a 0-byte call asks.
+    if (length == 0) {
+        *transferred = 0;
+        return ZQ_SUCCESS;
+    }
     zq::pipe::application_call call(*selected.p);
     if (!call.entered()) {
         *transferred = 0;
