@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The data zq312ctl loopback sends: a stream of 64-bit little-endian words in which word i is a
-// pseudo-random block's word (i mod the block's length) mixed with i itself.  The block is made
-// once, before the transfer is timed; making or checking the stream afterwards costs a load, a
-// multiplication, a shift and two exclusive ors per word.  Because every word carries its own position, a
-// byte lost, repeated or moved anywhere in the stream changes what follows it.
+// The data zq312ctl loopback sends: a pseudo-random block of bytes repeated, whose length is not
+// a power of two (so a whole chunk or buffer lost or repeated shifts the block and shows at the
+// very byte), and in which the first 8 bytes of every 4 KiB page of the stream carry the page's
+// number mixed in.  The block is made once, before the transfer is timed; afterwards making and
+// checking the stream are memcpy and memcmp against the block, plus one word per page.  A byte
+// lost, repeated or moved anywhere is found where it happened, or at the latest at the next
+// page's header.
 #pragma once
 
 #include <cstddef>
@@ -23,9 +25,10 @@ public:
     size_t first_difference(uint64_t offset, const uint8_t *data, size_t n) const;
 
 private:
-    uint64_t word(uint64_t index) const;
+    // The stream's byte at `position` that lies in a page header.
+    uint8_t header_byte(uint64_t position) const;
 
-    std::vector<uint64_t> block_;
+    std::vector<uint8_t> block_;
 };
 
 } // namespace zqtools
