@@ -370,19 +370,27 @@ QStringList RecordController::ProgramCallouts(std::vector<ReviewChange> &changes
     return callouts;
 }
 
-bool RecordController::Write(QWidget *owner) {
-    const QString caption = QStringLiteral("Write Configuration");
+// The record the pages show, when there is one and it passes every check; otherwise the user
+// is told why and that nothing was `done` ("written", "saved").
+std::optional<ConfigRecord> RecordController::CheckedRecord(QWidget *owner, const QString &caption,
+                                                            const QString &done) {
     if (!store_.has_record()) {
         prompts_.Message(owner, kNoRecordText, caption, PromptIcon::kWarning);
-        return false;
+        return std::nullopt;
     }
     std::vector<FieldProblem> problems;
-    const std::optional<ConfigRecord> record = Gather(&problems);
-    if (!record) {
+    std::optional<ConfigRecord> record = Gather(&problems);
+    if (!record)
         ShowProblems(owner, problems,
-                     QStringLiteral("The configuration shown has %1 problems; nothing was written."));
+                     QStringLiteral("The configuration shown has %1 problems; nothing was ") + done + u'.');
+    return record;
+}
+
+bool RecordController::Write(QWidget *owner) {
+    const QString caption = QStringLiteral("Write Configuration");
+    const std::optional<ConfigRecord> record = CheckedRecord(owner, caption, QStringLiteral("written"));
+    if (!record)
         return false;
-    }
     watcher_.Refresh();
     const std::optional<ChipEntry> target = WriteTarget(owner);
     if (!target) {
@@ -463,17 +471,9 @@ bool RecordController::Write(QWidget *owner) {
 
 bool RecordController::Save(QWidget *owner, const QString &path) {
     const QString caption = QStringLiteral("Save To File");
-    if (!store_.has_record()) {
-        prompts_.Message(owner, kNoRecordText, caption, PromptIcon::kWarning);
+    const std::optional<ConfigRecord> record = CheckedRecord(owner, caption, QStringLiteral("saved"));
+    if (!record)
         return false;
-    }
-    std::vector<FieldProblem> problems;
-    const std::optional<ConfigRecord> record = Gather(&problems);
-    if (!record) {
-        ShowProblems(owner, problems,
-                     QStringLiteral("The configuration shown has %1 problems; nothing was saved."));
-        return false;
-    }
     const zq::record::FileFormat format =
         IsJsonName(path) ? zq::record::FileFormat::kJson : zq::record::FileFormat::kRaw;
     const std::string bytes = zq::record::RecordFileBytes(*record, format);

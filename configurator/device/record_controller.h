@@ -117,6 +117,8 @@ signals:
 private:
     std::optional<zq::record::ConfigRecord> Gather(std::vector<FieldProblem> *problems) const;
     void ShowProblems(QWidget *owner, const std::vector<FieldProblem> &problems, const QString &intro);
+    std::optional<zq::record::ConfigRecord> CheckedRecord(QWidget *owner, const QString &caption,
+                                                          const QString &done);
     std::optional<ChipEntry> WriteTarget(QWidget *owner);
     QStringList ProgramCallouts(std::vector<ReviewChange> &changes) const;
     void Adopt(zq::record::ConfigRecord record);
