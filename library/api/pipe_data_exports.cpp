@@ -12,35 +12,32 @@ bool valid_transfer_arguments(const void *buffer, uint32_t length, const uint32_
     return transferred != nullptr && (buffer != nullptr || length == 0);
 }
 
+// A read or write of `length` bytes through the found pipe: a 0-byte call asks no more than that
+// the handle and the pipe were found; otherwise `move` runs inside the pipe (ZQ_ABORTED when a
+// flush or close keeps the call out).
+template <typename Move>
+ZQ_STATUS call_into(const zq::selected_pipe &selected, uint32_t length, uint32_t *transferred, Move move) {
+    *transferred = 0;
+    if (length == 0)
+        return ZQ_SUCCESS;
+    zq::pipe::application_call call(*selected.p);
+    if (!call.entered())
+        return ZQ_ABORTED;
+    return move();
+}
+
 ZQ_STATUS read_from(zq::dev_handle *handle, const zq::selected_pipe &selected, void *buffer, uint32_t length,
                     uint32_t *transferred, uint32_t timeout_ms) {
-    // Nothing to move: the handle and the pipe were found, that is all a 0-byte call asks.
-    if (length == 0) {
-        *transferred = 0;
-        return ZQ_SUCCESS;
-    }
-    zq::pipe::application_call call(*selected.p);
-    if (!call.entered()) {
-        *transferred = 0;
-        return ZQ_ABORTED;
-    }
-    return handle->read_pipe(selected.p, static_cast<uint8_t *>(buffer), length, transferred, timeout_ms,
-                             selected.channel->end_on_short);
+    return call_into(selected, length, transferred, [&] {
+        return handle->read_pipe(selected.p, static_cast<uint8_t *>(buffer), length, transferred, timeout_ms,
+                                 selected.channel->end_on_short);
+    });
 }
 
 ZQ_STATUS write_to(const zq::selected_pipe &selected, const void *buffer, uint32_t length,
                    uint32_t *transferred, uint32_t timeout_ms) {
-    // Nothing to move: the handle and the pipe were found, that is all a 0-byte call asks.
-    if (length == 0) {
-        *transferred = 0;
-        return ZQ_SUCCESS;
-    }
-    zq::pipe::application_call call(*selected.p);
-    if (!call.entered()) {
-        *transferred = 0;
-        return ZQ_ABORTED;
-    }
-    return selected.p->write(buffer, length, transferred, timeout_ms);
+    return call_into(selected, length, transferred,
+                     [&] { return selected.p->write(buffer, length, transferred, timeout_ms); });
 }
 
 } // namespace
