@@ -52,7 +52,9 @@ inline void pin_to_cpu(int cpu) {
     (void)pthread_setaffinity_np(pthread_self(), sizeof one, &one);
 }
 
-inline void pin_application_thread() { pin_to_cpu(application_cpu()); }
+inline void pin_application_thread() {
+    pin_to_cpu(application_cpu());
+}
 
 // A thread on the other CPU.
 template <class F>

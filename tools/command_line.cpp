@@ -138,7 +138,7 @@ struct parser {
         app.get_formatter()->label("SUBCOMMAND", "COMMAND");
         app.add_flag("--help-all", v.help_all,
                      "print the help of every command (the text of the manual page)");
-        app.set_version_flag("--version", version_text,
+        app.set_version_flag("-V,--version", version_text,
                              "print the versions of zq312ctl, the zq312 library and libusb");
         app.add_flag("--debug", v.debug,
                      "print the zq312 library's log (errors, warnings, traces) on standard error");

@@ -54,14 +54,17 @@ static void hotplug(uint64_t key, ZQ_DEVICE_INFO *info, int32_t arrived, void *c
     static void hotplug_##n(uint64_t key, ZQ_DEVICE_INFO *info, int32_t arrived, void *context) {            \
         hotplug(key, info, arrived, context);                                                                \
     }
-ZQPY_SLOT(0)
-ZQPY_SLOT(1) ZQPY_SLOT(2) ZQPY_SLOT(3) ZQPY_SLOT(4) ZQPY_SLOT(5) ZQPY_SLOT(6) ZQPY_SLOT(7) ZQPY_SLOT(8)
-    ZQPY_SLOT(9) ZQPY_SLOT(10) ZQPY_SLOT(11) ZQPY_SLOT(12) ZQPY_SLOT(13) ZQPY_SLOT(14) ZQPY_SLOT(15)
+// Each slot is a whole function definition with no ';' after it, which clang-format cannot tell:
+// it would indent what follows.
+// clang-format off
+ZQPY_SLOT(0) ZQPY_SLOT(1) ZQPY_SLOT(2) ZQPY_SLOT(3) ZQPY_SLOT(4) ZQPY_SLOT(5) ZQPY_SLOT(6) ZQPY_SLOT(7)
+ZQPY_SLOT(8) ZQPY_SLOT(9) ZQPY_SLOT(10) ZQPY_SLOT(11) ZQPY_SLOT(12) ZQPY_SLOT(13) ZQPY_SLOT(14) ZQPY_SLOT(15)
 
-        static const ZQ_HOTPLUG_CALLBACK slots[ZQPY_HOTPLUG_SLOTS] = {
-            hotplug_0, hotplug_1, hotplug_2,  hotplug_3,  hotplug_4,  hotplug_5,  hotplug_6,  hotplug_7,
-            hotplug_8, hotplug_9, hotplug_10, hotplug_11, hotplug_12, hotplug_13, hotplug_14, hotplug_15,
+static const ZQ_HOTPLUG_CALLBACK slots[ZQPY_HOTPLUG_SLOTS] = {
+    hotplug_0, hotplug_1, hotplug_2,  hotplug_3,  hotplug_4,  hotplug_5,  hotplug_6,  hotplug_7,
+    hotplug_8, hotplug_9, hotplug_10, hotplug_11, hotplug_12, hotplug_13, hotplug_14, hotplug_15,
 };
+// clang-format on
 
 ZQ_HOTPLUG_CALLBACK zqpy_hotplug_callback(int slot) {
     return slot >= 0 && slot < ZQPY_HOTPLUG_SLOTS ? slots[slot] : NULL;

@@ -29,14 +29,16 @@ schema_check() { # what schema [--lines] < document
 }
 
 # --- help and version: standard output, exit code 0, nothing on standard error
-for args in "--help" "-h" "help" "help read" "help gpio set" "help help" "read --help" "mem write --help" "--help-all" "--version"; do
+for args in "--help" "-h" "help" "help read" "help gpio set" "help help" "read --help" "mem write --help" "--help-all" "--version" "-V"; do
   run 0 "zq312ctl $args" "$ctl" $args
   [ -s "$work/out" ] || fail "zq312ctl $args printed nothing"
   [ -s "$work/err" ] && fail "zq312ctl $args wrote to stderr: $(cat "$work/err")"
 done
-run 0 "--version" "$ctl" --version
-grep -q '^zq312ctl [0-9]' "$work/out" && grep -q '^libzq312 [0-9]' "$work/out" && grep -q '^libusb 1\.' "$work/out" \
-  || fail "--version: $(cat "$work/out")"
+for flag in --version -V; do
+  run 0 "$flag" "$ctl" "$flag"
+  grep -q '^zq312ctl [0-9]' "$work/out" && grep -q '^libzq312 [0-9]' "$work/out" && grep -q '^libusb 1\.' "$work/out" \
+    || fail "$flag: $(cat "$work/out")"
+done
 
 # --- usage errors: exit code 2, the message names the option or argument
 run 2 "no command" "$ctl"

@@ -269,12 +269,17 @@ TEST(CommandLine, HelpGoesToStandardOutputWithExitCodeZero) {
 }
 
 TEST(CommandLine, VersionNamesToolLibraryAndLibusb) {
-    const auto result = parse({"--version"});
-    EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.out_text.rfind("zq312ctl ", 0), 0u) << result.out_text;
-    EXPECT_NE(result.out_text.find("\nlibzq312 "), std::string::npos) << result.out_text;
-    EXPECT_NE(result.out_text.find("\nlibusb 1."), std::string::npos) << result.out_text;
-    EXPECT_EQ(result.out_text.back(), '\n');
+    for (const char *flag : {"--version", "-V"}) {
+        const auto result = parse({flag});
+        EXPECT_FALSE(result.run.has_value()) << flag;
+        EXPECT_EQ(result.exit_code, 0) << flag;
+        EXPECT_TRUE(result.err_text.empty()) << flag << ": " << result.err_text;
+        EXPECT_EQ(result.out_text.rfind("zq312ctl ", 0), 0u) << flag << ": " << result.out_text;
+        EXPECT_NE(result.out_text.find("\nlibzq312 "), std::string::npos) << flag << ": " << result.out_text;
+        EXPECT_NE(result.out_text.find("\nlibusb 1."), std::string::npos) << flag << ": " << result.out_text;
+        ASSERT_FALSE(result.out_text.empty()) << flag;
+        EXPECT_EQ(result.out_text.back(), '\n') << flag;
+    }
 }
 
 } // namespace
