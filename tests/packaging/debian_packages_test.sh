@@ -46,6 +46,9 @@ else
     CCACHE_DIR="$(ccache -k cache_dir)"
     export CCACHE_DIR CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
   fi
+  # The source package first, from the clean copy (a native package holds the whole tree).
+  (cd "$work" && dpkg-source -b src >"$work/source.log" 2>&1) \
+    || { cat "$work/source.log"; echo "dpkg-source -b failed"; exit 1; }
   # A umask that would leave directories closed to others: the packages must not care.
   (cd "$work/src" && umask 077 && dpkg-buildpackage -us -uc -b >"$work/build.log" 2>&1) \
     || { tail -n 60 "$work/build.log"; echo "dpkg-buildpackage failed (log: $work/build.log)"; exit 1; }
@@ -243,10 +246,12 @@ loaded="$(echo "$out" | sed -n 's/^loaded //p' | xargs -r realpath | sort | tr '
 expected="$(realpath "$py/$lib/libzq312.so.1" "$helper" | sort | tr '\n' ' ')"
 [ "$loaded" = "$expected" ] || fail "the module loaded $loaded instead of $expected"
 
-# --- lintian: no errors, and no warnings but those about uploading to Debian
+# --- lintian on the source and the binary packages: no errors, and no warnings but those about uploading to Debian
 upload_tags='initial-upload-closes-no-bugs|no-nmu-in-changelog|changelog-should-mention-nmu|source-nmu-has-incorrect-version-number'
 # (TMPDIR: lintian leaves files there.)
-TMPDIR="$scratch" lintian --tag-display-limit 0 "$work"/zq312_"${version}"_*.changes >"$work/lintian.log" 2>&1 || true
+[ -f "$work/zq312_${version}.dsc" ] || fail "no source package zq312_${version}.dsc"
+TMPDIR="$scratch" lintian --tag-display-limit 0 "$work/zq312_${version}.dsc" "$work"/zq312_"${version}"_*.changes \
+  >"$work/lintian.log" 2>&1 || true
 cat "$work/lintian.log"
 grep -E '^E: ' "$work/lintian.log" && fail "lintian reports errors"
 grep -E '^W: ' "$work/lintian.log" | grep -vE ": ($upload_tags)( |$)" && fail "lintian reports warnings"
