@@ -5,7 +5,7 @@
 
 #include "device_access/sysfs_chips.h"
 
-namespace zqtools {
+namespace device_access {
 
 std::vector<inaccessible_chip> find_inaccessible_chips(const std::string &sysfs_root) {
     std::vector<inaccessible_chip> found;
@@ -37,4 +37,4 @@ std::string access_hint(const std::vector<inaccessible_chip> &chips) {
     return text;
 }
 
-} // namespace zqtools
+} // namespace device_access

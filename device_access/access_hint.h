@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace zqtools {
+namespace device_access {
 
 struct inaccessible_chip {
     std::string sysfs_dir;   // /sys/bus/usb/devices/1-2
@@ -24,4 +24,4 @@ find_inaccessible_chips(const std::string &sysfs_root = "/sys/bus/usb/devices");
 // project's ids (1209:3124), a local rule with the chip's own ids otherwise.
 std::string access_hint(const std::vector<inaccessible_chip> &chips);
 
-} // namespace zqtools
+} // namespace device_access

@@ -9,7 +9,7 @@
 
 #include "device_access/sysfs_chips.h"
 
-namespace zqtools {
+namespace device_access {
 namespace {
 
 struct usb_device_place {
@@ -119,4 +119,4 @@ std::vector<uint8_t> ports_of_key(uint64_t key) {
     return ports;
 }
 
-} // namespace zqtools
+} // namespace device_access

@@ -13,7 +13,7 @@
 
 #include "device_access/usb_path.h"
 
-namespace zqtools {
+namespace device_access {
 
 struct listed_identity {
     uint32_t vid_pid;
@@ -35,4 +35,4 @@ std::vector<uint8_t> ports_of_key(uint64_t key);
 // bytes 1 to 6.  Asks nobody; the device may have left.
 usb_path path_of_key(uint64_t key);
 
-} // namespace zqtools
+} // namespace device_access

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <system_error>
 
-namespace zqtools {
+namespace device_access {
 namespace {
 
 std::string first_line(const std::filesystem::path &file) {
@@ -34,4 +34,4 @@ bool vendor_interface_claimed(const sysfs_chip &chip) {
     return false;
 }
 
-} // namespace zqtools
+} // namespace device_access

@@ -5,10 +5,10 @@
 
 #include "device_access/sysfs_chips.h"
 
-namespace zqtools {
+namespace device_access {
 
 // True when an interface of the chip with class 0xFF (the vendor interface, which the zq312
 // library claims) is bound to usbfs.
 bool vendor_interface_claimed(const sysfs_chip &chip);
 
-} // namespace zqtools
+} // namespace device_access

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
-namespace zqtools {
+namespace device_access {
 namespace {
 
 std::optional<std::string> read_attribute(const std::string &dir, const char *name) {
@@ -64,4 +64,4 @@ std::string device_node(int bus, int address) {
     return node;
 }
 
-} // namespace zqtools
+} // namespace device_access

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace zqtools {
+namespace device_access {
 
 struct sysfs_chip {
     std::string dir;                   // /sys/bus/usb/devices/1-2
@@ -26,4 +26,4 @@ std::vector<sysfs_chip> sysfs_chips(const std::string &sysfs_root = "/sys/bus/us
 // The usbfs node of a device: /dev/bus/usb/BBB/DDD.
 std::string device_node(int bus, int address);
 
-} // namespace zqtools
+} // namespace device_access

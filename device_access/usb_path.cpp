@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace zqtools {
+namespace device_access {
 
 std::optional<usb_path> parse_usb_path(std::string_view text, std::string *error) {
     const auto refuse = [&](const std::string &why) {
@@ -56,4 +56,4 @@ std::string format_usb_path(const usb_path &path) {
     return text;
 }
 
-} // namespace zqtools
+} // namespace device_access

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zqtools {
+namespace device_access {
 
 struct usb_path {
     uint8_t bus = 0;
@@ -22,4 +22,4 @@ struct usb_path {
 std::optional<usb_path> parse_usb_path(std::string_view text, std::string *error);
 std::string format_usb_path(const usb_path &path);
 
-} // namespace zqtools
+} // namespace device_access

@@ -93,7 +93,7 @@ bool list_chips(std::vector<listed_chip> *chips, FILE *err) {
         return false;
     }
     chips->clear();
-    std::vector<listed_identity> identities;
+    std::vector<device_access::listed_identity> identities;
     for (uint32_t i = 0; i < count; ++i) {
         listed_chip chip;
         char serial[32] = {}, product[32] = {};
@@ -106,7 +106,7 @@ bool list_chips(std::vector<listed_chip> *chips, FILE *err) {
         identities.push_back({chip.vid_pid, chip.serial});
         chips->push_back(std::move(chip));
     }
-    const auto paths = locate_listed_chips(identities);
+    const auto paths = device_access::locate_listed_chips(identities);
     for (size_t i = 0; i < chips->size(); ++i)
         (*chips)[i].path = paths[i];
     return true;
@@ -233,7 +233,7 @@ std::optional<zq::record::ConfigRecord> read_chip_record(const open_chip &chip, 
 }
 
 void explain_access_problems(FILE *err) {
-    const std::string hint = access_hint(find_inaccessible_chips());
+    const std::string hint = device_access::access_hint(device_access::find_inaccessible_chips());
     if (!hint.empty())
         std::fprintf(err, "zq312ctl: %s", hint.c_str());
 }

@@ -12,6 +12,7 @@
 #include "tools/number_parsing.h"
 #include "tools/serial_numbering.h"
 #include "tools/version_text.h"
+#include "tools/word_suggestion.h"
 
 namespace zqtools {
 namespace {
@@ -182,6 +183,7 @@ struct parser {
             ->check(file_name());
         write->add_flag("--dry-run", v.dry_run, "only show which fields would change; do not write");
         write->add_flag("--no-verify", v.no_verify, "do not read the record back after writing");
+        write->add_flag("--json", v.json, "print one JSON document (see the zq312ctl-write schema)");
 
         auto *diff =
             command(&app, "diff", "Compare two records (files or chips) field by field",
@@ -222,15 +224,19 @@ struct parser {
         auto *mem_read =
             command(mem, "read", "Read chip memory: a hex dump, or raw bytes with --output",
                     "Reads LENGTH bytes (1 to 65535) from chip address ADDRESS.  The CRC-16/CCITT-FALSE\n"
-                    "of the data goes to standard error; --expect-crc checks it.");
+                    "of the data goes to standard error (with --json, into the document); --expect-crc\n"
+                    "checks it.");
         add_chip_options(mem_read);
         mem_read->add_option("ADDRESS", v.address, "chip address (0 to 0xFFFFFFFF)")
             ->required()
             ->check(unsigned_in(0, UINT32_MAX));
         mem_read->add_option("LENGTH", v.length, "number of bytes")->required()->check(unsigned_in(1, 65535));
-        mem_read->add_option("-o,--output", v.output, "save the raw bytes to FILE ('-': standard output)")
-            ->check(file_name())
-            ->type_name("FILE");
+        auto *mem_output =
+            mem_read->add_option("-o,--output", v.output, "save the raw bytes to FILE ('-': standard output)")
+                ->check(file_name())
+                ->type_name("FILE");
+        mem_read->add_flag("--json", v.json, "print one JSON document (see the zq312ctl-mem-read schema)")
+            ->excludes(mem_output);
         mem_read
             ->add_option("--expect-crc", v.expect_crc,
                          "fail (exit status 5) unless the data's CRC-16/CCITT-FALSE is this value")
@@ -257,9 +263,11 @@ struct parser {
                 }));
         mem_file->excludes(mem_hex);
         mem_write->add_flag("--no-verify", v.no_verify, "do not read the bytes back");
+        mem_write->add_flag("--json", v.json, "print one JSON document (see the zq312ctl-mem-write schema)");
         auto *mem_crc =
             command(mem, "crc", "Print the chip's CRC register (read under the chip's semaphore)");
         add_chip_options(mem_crc);
+        mem_crc->add_flag("--json", v.json, "print one JSON document (see the zq312ctl-mem-crc schema)");
 
         auto *loopback =
             command(&app, "loopback", "Send data through the FIFO channel and check what comes back",
@@ -433,6 +441,56 @@ std::string command_of(const parser &p) {
     return name;
 }
 
+// The names of a command's subcommands (of the tool's commands for the tool itself).
+std::vector<std::string> subcommand_names(CLI::App &level) {
+    std::vector<std::string> names;
+    for (const CLI::App *sub : level.get_subcommands([](CLI::App *) { return true; }))
+        names.push_back(sub->get_name());
+    return names;
+}
+
+// "there is no command 'lst'", and when a command is close to what was typed, "; did you mean
+// 'list'?".  `shown` is the mistyped name with the words before it ("gpio sett").
+std::string no_such_command(const std::string &shown, const std::string &typed, CLI::App &level) {
+    std::string message = "there is no command '" + shown + "'";
+    if (const auto meant = closest_word(typed, subcommand_names(level))) {
+        const std::string before = shown.substr(0, shown.size() - typed.size());
+        message += "; did you mean '" + before + *meant + "'?";
+    }
+    return message;
+}
+
+// A word where a command's name belongs that names none, such as 'lst' in 'zq312ctl lst' or
+// 'sett' in 'zq312ctl gpio sett': the usage error for it.
+std::optional<command_line_result> unknown_command(parser &p, const std::vector<std::string> &args) {
+    CLI::App *level = &p.app;
+    std::string shown;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string &word = args[i];
+        if (word.empty() || word[0] == '-')
+            continue; // the tool's own options are flags: no value follows them
+        CLI::App *sub = nullptr;
+        for (CLI::App *candidate : level->get_subcommands([](CLI::App *) { return true; }))
+            if (candidate->get_name() == word)
+                sub = candidate;
+        const std::string path = shown;
+        shown += (shown.empty() ? "" : " ") + word;
+        if (sub == nullptr) {
+            if (path.empty())
+                return usage_error(no_such_command(shown, word, *level), "");
+            command_line_result result;
+            result.exit_code = exit_usage;
+            result.err_text = "zq312ctl: " + no_such_command(shown, word, *level) + "\nRun 'zq312ctl help " +
+                              path + "' for its commands.\n";
+            return result;
+        }
+        if (subcommand_names(*sub).empty())
+            return std::nullopt; // a command that runs: the rest are its arguments
+        level = sub;
+    }
+    return std::nullopt;
+}
+
 command_line_result help_for(parser &p) {
     CLI::App *topic = &p.app;
     std::string prefix = "zq312ctl";
@@ -443,10 +501,8 @@ command_line_result help_for(parser &p) {
             sub = topic->get_subcommand(word);
         } catch (const CLI::OptionNotFound &) {
         }
-        if (sub == nullptr) {
-            return usage_error("there is no command '" + (shown.empty() ? word : shown + " " + word) + "'",
-                               "");
-        }
+        if (sub == nullptr)
+            return usage_error(no_such_command(shown.empty() ? word : shown + " " + word, word, *topic), "");
         if (topic != &p.app)
             prefix += " " + topic->get_name();
         topic = sub;
@@ -481,6 +537,8 @@ command_line_result parse_command_line(const std::vector<std::string> &args) {
             result.out_text += '\n';
         return result;
     } catch (const CLI::ParseError &e) {
+        if (auto mistyped = unknown_command(p, args))
+            return *mistyped;
         return usage_error(e.what(), command_of(p));
     }
 

@@ -14,6 +14,11 @@
 
 namespace zqtools {
 
+// A chip's place on the bus, as --path and 'zq312ctl list' write it.
+using device_access::format_usb_path;
+using device_access::parse_usb_path;
+using device_access::usb_path;
+
 struct chip_selection {
     enum class by { index, serial, path };
     by kind = by::index;

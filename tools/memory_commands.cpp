@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/chip_access.h"
+#include "tools/chip_json.h"
 #include "tools/commands.h"
 #include "tools/crc16.h"
 #include "tools/exit_codes.h"
@@ -34,6 +35,18 @@ std::optional<std::vector<uint8_t>> read_bytes(const std::string &path, FILE *er
     return bytes;
 }
 
+// The bytes as hex digits, two a byte, as --hex takes them: "deadbeef".
+std::string hex_digits(const std::vector<uint8_t> &bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (uint8_t byte : bytes) {
+        text.push_back(digits[byte >> 4]);
+        text.push_back(digits[byte & 0xF]);
+    }
+    return text;
+}
+
 bool access(const open_chip &chip, bool write, uint32_t address, std::vector<uint8_t> &bytes, FILE *err) {
     const ZQ_STATUS status = ZQ_AccessMemory(chip.handle(), write ? 1 : 0, address, bytes.data(),
                                              static_cast<uint32_t>(bytes.size()));
@@ -61,7 +74,14 @@ int run_memory_read(const invocation &run, output_stream &out, FILE *err) {
     if (!access(*chip, false, run.address, bytes, err))
         return exit_device_error;
     const uint16_t crc = crc16_ccitt(bytes);
-    if (run.output.empty()) {
+    if (run.json) {
+        json doc = json::object();
+        doc["address"] = run.address;
+        doc["length"] = bytes.size();
+        doc["crc"] = crc;
+        doc["data"] = hex_digits(bytes);
+        out.put(doc.dump() + "\n");
+    } else if (run.output.empty()) {
         out.put(hex_dump(run.address, bytes));
     } else if (run.output == "-") {
         out.write(bytes.data(), bytes.size());
@@ -74,7 +94,8 @@ int run_memory_read(const invocation &run, output_stream &out, FILE *err) {
             return exit_output_failed;
         }
     }
-    std::fprintf(err, "mem read: %zu bytes from 0x%08X, CRC-16 0x%04X\n", bytes.size(), run.address, crc);
+    if (!run.json)
+        std::fprintf(err, "mem read: %zu bytes from 0x%08X, CRC-16 0x%04X\n", bytes.size(), run.address, crc);
     if (run.expect_crc && *run.expect_crc != crc) {
         complain(err, "the data's CRC-16 is 0x%04X, not the expected 0x%04X", crc, *run.expect_crc);
         return exit_mismatch;
@@ -104,19 +125,35 @@ int run_memory_write(const invocation &run, output_stream &out, FILE *err) {
     const uint16_t written_crc = crc16_ccitt(bytes);
     if (!access(*chip, true, run.address, bytes, err))
         return exit_device_error;
+    json doc = json::object();
+    doc["address"] = run.address;
+    doc["length"] = bytes.size();
+    doc["crc"] = written_crc;
+    doc["read_back"] = nullptr;
     if (!run.verify) {
-        out.print("mem write: %zu bytes to 0x%08X, CRC-16 0x%04X (not read back)\n", bytes.size(),
-                  run.address, written_crc);
+        if (run.json)
+            out.put(doc.dump() + "\n");
+        else
+            out.print("mem write: %zu bytes to 0x%08X, CRC-16 0x%04X (not read back)\n", bytes.size(),
+                      run.address, written_crc);
         return exit_ok;
     }
     std::vector<uint8_t> back(bytes.size());
     if (!access(*chip, false, run.address, back, err))
         return exit_device_error;
     const uint16_t read_crc = crc16_ccitt(back);
-    if (read_crc != written_crc || back != bytes) {
-        size_t first = 0;
-        while (first < bytes.size() && bytes[first] == back[first])
-            ++first;
+    size_t first = 0;
+    while (first < bytes.size() && bytes[first] == back[first])
+        ++first;
+    const bool matches = read_crc == written_crc && first == bytes.size();
+    if (run.json) {
+        doc["read_back"] = json::object();
+        doc["read_back"]["crc"] = read_crc;
+        doc["read_back"]["matches"] = matches;
+        doc["read_back"]["first_difference"] = matches ? json(nullptr) : json(run.address + first);
+        out.put(doc.dump() + "\n");
+    }
+    if (!matches) {
         complain(
             err,
             "read back CRC-16 0x%04X differs from the written data's 0x%04X; the first different byte is at "
@@ -124,8 +161,9 @@ int run_memory_write(const invocation &run, output_stream &out, FILE *err) {
             read_crc, written_crc, static_cast<unsigned>(run.address + first), bytes[first], back[first]);
         return exit_mismatch;
     }
-    out.print("mem write: %zu bytes to 0x%08X, read back: CRC-16 0x%04X matches\n", bytes.size(), run.address,
-              written_crc);
+    if (!run.json)
+        out.print("mem write: %zu bytes to 0x%08X, read back: CRC-16 0x%04X matches\n", bytes.size(),
+                  run.address, written_crc);
     return exit_ok;
 }
 
@@ -141,7 +179,13 @@ int run_memory_crc(const invocation &run, output_stream &out, FILE *err) {
                  status_text(status).c_str());
         return exit_device_error;
     }
-    out.print("0x%04X\n", crc);
+    if (run.json) {
+        json doc = json::object();
+        doc["crc"] = crc;
+        out.put(doc.dump() + "\n");
+    } else {
+        out.print("0x%04X\n", crc);
+    }
     return exit_ok;
 }
 

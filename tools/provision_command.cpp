@@ -171,7 +171,7 @@ public:
             }
             if (!arrival)
                 continue;
-            const usb_path path = path_of_key(arrival->first);
+            const usb_path path = device_access::path_of_key(arrival->first);
             take_number_of(arrival->second);
             if (!selected(path, arrival->second))
                 continue;

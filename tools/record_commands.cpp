@@ -28,6 +28,33 @@ void print_changes(output_stream &out, const std::vector<FieldChange> &changes) 
         out.put(change_line(change));
 }
 
+// Changes as JSON: each field's path and its values before and after (null where a side has no
+// such field), as diff --json and write --json print them.
+json changes_json(const std::vector<FieldChange> &changes) {
+    json list = json::array();
+    for (const auto &change : changes) {
+        json entry = json::object();
+        entry["path"] = change.path;
+        entry["before"] = change.before ? json::parse(*change.before) : json(nullptr);
+        entry["after"] = change.after ? json::parse(*change.after) : json(nullptr);
+        list.push_back(std::move(entry));
+    }
+    return list;
+}
+
+// write --json: the chip, what became of the record and the fields that change.
+void print_write_json(output_stream &out, const listed_chip &chip, const char *result,
+                      const std::vector<FieldChange> &changes,
+                      const std::vector<FieldChange> *read_back = nullptr) {
+    json doc = json::object();
+    doc["chip"] = chip_json(chip);
+    doc["result"] = result;
+    doc["changes"] = changes_json(changes);
+    if (read_back != nullptr)
+        doc["read_back_differences"] = changes_json(*read_back);
+    out.put(doc.dump(2) + "\n");
+}
+
 std::optional<ConfigRecord> read_selected(const chip_selection &selection, FILE *err, int *exit_code,
                                           std::string *name) {
     auto chip = open_selected_chip(selection, false, err, exit_code);
@@ -85,6 +112,10 @@ int run_write(const invocation &run, output_stream &out, FILE *err) {
         return result;
     const auto changes = zq::record::DiffRecords(*current, *record);
     if (run.dry_run) {
+        if (run.json) {
+            print_write_json(out, chip->chip(), "planned", changes);
+            return exit_ok;
+        }
         if (changes.empty())
             out.print("%s already holds this record; nothing would change\n", name.c_str());
         else
@@ -116,8 +147,14 @@ int run_write(const invocation &run, output_stream &out, FILE *err) {
                      name.c_str(), differences.size(), differences.size() == 1 ? "" : "s");
             for (const auto &change : differences)
                 std::fputs(change_line(change).c_str(), err);
+            if (run.json)
+                print_write_json(out, chip->chip(), "differs", changes, &differences);
             return exit_mismatch;
         }
+    }
+    if (run.json) {
+        print_write_json(out, chip->chip(), run.verify ? "verified" : "written", changes);
+        return exit_ok;
     }
     out.print("wrote the record to %s: %zu field%s changed%s\n", name.c_str(), changes.size(),
               changes.size() == 1 ? "" : "s", run.verify ? ", read back and verified" : "");
@@ -155,14 +192,7 @@ int run_diff(const invocation &run, output_stream &out, FILE *err) {
     if (run.json) {
         json doc = json::object();
         doc["equal"] = changes.empty();
-        doc["changes"] = json::array();
-        for (const auto &change : changes) {
-            json entry = json::object();
-            entry["path"] = change.path;
-            entry["before"] = change.before ? json::parse(*change.before) : json(nullptr);
-            entry["after"] = change.after ? json::parse(*change.after) : json(nullptr);
-            doc["changes"].push_back(std::move(entry));
-        }
+        doc["changes"] = changes_json(changes);
         out.put(doc.dump(2) + "\n");
     } else if (changes.empty()) {
         out.put("the records are equal\n");

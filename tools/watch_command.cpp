@@ -138,7 +138,7 @@ private:
             auto chip = std::make_unique<watched_chip>();
             chip->key = event.key;
             chip->info = event.info;
-            chip->path = locate_device_key(event.key);
+            chip->path = device_access::locate_device_key(event.key);
             path = chip->path;
             if (known != chips_.end()) {
                 close(*known->second);

@@ -20,10 +20,10 @@ QString SpeedName(std::uint32_t status_bits) {
 
 // Whether a program holds the chip at `path`: the kernel names the usbfs driver on its vendor
 // interface.
-bool ClaimedAt(const std::vector<zqtools::sysfs_chip> &places, const std::string &path) {
-    for (const zqtools::sysfs_chip &chip : places) {
+bool ClaimedAt(const std::vector<device_access::sysfs_chip> &places, const std::string &path) {
+    for (const device_access::sysfs_chip &chip : places) {
         if (chip.name == path)
-            return zqtools::vendor_interface_claimed(chip);
+            return device_access::vendor_interface_claimed(chip);
     }
     return false;
 }
@@ -38,7 +38,7 @@ ChipListing ListChips() {
         listing.failure = status;
         return listing;
     }
-    std::vector<zqtools::listed_identity> identities;
+    std::vector<device_access::listed_identity> identities;
     for (std::uint32_t i = 0; i < count; ++i) {
         ChipEntry chip;
         char serial[ZQ_DEVICE_TEXT_SIZE] = {};
@@ -55,12 +55,12 @@ ChipListing ListChips() {
         identities.push_back({chip.vid_pid, chip.serial.toStdString()});
         listing.chips.push_back(chip);
     }
-    const auto paths = zqtools::locate_listed_chips(identities);
-    const std::vector<zqtools::sysfs_chip> places = zqtools::sysfs_chips();
+    const auto paths = device_access::locate_listed_chips(identities);
+    const std::vector<device_access::sysfs_chip> places = device_access::sysfs_chips();
     for (std::size_t i = 0; i < listing.chips.size(); ++i) {
         if (!paths[i])
             continue;
-        const std::string path = zqtools::format_usb_path(*paths[i]);
+        const std::string path = device_access::format_usb_path(*paths[i]);
         listing.chips[i].path = QString::fromStdString(path);
         listing.chips[i].in_use = listing.chips[i].in_use || ClaimedAt(places, path);
     }

@@ -88,8 +88,8 @@ int CDeviceCommunication::Read(std::optional<zq::record::ConfigRecord> *record) 
         logger_.Log(true, true, "\t%s FAILED! Invalid handle", "CDeviceCommunication::Read");
         return 2;
     }
-    // The library writes as many bytes as the chip's length word names, which may be anything up
-    // to 65535: give it room for all of them and refuse what does not fit a record afterwards.
+    // The library writes as many bytes as the chip's length word names, at most ZQ_CONFIG_RECORD_SIZE
+    // (it refuses a longer record); a length that is no record's is refused afterwards.
     std::vector<std::uint8_t> reply(65536, 0);
     const ZQ_STATUS status = ZQ_GetChipConfiguration(handle_, reply.data());
     if (status != ZQ_SUCCESS) {

@@ -168,7 +168,7 @@ RecordController::ReadOutcome RecordController::ReadChip() {
             watcher_.failure()
                 ? QStringLiteral("The chips could not be listed: %1.").arg(StatusWords(*watcher_.failure()))
                 : QStringLiteral("No ZQ312 chip is on the bus.");
-        const std::string hint = zqtools::access_hint(zqtools::find_inaccessible_chips());
+        const std::string hint = device_access::access_hint(device_access::find_inaccessible_chips());
         if (!hint.empty()) {
             last_problem_ += QStringLiteral("\n") + QString::fromStdString(hint).trimmed();
             logger_.Log(false, false, "%s", hint.c_str());

@@ -99,7 +99,7 @@ TEST_F(SysfsLayout, AccessHintFindsAChipThatCannotBeOpened) {
     vchip::plug_options busy;
     busy.openable = false;
     plug(zqtest::chip_at_port(2), busy);
-    const auto chips = zqtools::find_inaccessible_chips();
+    const auto chips = device_access::find_inaccessible_chips();
     ASSERT_EQ(chips.size(), 1u);
     EXPECT_EQ(chips[0].device_node, "/dev/bus/usb/001/003");
     EXPECT_EQ(chips[0].sysfs_dir, "/sys/bus/usb/devices/1-2");

@@ -42,10 +42,10 @@ TEST_F(FakeSysfs, NamesOnlyChipsWhoseNodeCannotBeOpened) {
     device("3-8", "ef", "0002", 3, 118);     // other revision: not a chip of ours
     device("3-9", "00", "0001", 3, 119);     // other class
     device("3-7:1.0", "ef", "0001", 3, 117); // an interface directory, not a device
-    const auto chips = zqtools::find_inaccessible_chips(root.string());
+    const auto chips = device_access::find_inaccessible_chips(root.string());
     ASSERT_EQ(chips.size(), 1u);
     EXPECT_EQ(chips[0].device_node, "/dev/bus/usb/003/117");
-    const std::string hint = zqtools::access_hint(chips);
+    const std::string hint = device_access::access_hint(chips);
     EXPECT_NE(hint.find("no permission to open /dev/bus/usb/003/117"), std::string::npos);
     EXPECT_NE(hint.find("70-zq312.rules"), std::string::npos);
     // Where the package installs the rule, so the user can look for it there.
@@ -57,10 +57,10 @@ TEST_F(FakeSysfs, NamesOnlyChipsWhoseNodeCannotBeOpened) {
 TEST_F(FakeSysfs, ChipWithOtherIdsNeedsALocalRule) {
     device("2-1", "ef", "0001", 2, 5, "04b4", "00f3");
     device("2-2", "ef", "0001", 2, 6);
-    const auto chips = zqtools::find_inaccessible_chips(root.string());
+    const auto chips = device_access::find_inaccessible_chips(root.string());
     ASSERT_EQ(chips.size(), 2u);
     for (const auto &chip : chips) {
-        const std::string hint = zqtools::access_hint({chip});
+        const std::string hint = device_access::access_hint({chip});
         if (chip.device_node == "/dev/bus/usb/002/005") {
             EXPECT_NE(hint.find("04b4:00f3"), std::string::npos) << hint;
             EXPECT_NE(hint.find("local rule"), std::string::npos) << hint;
@@ -74,9 +74,9 @@ TEST_F(FakeSysfs, ChipWithOtherIdsNeedsALocalRule) {
 }
 
 TEST_F(FakeSysfs, NothingToSayWithoutChips) {
-    EXPECT_TRUE(zqtools::find_inaccessible_chips(root.string()).empty());
-    EXPECT_TRUE(zqtools::find_inaccessible_chips((root / "missing").string()).empty());
-    EXPECT_EQ(zqtools::access_hint({}), "");
+    EXPECT_TRUE(device_access::find_inaccessible_chips(root.string()).empty());
+    EXPECT_TRUE(device_access::find_inaccessible_chips((root / "missing").string()).empty());
+    EXPECT_EQ(device_access::access_hint({}), "");
 }
 
 } // namespace

@@ -82,6 +82,11 @@ run 4 "duplicate key" "$virtual" --chips 1 -- "$ctl" write "$work/dup.json"; err
   '$ctl' diff chip:index=0 chip:index=1 --json > '$work/diff.json'; echo \$? > '$work/diff-json.code'
   '$ctl' info --json > '$work/info.json'
   '$ctl' list --json --records > '$work/list.json'
+  '$ctl' write --json --dry-run '$work/first.json' > '$work/write-plan.json'
+  '$ctl' write --json '$work/first.json' > '$work/write.json'
+  '$ctl' mem write 0x2000 --hex 'de ad be ef' --json > '$work/mem-write.json'
+  '$ctl' mem read 0x2000 4 --json > '$work/mem-read.json'
+  '$ctl' mem crc --json > '$work/mem-crc.json'
 " 2>"$work/err" || fail "record commands failed: $(cat "$work/err")"
 grep -q 'general.max_power_ss' "$work/write.out" || fail "write from stdin: $(cat "$work/write.out")"
 [ "$(cat "$work/diff.code")" = 5 ] || fail "diff of different records: exit code $(cat "$work/diff.code")"
@@ -99,9 +104,23 @@ schema_check "list --json --records" zq312ctl-list.schema.json <"$work/list.json
 schema_check "watch --json" zq312ctl-watch.schema.json --lines <"$work/watch.json"
 "$virtual" --chips 1 -- "$ctl" gpio get --json >"$work/gpio.json" || fail "gpio get --json failed"
 schema_check "gpio get --json" zq312ctl-gpio.schema.json <"$work/gpio.json"
+schema_check "write --json --dry-run" zq312ctl-write.schema.json <"$work/write-plan.json"
+schema_check "write --json" zq312ctl-write.schema.json <"$work/write.json"
+grep -q '"result": "verified"' "$work/write.json" || fail "write --json: $(cat "$work/write.json")"
+schema_check "mem write --json" zq312ctl-mem-write.schema.json <"$work/mem-write.json"
+schema_check "mem read --json" zq312ctl-mem-read.schema.json <"$work/mem-read.json"
+grep -q '"data":"deadbeef"' "$work/mem-read.json" || fail "mem read --json: $(cat "$work/mem-read.json")"
+schema_check "mem crc --json" zq312ctl-mem-crc.schema.json <"$work/mem-crc.json"
 # The schemas do catch a wrong document.
 echo '{"chips": [{"index": -1}]}' | "$python" "$src/tests/tools/check_json_schema.py" "$schemas" zq312ctl-list.schema.json \
   >/dev/null && fail "the list schema accepted a wrong document"
+sed 's/"result": "verified"/"result": "differs"/' "$work/write.json" \
+  | "$python" "$src/tests/tools/check_json_schema.py" "$schemas" zq312ctl-write.schema.json >/dev/null \
+  && fail "the write schema accepted a difference without the fields that differ"
+
+# --- a mistyped command: the closest one is offered
+run 2 "lst" "$ctl" lst;                 err_has "lst" "did you mean 'list'?"
+run 2 "gpio sett" "$ctl" gpio sett 0=1; err_has "gpio sett" "did you mean 'gpio set'?"
 
 # --- output that cannot be written: exit code 6 with the reason
 run 6 "--help > /dev/full" sh -c "'$ctl' --help > /dev/full";   err_has "--help > /dev/full" "No space left on device"

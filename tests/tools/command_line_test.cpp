@@ -236,6 +236,39 @@ TEST(CommandLine, BadValuesAreUsageErrorsNamingTheOption) {
     }
 }
 
+TEST(CommandLine, MistypedCommandsAreUsageErrorsThatNameTheClosestCommand) {
+    struct Case {
+        std::vector<std::string> words;
+        const char *names;     // the mistyped command as the message shows it
+        const char *suggested; // the command it offers; nullptr: none
+    };
+    const Case cases[] = {
+        {{"lst"}, "'lst'", "did you mean 'list'?"},
+        {{"wirte", "board.json"}, "'wirte'", "did you mean 'write'?"},
+        {{"--debug", "provison"}, "'provison'", "did you mean 'provision'?"},
+        {{"gpio", "sett", "0=1"}, "'gpio sett'", "did you mean 'gpio set'?"},
+        {{"mem", "raed", "0", "4"}, "'mem raed'", "did you mean 'mem read'?"},
+        {{"mme", "crc"}, "'mme'", "did you mean 'mem'?"},
+        {{"help", "lsit"}, "'lsit'", "did you mean 'list'?"},
+        {{"help", "gpio", "gett"}, "'gpio gett'", "did you mean 'gpio get'?"},
+        {{"frobnicate"}, "'frobnicate'", nullptr},
+        {{"gpio", "toggle"}, "'gpio toggle'", nullptr},
+    };
+    for (const auto &c : cases) {
+        const auto result = parse(c.words);
+        EXPECT_FALSE(result.run.has_value()) << joined(c.words);
+        EXPECT_EQ(result.exit_code, zqtools::exit_usage) << joined(c.words);
+        EXPECT_EQ(result.err_text.rfind(std::string("zq312ctl: there is no command ") + c.names, 0), 0u)
+            << joined(c.words) << ": " << result.err_text;
+        if (c.suggested != nullptr)
+            EXPECT_NE(result.err_text.find(c.suggested), std::string::npos)
+                << joined(c.words) << ": " << result.err_text;
+        else
+            EXPECT_EQ(result.err_text.find("did you mean"), std::string::npos)
+                << joined(c.words) << ": " << result.err_text;
+    }
+}
+
 TEST(CommandLine, HelpGoesToStandardOutputWithExitCodeZero) {
     struct Case {
         std::vector<std::string> words;

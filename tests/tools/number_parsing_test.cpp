@@ -102,14 +102,14 @@ TEST(NumberParsing, SecondsToMilliseconds) {
 TEST(UsbPath, KernelNamesParseAndPrintBack) {
     for (const char *text : {"1-2", "2-1.4", "1-2.3.4.5.6.7.1", "255-255"}) {
         std::string error;
-        const auto path = zqtools::parse_usb_path(text, &error);
+        const auto path = device_access::parse_usb_path(text, &error);
         ASSERT_TRUE(path.has_value()) << text << ": " << error;
-        EXPECT_EQ(zqtools::format_usb_path(*path), text);
+        EXPECT_EQ(device_access::format_usb_path(*path), text);
     }
     for (const char *text : {"", "1", "1-", "-2", "0-1", "1-0", "1-2.", "1-2..3", "256-1",
                              "1-2.3.4.5.6.7.1.2", "a-b", "0x1-2", "1-2:1.0", "1 -2"}) {
         std::string error;
-        EXPECT_FALSE(zqtools::parse_usb_path(text, &error).has_value()) << text;
+        EXPECT_FALSE(device_access::parse_usb_path(text, &error).has_value()) << text;
         EXPECT_NE(error.find("BUS-PORT"), std::string::npos) << text << ": " << error;
     }
 }

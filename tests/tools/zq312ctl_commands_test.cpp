@@ -327,6 +327,95 @@ TEST_F(ToolCommands, MemoryWritesAreReadBackAndComparedByCrc) {
     EXPECT_NE(register_write.err.find("differs"), std::string::npos) << register_write.err;
 }
 
+// write --json and mem --json: one document each, saying what became of the record or the bytes.
+TEST_F(ToolCommands, WriteAndMemoryCommandsReportAsJson) {
+    auto chip = chip_with_record(zqtest::chip_at_port(1));
+    auto *raw = chip.get();
+    json doc = json::parse(run({"read"}).out);
+    doc["general"]["max_power_ss"] = 7;
+    const std::string file = write_file("r.json", doc.dump()).string();
+
+    const auto planned = run({"write", "--dry-run", "--json", file});
+    ASSERT_EQ(planned.code, 0) << planned.err;
+    const json plan = json::parse(planned.out);
+    EXPECT_EQ(plan["result"], "planned");
+    EXPECT_EQ(plan["chip"]["index"], 0);
+    ASSERT_EQ(plan["changes"].size(), 1u) << planned.out;
+    EXPECT_EQ(plan["changes"][0]["path"], "general.max_power_ss");
+    EXPECT_EQ(plan["changes"][0]["after"], 7);
+    EXPECT_FALSE(plan.contains("read_back_differences"));
+    EXPECT_FALSE(wrote_record(*chip));
+
+    struct Case {
+        std::vector<std::string> words;
+        const char *result;
+        size_t changes;
+    };
+    const Case writes[] = {
+        {{"write", "--json", file}, "verified", 1},
+        {{"write", "--json", file}, "verified", 0}, // the chip holds it already
+        {{"write", "--json", "--no-verify", file}, "written", 0},
+    };
+    for (const auto &c : writes) {
+        const auto result = run(c.words);
+        ASSERT_EQ(result.code, 0) << result.err;
+        const json report = json::parse(result.out);
+        EXPECT_EQ(report["result"], c.result) << result.out;
+        EXPECT_EQ(report["changes"].size(), c.changes) << result.out;
+        EXPECT_FALSE(report.contains("read_back_differences")) << result.out;
+    }
+    EXPECT_EQ(chip->record()[3], 7); // max_power_ss
+
+    // A chip that does not keep what it was given: after a write, the next whole-record read finds
+    // max_power_ss (byte 3) changed.
+    auto written = std::make_shared<bool>(false);
+    chip->add_control_fault({[raw, written](const vchip::setup_packet &s) {
+                                 if (s.request == 1 && s.request_type == 0x40) {
+                                     *written = true;
+                                 } else if (s.request == 1 && s.request_type == 0xC0 && s.length > 4 &&
+                                            *written) {
+                                     *written = false;
+                                     auto record = raw->record();
+                                     record[3] ^= 1;
+                                     raw->set_record(record);
+                                 }
+                                 return false;
+                             },
+                             vchip::fault::io_error, 0, -1});
+    const auto differs = run({"write", "--json", file});
+    EXPECT_EQ(differs.code, zqtools::exit_mismatch) << differs.err;
+    const json report = json::parse(differs.out);
+    EXPECT_EQ(report["result"], "differs");
+    ASSERT_EQ(report["read_back_differences"].size(), 1u) << differs.out;
+    EXPECT_EQ(report["read_back_differences"][0]["path"], "general.max_power_ss");
+    EXPECT_EQ(report["read_back_differences"][0]["before"], 7);
+    EXPECT_EQ(report["read_back_differences"][0]["after"], 6);
+    EXPECT_NE(differs.err.find("holds a different record after writing"), std::string::npos) << differs.err;
+
+    const auto wrote = run({"mem", "write", "0x2000", "--hex", "31 32 33 34 35 36 37 38 39", "--json"});
+    ASSERT_EQ(wrote.code, 0) << wrote.err;
+    EXPECT_EQ(json::parse(wrote.out), json::parse(R"({"address": 8192, "length": 9, "crc": 10673,
+                              "read_back": {"crc": 10673, "matches": true, "first_difference": null}})"));
+    const auto read = run({"mem", "read", "0x2000", "9", "--json"});
+    ASSERT_EQ(read.code, 0) << read.err;
+    EXPECT_EQ(json::parse(read.out),
+              json::parse(R"({"address": 8192, "length": 9, "crc": 10673, "data": "313233343536373839"})"));
+    EXPECT_TRUE(read.err.empty()) << read.err; // the CRC is in the document
+    const auto unchecked = run({"mem", "write", "0x2000", "--hex", "ff", "--no-verify", "--json"});
+    ASSERT_EQ(unchecked.code, 0) << unchecked.err;
+    EXPECT_TRUE(json::parse(unchecked.out)["read_back"].is_null()) << unchecked.out;
+    chip->set_crc(0xBEEF);
+    const auto crc = run({"mem", "crc", "--json"});
+    EXPECT_EQ(crc.code, 0) << crc.err;
+    EXPECT_EQ(crc.out, "{\"crc\":48879}\n");
+    // The semaphore register does not keep what is written to it.
+    const auto semaphore = run({"mem", "write", "0x1080B", "--hex", "05", "--json"});
+    EXPECT_EQ(semaphore.code, zqtools::exit_mismatch) << semaphore.err;
+    const json back = json::parse(semaphore.out)["read_back"];
+    EXPECT_EQ(back["matches"], false) << semaphore.out;
+    EXPECT_EQ(back["first_difference"], 0x1080B) << semaphore.out;
+}
+
 // Errors name the library's status and say what to do.
 TEST_F(ToolCommands, ErrorsNameTheStatusAndWhatToDo) {
     auto chip = chip_with_record(zqtest::chip_at_port(1));
