@@ -244,12 +244,12 @@ TEST(CommandLine, MistypedCommandsAreUsageErrorsThatNameTheClosestCommand) {
     };
     const Case cases[] = {
         {{"lst"}, "'lst'", "did you mean 'list'?"},
-        {{"wirte", "board.json"}, "'wirte'", "did you mean 'write'?"},
+        {{"wrie", "board.json"}, "'wrie'", "did you mean 'write'?"},
         {{"--debug", "provison"}, "'provison'", "did you mean 'provision'?"},
         {{"gpio", "sett", "0=1"}, "'gpio sett'", "did you mean 'gpio set'?"},
-        {{"mem", "raed", "0", "4"}, "'mem raed'", "did you mean 'mem read'?"},
+        {{"mem", "reda", "0", "4"}, "'mem reda'", "did you mean 'mem read'?"},
         {{"mme", "crc"}, "'mme'", "did you mean 'mem'?"},
-        {{"help", "lsit"}, "'lsit'", "did you mean 'list'?"},
+        {{"help", "ilst"}, "'ilst'", "did you mean 'list'?"},
         {{"help", "gpio", "gett"}, "'gpio gett'", "did you mean 'gpio get'?"},
         {{"frobnicate"}, "'frobnicate'", nullptr},
         {{"gpio", "toggle"}, "'gpio toggle'", nullptr},

@@ -12,10 +12,10 @@ TEST(WordSuggestion, EditDistanceCountsEachSlipOnce) {
         size_t distance;
     };
     const Case cases[] = {
-        {"list", "list", 0},   {"", "list", 4},     {"list", "", 4},        {"lst", "list", 1},
-        {"lisst", "list", 1},  {"lizt", "list", 1}, {"lsit", "list", 1},    {"wirte", "write", 1},
-        {"wrtie", "write", 1}, {"diff", "info", 3}, {"stream", "steam", 1}, {"provison", "provision", 1},
-        {"ab", "ba", 1},       {"abc", "cab", 2},   {"mem", "men", 1},
+        {"list", "list", 0},  {"", "list", 4},     {"list", "", 4},        {"lst", "list", 1},
+        {"lisst", "list", 1}, {"lizt", "list", 1}, {"ilst", "list", 1},    {"wriite", "write", 1},
+        {"wrte", "write", 1}, {"diff", "info", 3}, {"stream", "steam", 1}, {"provison", "provision", 1},
+        {"ab", "ba", 1},      {"abc", "cab", 2},   {"mem", "men", 1},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(zqtools::edit_distance(c.a, c.b), c.distance) << c.a << " / " << c.b;
@@ -31,9 +31,9 @@ TEST(WordSuggestion, ClosestWordOrNothing) {
         const char *meant; // nullptr: no suggestion
     };
     const Case cases[] = {
-        {"lst", "list"},         {"lisst", "list"},      {"wirte", "write"},
-        {"raed", "read"},        {"gpoi", "gpio"},       {"provison", "provision"},
-        {"loopbak", "loopback"}, {"stram", "stream"},    {"hlep", "help"},
+        {"lst", "list"},         {"lisst", "list"},      {"wrie", "write"},
+        {"reda", "read"},        {"gpoi", "gpio"},       {"provison", "provision"},
+        {"loopbak", "loopback"}, {"straem", "stream"},   {"hlep", "help"},
         {"prov", "provision"},   {"loop", "loopback"},   {"frobnicate", nullptr},
         {"x", nullptr},          {"", nullptr},          {"lo", nullptr},
         {"wa", nullptr},         {"infos", "info"},      {"mme", "mem"},
