@@ -38,6 +38,7 @@
 #include "tools/record_files.h"
 #include "tools/serial_numbering.h"
 #include "tools/sha256_text.h"
+#include "tools/request_status_text.h"
 #include "tools/status_text.h"
 #include "tools/tool_messages.h"
 
@@ -621,7 +622,7 @@ private:
         entry.path = format_usb_path(path);
         entry.status = status_name(status);
         entry.message = what;
-        entry.detail = status_text(status);
+        entry.detail = request_status_text(status);
         entry.exit_code = exit_device_error;
         return entry;
     }

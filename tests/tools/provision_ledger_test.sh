@@ -4,7 +4,7 @@
 # the template.  Against virtual chips: runs one after another without a ledger, two stations
 # sharing one ledger (also with --wait), a run killed between a write and its ledger line, a
 # read-back that failed, a board altered after numbering, boards of another series, --verify,
-# the CSV file, and ledgers that are no regular file or no ledger.
+# the CSV file, ledgers that are no regular file or no ledger, and what a request time-out says.
 # Usage: provision_ledger_test.sh <build-dir> <source-dir>
 set -uo pipefail
 build="$1"; src="$2"
@@ -299,6 +299,22 @@ while read -r line; do fail "${line#FAIL: }"; done < <(grep FAIL "$work/refusals
 grep -v FAIL "$work/refusals" >"$work/got"
 printf 'held 130\n1-1 ZQ0001\n' >"$work/want"
 expect "records after the refused ledgers" "$work/want" "$work/got"
+
+# --- a request to the chip that times out says the chip did not answer, and names no --timeout
+#     (read, mem and provision have none)
+"$virtual" --chips 1 -- bash -c '
+  check() { request=$1; shift
+            zq312-virtual control nak 1 $request 1 >/dev/null
+            zq312ctl "$@" >/dev/null 2>$W/timeout.err
+            zq312-virtual control clear 1 >/dev/null
+            grep -q "ZQ_TIMED_OUT: the chip did not answer the request" $W/timeout.err && ! grep -q -- --timeout $W/timeout.err \
+              || echo "FAIL: $* after a request timed out: $(cat $W/timeout.err)"; }
+  check 1 read
+  check 1 write $W/board.json
+  check 3 mem read 0x1000 4
+  check 1 provision $W/board.json --serial-start SN0100
+' >"$work/timeouts" 2>&1
+while read -r line; do fail "${line#FAIL: }"; done < <(grep FAIL "$work/timeouts")
 
 if [ "$failures" != 0 ]; then echo "$failures failure(s)"; exit 1; fi
 echo "zq312ctl provision ledger passed"
