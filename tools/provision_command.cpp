@@ -129,12 +129,15 @@ public:
                 (paths.size() + unplaced.size() == 1 ? "" : "s"));
 
         for (const listed_chip *chip : unplaced) {
+            if (!lock_ledger())
+                break;
             provision_entry entry;
             entry.path = "?";
             entry.status = "ZQ_NO_SUCH_DEVICE";
             entry.message = "cannot tell where " + describe_chip(*chip) + " is on the bus";
             entry.exit_code = exit_device_error;
             report(std::move(entry));
+            unlock_ledger();
         }
         // Every record first: the serial numbers the chips hold are taken before any is given.
         // The survey holds the ledger's lock, so that stations sharing it do not open each

@@ -129,13 +129,20 @@ bool provision_ledger::refresh(std::string *error) {
             partial_.clear();
         }
     }
-    // A last line without its newline is what a run cut off in the middle of a write left:
-    // kept when it is whole, dropped otherwise; the next line starts on a line of its own.
-    ends_in_newline_ = partial_.empty();
+    // A last line without its newline is what a run cut off in the middle of a write left (it
+    // died before its record went out): kept when it is whole, and the next line then starts
+    // on a line of its own; cut off from the file before the next line otherwise.
+    ends_in_newline_ = true;
+    torn_ = 0;
     if (!partial_.empty()) {
         const auto entry = nlohmann::json::parse(partial_, nullptr, false);
-        if (!entry.is_discarded() && entry.is_object() && !take_line(partial_, error))
-            return false;
+        if (!entry.is_discarded() && entry.is_object()) {
+            if (!take_line(partial_, error))
+                return false;
+            ends_in_newline_ = false;
+        } else {
+            torn_ = partial_.size();
+        }
         partial_.clear();
     }
     return true;
@@ -167,6 +174,14 @@ bool provision_ledger::append(const std::string &line, std::string *error) {
     if (fd_ < 0) {
         *error = "the ledger " + path_ + " is open only for reading";
         return false;
+    }
+    if (torn_ != 0) {
+        if (::ftruncate(fd_, static_cast<off_t>(read_to_ - torn_)) != 0) {
+            *error = system_error("cannot write to the ledger", path_);
+            return false;
+        }
+        read_to_ -= torn_;
+        torn_ = 0;
     }
     const std::string text = (ends_in_newline_ ? "" : "\n") + line + "\n";
     size_t done = 0;

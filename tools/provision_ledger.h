@@ -47,7 +47,8 @@ public:
     // when a line is no ledger line or longer than max_line.
     bool refresh(std::string *error);
 
-    // Appends one line (a newline is added) and makes it durable before returning.
+    // Appends one line (a newline is added) and makes it durable before returning.  Call it
+    // with the lock held, after refresh().
     bool append(const std::string &line, std::string *error);
 
     // The last mark of a serial number; none when the ledger never names it.
@@ -64,8 +65,9 @@ private:
     std::string path_;
     uint64_t read_to_ = 0; // the offset refresh() has read up to
     uint64_t line_number_ = 0;
-    std::string partial_; // a last line without its newline yet
+    std::string partial_; // a line without its newline yet
     bool ends_in_newline_ = true;
+    uint64_t torn_ = 0; // the bytes of a last line cut off in the middle, removed before an append
     std::map<std::string, ledger_mark> marks_;
 };
 

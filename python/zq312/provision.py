@@ -152,6 +152,7 @@ class Ledger:
         self._partial = b""
         self._line = 0
         self._ends_in_newline = True
+        self._torn = 0
         try:
             seen = os.stat(self.path)
         except FileNotFoundError:
@@ -207,8 +208,9 @@ class Ledger:
                 raise ValueError(f"{self.path}, line {self._line + 1}, is longer than {MAX_LEDGER_LINE // 1024} "
                                  "KiB: the file is no provision ledger; give another file as the log")
             self._partial = rest
-        # A last line without its newline is what a run cut off while writing left.
-        self._ends_in_newline = not self._partial
+        # A last line without its newline is what a run cut off while writing left (before its
+        # record went out): kept when whole, cut off from the file before the next line otherwise.
+        self._ends_in_newline, self._torn = True, 0
         if self._partial:
             try:
                 whole = isinstance(json.loads(self._partial), dict)
@@ -216,6 +218,9 @@ class Ledger:
                 whole = False
             if whole:
                 self._take(self._partial)
+                self._ends_in_newline = False
+            else:
+                self._torn = len(self._partial)
             self._partial = b""
 
     def _take(self, line: bytes) -> None:
@@ -236,6 +241,11 @@ class Ledger:
             self.marks[entry["new_serial"]] = {"result": entry.get("result"), "path": entry.get("path")}
 
     def append(self, line: dict) -> None:
+        """Appends a line; call it with the lock held, after refresh()."""
+        if self._torn:
+            os.ftruncate(self._fd, self._offset - self._torn)
+            self._offset -= self._torn
+            self._torn = 0
         text = ("" if self._ends_in_newline else "\n") + json.dumps(line, separators=(",", ":")) + "\n"
         data = text.encode("utf-8")
         while data:
@@ -569,8 +579,12 @@ def provision(template: Any, serial_start: str, *, paths: Iterable[str] | None =
         done = 0
         try:
             for chip in unplaced:
-                run.entry("?", status="ZQ_NO_SUCH_DEVICE",
-                          message=f"cannot tell where chip {chip.index} is on the bus")
+                run.lock()
+                try:
+                    run.entry("?", status="ZQ_NO_SUCH_DEVICE",
+                              message=f"cannot tell where chip {chip.index} is on the bus")
+                finally:
+                    run.unlock()
             surveyed: list[tuple[str, Device | None, dict | None, dict | None]] = []
             try:
                 # Every record first, under the ledger's lock: stations sharing it do not open
