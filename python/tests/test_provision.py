@@ -101,7 +101,7 @@ def test_python_and_zq312ctl_share_a_ledger_and_verify_what_it_records(template,
                           ("2-2", "PY0103", "QA0101", "programmed", "ZQ_SUCCESS")]
     digest = hashlib.sha256(template.read_bytes()).hexdigest()
     assert mine["template_sha256"] == digest and mine["ledger"] == str(log)
-    lines = labels.read_text(newline="").split("\r\n")
+    lines = labels.read_bytes().decode().split("\r\n")
     assert lines[0] == "path,old_serial,new_serial,result,status,time,template_sha256"
     assert [line.split(",")[:5] + line.split(",")[6:] for line in lines[1:3]] == [
         ["1-1", "PY0102", "QA0100", "programmed", "ZQ_SUCCESS", digest],
