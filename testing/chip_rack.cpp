@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <iterator>
+#include <memory>
 #include <cstdio>
 #include <sstream>
 
@@ -48,7 +49,7 @@ const char *commands_help = "list\n"
                             "replug CHIP\n"
                             "stall CHIP ENDPOINT [COUNT]\n"
                             "drop CHIP BYTES\n"
-                            "nak CHIP REQUEST [COUNT|all]\n"
+                            "nak CHIP REQUEST [COUNT|all] [in|out] [after N]\n"
                             "notify CHIP\n"
                             "clear CHIP\n"
                             "aux CHIP\n"
@@ -253,21 +254,47 @@ std::string chip_rack::execute(const std::string &line) {
         return "ok\n";
     }
     if (command == "nak") {
-        unsigned long request = 0, count = 1;
-        if (w.size() < 3 || w.size() > 4 || !parse_number(w[2], 0, 0xFF, &request))
-            return error("nak CHIP REQUEST [COUNT|all]: REQUEST must be a number from 0 to 255");
+        // nak CHIP REQUEST [COUNT|all] [in|out] [after N]
+        const char *usage = "nak CHIP REQUEST [COUNT|all] [in|out] [after N]";
+        unsigned long request = 0, count = 1, skip = 0;
+        if (w.size() < 3 || !parse_number(w[2], 0, 0xFF, &request))
+            return error(std::string(usage) + ": REQUEST must be a number from 0 to 255");
         int times = 1;
-        if (w.size() == 4) {
-            if (w[3] == "all")
+        int direction = -1; // either; 0x80 IN, 0 OUT
+        size_t next = 3;
+        if (next < w.size() && w[next] != "in" && w[next] != "out" && w[next] != "after") {
+            if (w[next] == "all")
                 times = -1;
-            else if (parse_number(w[3], 1, 1000000, &count))
+            else if (parse_number(w[next], 1, 1000000, &count))
                 times = static_cast<int>(count);
             else
                 return error("nak: COUNT must be a number from 1 to 1000000 or 'all'");
+            ++next;
         }
+        if (next < w.size() && (w[next] == "in" || w[next] == "out")) {
+            direction = w[next] == "in" ? 0x80 : 0;
+            ++next;
+        }
+        if (next < w.size() && w[next] == "after") {
+            if (next + 1 >= w.size() || !parse_number(w[next + 1], 0, 1000000, &skip))
+                return error(
+                    "nak: after N: N must be a number from 0 to 1000000 (matching requests let through)");
+            next += 2;
+        }
+        if (next != w.size())
+            return error(std::string("wrong arguments: '") + line + "' (" + usage + ")");
         const auto wanted = static_cast<uint8_t>(request);
-        chip->add_control_fault({[wanted](const setup_packet &p) {
-                                     return (p.request_type & 0x60) == 0x40 && p.request == wanted;
+        auto let_through = std::make_shared<unsigned long>(skip);
+        chip->add_control_fault({[wanted, direction, let_through](const setup_packet &p) {
+                                     if ((p.request_type & 0x60) != 0x40 || p.request != wanted)
+                                         return false;
+                                     if (direction >= 0 && (p.request_type & 0x80) != direction)
+                                         return false;
+                                     if (*let_through > 0) {
+                                         --*let_through;
+                                         return false;
+                                     }
+                                     return true;
                                  },
                                  fault::timeout, 0, times});
         return "ok\n";

@@ -188,9 +188,10 @@ number or serial number.
                           endpoint stays halted until the host clears the halt
   drop CHIP BYTES         the chip falls off the bus once BYTES more bytes have crossed its
                           bulk endpoints
-  nak CHIP REQUEST [COUNT|all]
+  nak CHIP REQUEST [COUNT|all] [in|out] [after N]
                           vendor request REQUEST is never answered (NAKed until the host
-                          gives up) COUNT times (default 1)
+                          gives up) COUNT times (default 1); only in one direction with in
+                          or out, and only once N such requests went through with after N
   notify CHIP             the chip sends its notification on interrupt endpoint 0x86
   clear CHIP              end every injected fault
   aux CHIP                (--camera) ask the camera for its configuration interface as the

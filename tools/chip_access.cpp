@@ -8,6 +8,7 @@
 #include "device_access/access_hint.h"
 #include "device_access/bus_locations.h"
 #include "tools/exit_codes.h"
+#include "tools/request_status_text.h"
 #include "tools/status_text.h"
 #include "tools/tool_messages.h"
 
@@ -218,7 +219,7 @@ std::optional<zq::record::ConfigRecord> read_chip_record(const open_chip &chip, 
     const ZQ_STATUS status = ZQ_GetChipConfiguration(chip.handle(), buffer.data());
     if (status != ZQ_SUCCESS) {
         complain(err, "cannot read the configuration record of %s: %s", describe_chip(chip.chip()).c_str(),
-                 status_text(status).c_str());
+                 request_status_text(status).c_str());
         *exit_code = exit_device_error;
         return std::nullopt;
     }

@@ -76,7 +76,8 @@ struct raw_values {
     std::string address, length, expect_crc, hex;
     std::string mebibytes, bytes, timeout, duration, count;
     std::vector<std::string> indexes, serials, paths; // provision: repeatable selections
-    std::string serial_start, log, wait;
+    std::string serial_start, log, wait, csv, station;
+    bool check_boards = false, renumber = false;
     bool help_all = false, debug = false, json = false, records = false, dry_run = false, no_verify = false,
          progress = false, no_notifications = false;
 };
@@ -326,24 +327,42 @@ struct parser {
             "end in digits or does not fit a serial number (31 characters), or TEMPLATE is not a\n"
             "record.\n"
             "\n"
-            "A chip whose record holds a serial number of the batch (the start's prefix and width,\n"
-            "a number from the start on) is skipped: it never gets a second one.  A number is\n"
-            "never given twice: not one a chip holds, nor one the --log file records as given.\n"
-            "Each chip is written, read back and compared; a line shows its path, old and new\n"
-            "serial number, result (programmed, skipped, planned, failed) and status, and a chip\n"
-            "that fails does not stop the others.  --dry-run reads the chips and shows the plan;\n"
-            "it writes nothing, not even to the log.\n"
+            "A number is never given twice.  The record of every ZQ312 on the bus is read first\n"
+            "(chosen or not), and the ledger, --log FILE, records each number given.  Share one\n"
+            "ledger between every run and every station of a line: it is locked while a board is\n"
+            "decided, written and recorded, and a number is recorded as reserved before the\n"
+            "record goes out, so neither two processes nor a run killed halfway give one twice.\n"
+            "The ledger must be a regular file (it is created when missing), never a FIFO or a\n"
+            "device; each line names the template's SHA-256, the station (--station, default the\n"
+            "host name) and the tool's version.  Without --log, numbers are checked only against\n"
+            "the boards on the bus, and the summary says so.\n"
+            "\n"
+            "A board is skipped only when its whole record is the template with a number of the\n"
+            "batch (the start's prefix and width, a number from the start on) and the ledger does\n"
+            "not record that number's write as unverified.  Otherwise a board holding a number of\n"
+            "the batch is written again and keeps its number (repaired).  A board numbered in\n"
+            "another series (the batch's prefix and width below the start, or a number the\n"
+            "ledger records) is left alone (kept) unless --renumber.  Other boards get the next\n"
+            "free number.  Each write is read back and compared; a line shows the board's path,\n"
+            "old and new serial number, result (programmed, repaired, skipped, kept, planned,\n"
+            "failed) and status, and a board that fails does not stop the others.  --csv FILE\n"
+            "writes the same lines for a label printer, with the time and the template's SHA-256.\n"
+            "--dry-run reads the boards and shows the plan; it writes nothing, not even to the\n"
+            "ledger.  --verify reads every chosen board and compares it with the template (serial\n"
+            "number apart) and its number with the batch, the other boards and the ledger; it\n"
+            "writes nothing and ends with 5 on any difference.\n"
             "\n"
             "With --wait, each board is programmed as it is plugged in (those plugged in already\n"
             "first), until N are programmed, or until Ctrl-C without N; with --json the lines go\n"
             "to standard error as they happen and the report to standard output at the end.\n"
             "\n"
-            "Exit status 0 when every chip was programmed or skipped, 3 when no chip matches;\n"
-            "otherwise that of the first chip that failed, after the others were done: 1 a\n"
-            "request failed or the chip left the bus, 2 the batch's numbers are used up, 5 the\n"
-            "record read back differs, 6 the log cannot be written (the batch stops there).\n"
-            "Ctrl-C stops between two chips with a summary (exit status 130; with --wait and no\n"
-            "N, Ctrl-C is the normal end).");
+            "Exit status 0 when every chip was programmed, repaired, skipped or verified, 3 when no\n"
+            "chip matches; otherwise that of the first chip that failed, after the others were\n"
+            "done: 1 a request failed or the chip left the bus, 2 the batch's numbers are used\n"
+            "up, 4 the ledger is no ledger, 5 a record differs (read back, or --verify) or a board\n"
+            "was kept, 6 the ledger or the CSV file cannot be written (the batch stops there).\n"
+            "Ctrl-C stops at once, between two boards or while waiting for the ledger, with a\n"
+            "summary (exit status 130; with --wait and no N, Ctrl-C is the normal end).");
         provision->add_option("TEMPLATE", v.input, "the record to write")->required()->check(file_name());
         provision
             ->add_option("--serial-start", v.serial_start,
@@ -375,15 +394,38 @@ struct parser {
                 std::string error;
                 return parse_usb_path(text, &error) ? std::string() : error;
             }));
-        provision->add_flag("--dry-run", v.dry_run, "only show which serial number each chip would get");
+        auto *dry_run =
+            provision->add_flag("--dry-run", v.dry_run, "only show which serial number each chip would get");
+        auto *check_boards = provision->add_flag(
+            "--verify", v.check_boards,
+            "write nothing: compare each board with the template (serial number apart) and the ledger");
+        check_boards->excludes(dry_run);
+        provision
+            ->add_flag("--renumber", v.renumber,
+                       "give boards numbered in another series a number of this batch (they are left "
+                       "alone otherwise)")
+            ->excludes(check_boards);
+        provision
+            ->add_option("--csv", v.csv,
+                         "write a CSV line for each board to FILE for a label printer: path, old and new "
+                         "serial number, result, status, time, template SHA-256")
+            ->type_name("FILE")
+            ->check(file_name());
+        provision
+            ->add_option("--station", v.station, "the station's name in the ledger (default: the host name)")
+            ->type_name("NAME")
+            ->check(check([](const std::string &text) {
+                return text.empty() || text.size() > 64 ? std::string("give a name of 1 to 64 characters")
+                                                        : std::string();
+            }));
         provision->add_flag("--json", v.json,
                             "print the report as one JSON document (see the zq312ctl-provision "
                             "schema)");
         provision
             ->add_option(
                 "--log", v.log,
-                "append a JSON line for each chip to FILE: time, path, serial numbers, result (see the "
-                "zq312ctl-provision-log schema)")
+                "the ledger shared by every run and station: a regular file that gets a JSON line for each "
+                "board (see the zq312ctl-provision-log schema), locked while a board is numbered")
             ->type_name("FILE")
             ->check(file_name());
         wait =
@@ -641,6 +683,12 @@ command_line_result parse_command_line(const std::vector<std::string> &args) {
         run.serial_start = v.serial_start;
         run.log = v.log;
         run.wait = p.wait->count() > 0;
+        run.check_boards = v.check_boards;
+        run.renumber = v.renumber;
+        run.csv = v.csv;
+        run.station = v.station;
+        if (run.check_boards && run.wait)
+            return usage_error("--verify checks the boards on the bus; it cannot --wait for boards", name);
         if (!v.wait.empty())
             run.wait_count = number(v.wait);
         for (const auto &text : v.indexes) {

@@ -4,6 +4,7 @@
 #include "tools/chip_json.h"
 #include "tools/commands.h"
 #include "tools/exit_codes.h"
+#include "tools/request_status_text.h"
 #include "tools/status_text.h"
 #include "tools/tool_messages.h"
 
@@ -17,7 +18,7 @@ int print_levels(const open_chip &chip, bool as_json, output_stream &out, FILE *
     const ZQ_STATUS status = ZQ_ReadGPIO(chip.handle(), &levels);
     if (status != ZQ_SUCCESS) {
         complain(err, "cannot read the GPIO pins of %s: %s", describe_chip(chip.chip()).c_str(),
-                 status_text(status).c_str());
+                 request_status_text(status).c_str());
         return exit_device_error;
     }
     if (as_json) {
@@ -37,7 +38,7 @@ bool check(ZQ_STATUS status, const char *what, const open_chip &chip, FILE *err)
     if (status == ZQ_SUCCESS)
         return true;
     complain(err, "cannot %s of %s: %s", what, describe_chip(chip.chip()).c_str(),
-             status_text(status).c_str());
+             request_status_text(status).c_str());
     return false;
 }
 

@@ -86,6 +86,10 @@ struct invocation {
     std::string log;                   // the log to append to; empty: none
     bool wait = false;                 // program boards as they arrive
     uint64_t wait_count = 0;           // --wait N; 0 until Ctrl-C
+    bool check_boards = false;         // --verify: compare the boards, write nothing
+    bool renumber = false;             // give boards of another series a number of this batch
+    std::string csv;                   // the CSV file for a label printer; empty: none
+    std::string station;               // named in the ledger; empty: the host name
 };
 
 } // namespace zqtools

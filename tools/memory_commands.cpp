@@ -11,6 +11,7 @@
 #include "tools/exit_codes.h"
 #include "tools/hex_dump.h"
 #include "tools/input_file.h"
+#include "tools/request_status_text.h"
 #include "tools/status_text.h"
 #include "tools/tool_messages.h"
 
@@ -53,7 +54,8 @@ bool access(const open_chip &chip, bool write, uint32_t address, std::vector<uin
     if (status == ZQ_SUCCESS)
         return true;
     complain(err, "cannot %s %zu bytes %s address 0x%08X of %s: %s", write ? "write" : "read", bytes.size(),
-             write ? "to" : "from", address, describe_chip(chip.chip()).c_str(), status_text(status).c_str());
+             write ? "to" : "from", address, describe_chip(chip.chip()).c_str(),
+             request_status_text(status).c_str());
     return false;
 }
 
@@ -176,7 +178,7 @@ int run_memory_crc(const invocation &run, output_stream &out, FILE *err) {
     const ZQ_STATUS status = ZQ_GetChipCRC(chip->handle(), &crc);
     if (status != ZQ_SUCCESS) {
         complain(err, "cannot read the CRC register of %s: %s", describe_chip(chip->chip()).c_str(),
-                 status_text(status).c_str());
+                 request_status_text(status).c_str());
         return exit_device_error;
     }
     if (run.json) {

@@ -2,18 +2,28 @@
 // zq312ctl provision: one record to a batch of chips, each with a serial number of its own.
 //
 // In a batch the chips are taken in the order of their USB paths, so one fixture always gives
-// the same numbers.  First every chosen chip's record is read (the serial number it holds
-// decides whether it is already numbered); then each chip that needs a number gets the next
-// free one: written, read back and compared.  A number is free unless a chosen chip's record
-// holds it, any chip on the bus reports it as its serial number, or the log records it as
-// given.  With --wait the chips are programmed one at a time as they arrive (the library's
-// hotplug callback).
+// the same numbers.  First the record of every ZQ312 on the bus is read (a chip that is not
+// chosen keeps its number too, and the serial number the bus shows changes only when a chip
+// re-enumerates); then each chosen chip is settled in turn: skipped when its record is the
+// template with a number of the batch, written again keeping its number when its record
+// differs, left alone when it holds a number of another series, and otherwise given the next
+// free number: written, read back and compared.
+//
+// A number is free unless a chip's record holds it, a chip reports it as its serial number, or
+// the ledger (--log) names it.  The ledger is shared by every run and every station: it is
+// locked around reading it, deciding, writing the board and recording the result, and a
+// number is recorded as reserved before the record goes out.  With --wait the chips are
+// programmed one at a time as they arrive (the library's hotplug callback).  --verify only
+// reads and compares.
+#include <unistd.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <fstream>
+#include <map>
 #include <mutex>
+#include <thread>
 
 #include "config_record/record_diff.h"
 #include "config_record/strings.h"
@@ -23,9 +33,12 @@
 #include "tools/exit_codes.h"
 #include "tools/input_file.h"
 #include "tools/interruption.h"
+#include "tools/provision_ledger.h"
 #include "tools/provision_report.h"
 #include "tools/record_files.h"
 #include "tools/serial_numbering.h"
+#include "tools/sha256_text.h"
+#include "tools/request_status_text.h"
 #include "tools/status_text.h"
 #include "tools/tool_messages.h"
 
@@ -35,33 +48,45 @@ namespace {
 using zq::record::ConfigRecord;
 using zq::record::StringSlot;
 
+// A template is a record file: JSON or raw, never larger than this.
+constexpr size_t template_limit = 4 * 1024 * 1024;
+
 // A chip of the batch after its record was read: still open, so that nothing else can take
 // its place before it is written.
 struct surveyed_chip {
     usb_path path;
     std::unique_ptr<open_chip> chip;
+    std::optional<ConfigRecord> record;
     std::optional<std::string> old_serial;
     std::optional<provision_entry> failure; // it could not be opened or read
 };
 
-// Arrivals reported by the library's hotplug callback (on a thread of the library), taken by
-// the command.
+// Arrivals and departures reported by the library's hotplug callback (on a thread of the
+// library), taken by the command.
+struct hotplug_event {
+    uint64_t key = 0;
+    std::string serial; // the serial the chip reports
+    bool arrived = true;
+};
+
 struct arrival_queue {
     std::mutex lock;
     std::condition_variable ready;
-    std::deque<std::pair<uint64_t, std::string>> arrivals; // key, the serial the chip reports
+    std::deque<hotplug_event> events;
 };
 
 void on_hotplug(uint64_t key, ZQ_DEVICE_INFO *info, int32_t arrived, void *context) {
-    if (arrived == 0 || context == nullptr)
+    if (context == nullptr)
         return;
     auto *queue = static_cast<arrival_queue *>(context);
-    std::string serial;
+    hotplug_event event;
+    event.key = key;
+    event.arrived = arrived != 0;
     if (info != nullptr)
-        serial.assign(info->serial_text, strnlen(info->serial_text, sizeof info->serial_text));
+        event.serial.assign(info->serial_text, strnlen(info->serial_text, sizeof info->serial_text));
     {
         std::lock_guard<std::mutex> hold(queue->lock);
-        queue->arrivals.emplace_back(key, std::move(serial));
+        queue->events.push_back(std::move(event));
     }
     queue->ready.notify_one();
 }
@@ -72,69 +97,73 @@ bool path_before(const usb_path &a, const usb_path &b) {
     return a.ports < b.ports;
 }
 
+// "3 fields differ, the first string_table.product"
+std::string differences_text(const ConfigRecord &wanted, const ConfigRecord &held) {
+    const auto differences = zq::record::DiffRecords(wanted, held);
+    return std::to_string(differences.size()) + " field" + (differences.size() == 1 ? "" : "s") + " differ" +
+           (differences.size() == 1 ? "s" : "") +
+           (differences.empty() ? "" : ", the first " + differences.front().path);
+}
+
+// A ledger result that says the board was left holding the record with that number.
+bool confirmed(const ledger_mark &mark) {
+    return mark.result == "programmed" || mark.result == "repaired" || mark.result == "skipped";
+}
+
 class provisioner {
 public:
-    provisioner(const invocation &run, const serial_batch &batch, ConfigRecord templ, output_stream &out,
-                FILE *err)
-        : run_(run), batch_(batch), template_(std::move(templ)), numbers_(batch_), out_(out), err_(err),
-          show_table_(!run.json) {}
-
-    void take_numbers_of_log(const std::vector<uint64_t> &numbers) {
-        for (uint64_t number : numbers)
-            numbers_.take(number);
-    }
+    provisioner(const invocation &run, const serial_batch &batch, ConfigRecord templ,
+                provision_context context, output_stream &out, FILE *err)
+        : run_(run), batch_(batch), template_(std::move(templ)), context_(std::move(context)),
+          numbers_(batch_), out_(out), err_(err), show_table_(!run.json) {}
 
     int batch_mode() {
         std::vector<listed_chip> chips;
-        if (!list_chips(&chips, err_))
-            return exit_device_error;
         std::vector<usb_path> paths;
         std::vector<const listed_chip *> unplaced;
-        for (const auto &chip : chips) {
-            take_number_of(chip.serial); // a chip left alone keeps its number too
-            if (!selected(chip))
-                continue;
-            if (chip.path)
-                paths.push_back(*chip.path);
-            else
-                unplaced.push_back(&chip);
-        }
-        if (const int missing = check_every_selection_matches(chips); missing != exit_ok)
-            return missing;
-        if (paths.empty() && unplaced.empty()) {
-            complain(err_, "no ZQ312 chip found; check that the boards are plugged in and powered ('lsusb' "
-                           "lists them)");
-            explain_access_problems(err_);
-            return exit_no_device;
-        }
-        if (!open_log())
-            return exit_output_failed;
-        std::sort(paths.begin(), paths.end(), path_before);
+        if (const int code = choose(&chips, &paths, &unplaced); code != exit_ok)
+            return code;
+        if (const int code = open_outputs(); code != exit_ok)
+            return code;
         heading(std::to_string(paths.size() + unplaced.size()) + " chip" +
                 (paths.size() + unplaced.size() == 1 ? "" : "s"));
 
         for (const listed_chip *chip : unplaced) {
+            if (!lock_ledger())
+                break;
             provision_entry entry;
             entry.path = "?";
             entry.status = "ZQ_NO_SUCH_DEVICE";
             entry.message = "cannot tell where " + describe_chip(*chip) + " is on the bus";
             entry.exit_code = exit_device_error;
             report(std::move(entry));
+            unlock_ledger();
         }
         // Every record first: the serial numbers the chips hold are taken before any is given.
+        // The survey holds the ledger's lock, so that stations sharing it do not open each
+        // other's chips while they survey theirs.
         std::vector<surveyed_chip> surveyed;
-        for (const auto &path : paths) {
-            if (stopping())
-                break;
-            surveyed.push_back(survey(path));
-            if (const auto &held = surveyed.back().old_serial)
-                take_number_of(*held);
+        if (lock_ledger()) {
+            for (const auto &chip : chips) {
+                if (stopping())
+                    break;
+                if (!chip.path)
+                    continue;
+                if (std::find(paths.begin(), paths.end(), *chip.path) == paths.end())
+                    count_in(*chip.path, chip.serial);
+                else
+                    surveyed.push_back(survey(*chip.path));
+            }
+            unlock_ledger();
         }
+        std::sort(surveyed.begin(), surveyed.end(),
+                  [](const surveyed_chip &a, const surveyed_chip &b) { return path_before(a.path, b.path); });
         size_t reached = 0;
         for (auto &chip : surveyed) {
-            if (stopping())
+            if (stopping() || !lock_ledger())
                 break;
-            report(settle(chip));
+            report(run_.check_boards ? check(chip) : settle(chip));
+            unlock_ledger();
             chip.chip.reset();
             ++reached;
         }
@@ -145,10 +174,15 @@ public:
         std::vector<listed_chip> present;
         if (!list_chips(&present, err_))
             return exit_device_error;
-        for (const auto &chip : present)
-            take_number_of(chip.serial); // before any arrival is announced and numbered
-        if (!open_log())
-            return exit_output_failed;
+        if (const int code = open_outputs(); code != exit_ok)
+            return code;
+        // The chips on the bus keep their numbers: read before any arrival is numbered.
+        if (lock_ledger()) {
+            for (const auto &chip : present)
+                if (chip.path && !stopping())
+                    count_in(*chip.path, chip.serial);
+            unlock_ledger();
+        }
         arrival_queue queue;
         if (ZQ_SetHotplugCallback(on_hotplug, &queue, 0) != 1) {
             complain(err_, "cannot wait for boards: libusb offers no hotplug notification here");
@@ -159,31 +193,42 @@ public:
                                            (run_.wait_count == 1 ? "" : "s"));
         uint64_t done = 0;
         while (!stopping() && (run_.wait_count == 0 || done < run_.wait_count)) {
-            std::optional<std::pair<uint64_t, std::string>> arrival;
+            std::optional<hotplug_event> event;
             {
                 std::unique_lock<std::mutex> hold(queue.lock);
                 queue.ready.wait_for(hold, std::chrono::milliseconds(100),
-                                     [&] { return !queue.arrivals.empty(); });
-                if (!queue.arrivals.empty()) {
-                    arrival = std::move(queue.arrivals.front());
-                    queue.arrivals.pop_front();
+                                     [&] { return !queue.events.empty(); });
+                if (!queue.events.empty()) {
+                    event = std::move(queue.events.front());
+                    queue.events.pop_front();
                 }
             }
-            if (!arrival)
+            if (!event)
                 continue;
-            const usb_path path = device_access::path_of_key(arrival->first);
-            take_number_of(arrival->second);
-            if (!selected(path, arrival->second))
+            const usb_path path = device_access::path_of_key(event->key);
+            if (!event->arrived) {
+                census_.erase(path); // its number stays taken; only the place is free
                 continue;
+            }
+            take_number_of(event->serial);
+            if (!selected(path, event->serial)) {
+                if (lock_ledger()) {
+                    count_in(path, event->serial);
+                    unlock_ledger();
+                }
+                continue;
+            }
+            if (!lock_ledger())
+                break;
             surveyed_chip chip = survey(path);
-            if (chip.old_serial)
-                take_number_of(*chip.old_serial);
             provision_entry entry = settle(chip);
             chip.chip.reset();
-            const bool counts =
-                entry.result == provision_result::programmed || entry.result == provision_result::planned;
+            const bool counts = entry.result == provision_result::programmed ||
+                                entry.result == provision_result::repaired ||
+                                entry.result == provision_result::planned;
             const bool used_up = entry.status == numbers_used_up_status;
             report(std::move(entry));
+            unlock_ledger();
             done += counts ? 1 : 0;
             if (used_up)
                 break;
@@ -194,21 +239,118 @@ public:
     }
 
 private:
-    // Opens the log, if one is asked for, before any chip is touched.  A dry run logs nothing.
-    bool open_log() {
-        if (run_.log.empty() || run_.dry_run)
-            return true;
-        log_ = output_stream::append_to(run_.log);
-        if (!log_->failed())
-            return true;
-        complain(err_, "%s; no chip was touched", log_->error().c_str());
-        return false;
+    // The chips on the bus and the chosen ones among them, by path; a selection that names no
+    // chip means the fixture is not what the command expects: nothing is touched.
+    int choose(std::vector<listed_chip> *chips, std::vector<usb_path> *paths,
+               std::vector<const listed_chip *> *unplaced) {
+        if (!list_chips(chips, err_))
+            return exit_device_error;
+        std::sort(chips->begin(), chips->end(), [](const listed_chip &a, const listed_chip &b) {
+            return a.path && b.path ? path_before(*a.path, *b.path) : bool(a.path);
+        });
+        for (const auto &chip : *chips) {
+            take_number_of(chip.serial); // a chip left alone keeps its number too
+            if (!selected(chip))
+                continue;
+            if (chip.path)
+                paths->push_back(*chip.path);
+            else
+                unplaced->push_back(&chip);
+        }
+        if (const int missing = check_every_selection_matches(*chips); missing != exit_ok)
+            return missing;
+        if (paths->empty() && unplaced->empty()) {
+            complain(err_, "no ZQ312 chip found; check that the boards are plugged in and powered ('lsusb' "
+                           "lists them)");
+            explain_access_problems(err_);
+            return exit_no_device;
+        }
+        return exit_ok;
+    }
+
+    // Opens the ledger and reads it, and opens the CSV file, if asked for, before any chip is
+    // touched.  A dry run and --verify only read the ledger.
+    int open_outputs() {
+        const bool writes = !run_.dry_run && !run_.check_boards;
+        if (!run_.log.empty()) {
+            std::string error;
+            ledger_ = provision_ledger::open(run_.log, writes, &error);
+            if (!ledger_) {
+                complain(err_, "%s; no chip was touched", error.c_str());
+                return exit_output_failed;
+            }
+            if (!ledger_->lock(interrupted, &error)) {
+                complain(err_, "%s; no chip was touched", error.c_str());
+                return interrupted() ? exit_interrupted : exit_output_failed;
+            }
+            const bool read = ledger_->refresh(&error);
+            ledger_->unlock();
+            if (!read) {
+                complain(err_, "%s; no chip was touched", error.c_str());
+                return exit_bad_input;
+            }
+        }
+        if (!run_.csv.empty()) {
+            csv_ = output_stream::to_file(run_.csv, false);
+            csv_->put(csv_heading());
+            if (!csv_->flush()) {
+                complain(err_, "%s; no chip was touched", csv_->error().c_str());
+                return exit_output_failed;
+            }
+        }
+        return exit_ok;
+    }
+
+    // Takes the ledger's lock and reads what other runs added meanwhile.  False when Ctrl-C
+    // came while another run held it, or the ledger cannot be read (the run then stops).
+    bool lock_ledger() {
+        if (!ledger_)
+            return !stopping();
+        std::string error;
+        if (!ledger_->lock(interrupted, &error)) {
+            if (!interrupted()) {
+                complain(err_, "%s", error.c_str());
+                log_failed_ = true;
+            }
+            stopped_ = true;
+            return false;
+        }
+        if (!ledger_->refresh(&error)) {
+            complain(err_, "%s; stopping", error.c_str());
+            ledger_->unlock();
+            stopped_ = true;
+            bad_ledger_ = true;
+            return false;
+        }
+        for (const auto &[serial, mark] : ledger_->marks())
+            take_number_of(serial);
+        return true;
+    }
+
+    void unlock_ledger() {
+        if (ledger_)
+            ledger_->unlock();
     }
 
     // A serial number a chip holds, or reports on the bus, is never given to another.
     void take_number_of(const std::string &serial) {
         if (const auto number = batch_.number_of(serial))
             numbers_.take(*number);
+    }
+
+    // A chip that is not chosen: the serial number its record holds, or the one the bus shows
+    // when it cannot be read (another program holds it).
+    void count_in(const usb_path &path, const std::string &bus_serial) {
+        take_number_of(bus_serial);
+        ZQ_STATUS status = ZQ_SUCCESS;
+        std::string why;
+        std::string serial = bus_serial;
+        if (const auto chip = open_chip_at(path, &status, &why)) {
+            if (const auto record = read_record(*chip, &status))
+                serial = zq::record::GetStringDescriptorUtf8(*record, StringSlot::kSerialNumber);
+        }
+        take_number_of(serial);
+        census_[path] = serial;
     }
 
     bool selected(const listed_chip &chip) const {
@@ -226,8 +368,6 @@ private:
         return selected(chip);
     }
 
-    // A selection that names no chip means the fixture is not what the command expects:
-    // nothing is touched.
     int check_every_selection_matches(const std::vector<listed_chip> &chips) const {
         for (const auto &selection : run_.chips) {
             if (std::any_of(chips.begin(), chips.end(),
@@ -249,49 +389,106 @@ private:
     bool stopping() const { return interrupted() || stopped_; }
 
     void heading(const std::string &what) {
+        const char *mode = run_.check_boards ? " (verify: nothing is written)"
+                           : run_.dry_run    ? " (dry run: nothing is written)"
+                                             : "";
         if (!show_table_) {
             if (run_.wait)
                 std::fprintf(err_, "provision: %s; serial numbers from %s%s\n", what.c_str(),
-                             batch_.start().c_str(), run_.dry_run ? " (dry run: nothing is written)" : "");
+                             batch_.start().c_str(), mode);
             return;
         }
-        out_.print("provision: %s; serial numbers from %s%s\n", what.c_str(), batch_.start().c_str(),
-                   run_.dry_run ? " (dry run: nothing is written)" : "");
+        out_.print("provision: %s; serial numbers from %s%s\n", what.c_str(), batch_.start().c_str(), mode);
         out_.put(table_heading());
         out_.flush();
     }
 
-    // Opens the chip and reads the serial number its record holds.
+    // Opens the chip and reads its record.  Another station may hold the chip for a moment
+    // while it reads the records on the bus: a busy chip is tried again for a while.
     surveyed_chip survey(const usb_path &path) {
         surveyed_chip surveyed;
         surveyed.path = path;
         ZQ_STATUS status = ZQ_SUCCESS;
         std::string why;
-        surveyed.chip = open_chip_at(path, &status, &why);
+        for (int attempt = 0; attempt < 100 && !stopping(); ++attempt) {
+            surveyed.chip = open_chip_at(path, &status, &why);
+            if (surveyed.chip || status != ZQ_DEVICE_BUSY)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         if (!surveyed.chip) {
             surveyed.failure = failed_entry(path, status, why);
             return surveyed;
         }
-        const auto record = read_record(*surveyed.chip, &status);
-        if (!record) {
+        surveyed.record = read_record(*surveyed.chip, &status);
+        if (!surveyed.record) {
             surveyed.failure = failed_entry(path, cause(*surveyed.chip, status), "cannot read the record");
             surveyed.chip.reset();
             return surveyed;
         }
-        surveyed.old_serial = zq::record::GetStringDescriptorUtf8(*record, StringSlot::kSerialNumber);
+        surveyed.old_serial =
+            zq::record::GetStringDescriptorUtf8(*surveyed.record, StringSlot::kSerialNumber);
+        take_number_of(*surveyed.old_serial);
+        census_[path] = *surveyed.old_serial;
         return surveyed;
     }
 
-    // What becomes of a surveyed chip: skipped, planned, programmed or failed.
+    // Another chip on the bus whose record (or, unread, whose bus serial) holds `serial`.
+    std::optional<usb_path> other_holder(const usb_path &path, const std::string &serial) const {
+        for (const auto &[place, held] : census_)
+            if (held == serial && !(place == path))
+                return place;
+        return std::nullopt;
+    }
+
+    // The template with a serial number; none (the reason in *why) when it does not fit.
+    std::optional<ConfigRecord> template_with(const std::string &serial, std::string *why) const {
+        ConfigRecord record = template_;
+        if (!zq::record::PutStringDescriptorUtf8(record, StringSlot::kSerialNumber, serial, why))
+            return std::nullopt;
+        return record;
+    }
+
+    // What becomes of a surveyed chip: skipped, repaired, kept, planned, programmed or failed.
     provision_entry settle(surveyed_chip &chip) {
         if (chip.failure)
             return *chip.failure;
         provision_entry entry;
         entry.path = format_usb_path(chip.path);
         entry.old_serial = chip.old_serial;
-        if (chip.old_serial && batch_.number_of(*chip.old_serial)) {
-            entry.result = provision_result::skipped;
-            entry.message = "already numbered in this batch";
+        const std::string &held = *chip.old_serial;
+        const auto holder = other_holder(chip.path, held);
+        // Of two boards holding one number the one with the lower path keeps it.
+        const bool shared = holder && path_before(*holder, chip.path);
+        if (batch_.number_of(held) && !shared) {
+            std::string why;
+            const auto wanted = template_with(held, &why);
+            const auto mark = ledger_ ? ledger_->mark_of(held) : std::nullopt;
+            if (mark && !confirmed(*mark))
+                why = "its last write (ledger: " + mark->result + ") was never verified";
+            else if (wanted && *wanted == *chip.record) {
+                entry.result = provision_result::skipped;
+                entry.message = "already numbered in this batch and holds the template";
+                return entry;
+            } else if (wanted)
+                why = "its record differs from the template: " + differences_text(*wanted, *chip.record);
+            entry.new_serial = held;
+            entry.message = "keeps its number; " + why;
+            if (run_.dry_run) {
+                entry.result = provision_result::planned;
+                return entry;
+            }
+            write(*chip.chip, provision_result::repaired, &entry);
+            return entry;
+        }
+        const auto mark = ledger_ ? ledger_->mark_of(held) : std::nullopt;
+        const bool numbered_before = !shared && (batch_.before_start(held) || (mark && confirmed(*mark)));
+        if (numbered_before && !run_.renumber) {
+            entry.result = provision_result::kept;
+            entry.status = other_series_status;
+            entry.message = "numbered in another series (" + held +
+                            "): left alone; --renumber gives it a number of this batch";
+            entry.exit_code = exit_mismatch;
             return entry;
         }
         entry.new_serial = numbers_.next();
@@ -302,28 +499,84 @@ private:
             entry.exit_code = exit_usage;
             return entry;
         }
+        if (shared)
+            entry.message = "the board at " + format_usb_path(*holder) + " holds " + held + " too";
         if (run_.dry_run) {
             entry.result = provision_result::planned;
             return entry;
         }
-        write(*chip.chip, &entry);
+        write(*chip.chip, provision_result::programmed, &entry);
         return entry;
     }
 
-    // Writes the record with the entry's serial number, reads it back and compares.
-    void write(const open_chip &chip, provision_entry *entry) {
-        ConfigRecord record = template_;
+    // --verify: the board's record against the template with its own serial number, its number
+    // against the batch, the other boards and the ledger.
+    provision_entry check(const surveyed_chip &chip) const {
+        if (chip.failure)
+            return *chip.failure;
+        provision_entry entry;
+        entry.path = format_usb_path(chip.path);
+        entry.old_serial = chip.old_serial;
+        const std::string &held = *chip.old_serial;
+        std::vector<std::pair<const char *, std::string>> problems; // status, what
+        if (!batch_.number_of(held))
+            problems.emplace_back(serial_differs_status,
+                                  held + " is no serial number of the batch from " + batch_.start());
+        else if (const auto holder = other_holder(chip.path, held))
+            problems.emplace_back(serial_differs_status,
+                                  "the board at " + format_usb_path(*holder) + " holds " + held + " too");
         std::string why;
-        if (!zq::record::PutStringDescriptorUtf8(record, StringSlot::kSerialNumber, *entry->new_serial,
-                                                 &why)) {
+        if (const auto wanted = template_with(held, &why); !wanted)
+            problems.emplace_back(serial_differs_status, why);
+        else if (*wanted != *chip.record)
+            problems.emplace_back(record_differs_status, "the record differs from the template: " +
+                                                             differences_text(*wanted, *chip.record));
+        if (ledger_ && batch_.number_of(held)) {
+            const auto mark = ledger_->mark_of(held);
+            if (!mark)
+                problems.emplace_back(ledger_differs_status, "the ledger does not record " + held);
+            else if (!confirmed(*mark))
+                problems.emplace_back(ledger_differs_status,
+                                      "the ledger records " + held + " as " + mark->result);
+        }
+        if (problems.empty()) {
+            entry.result = provision_result::verified;
+            return entry;
+        }
+        entry.status = problems.front().first;
+        for (const auto &[status, what] : problems)
+            entry.message += (entry.message.empty() ? "" : "; ") + what;
+        entry.exit_code = exit_mismatch;
+        return entry;
+    }
+
+    // Writes the record with the entry's serial number, reads it back and compares.  With a
+    // ledger the number is recorded as reserved before the record goes out.
+    void write(const open_chip &chip, provision_result success, provision_entry *entry) {
+        std::string why;
+        const auto record = template_with(*entry->new_serial, &why);
+        if (!record) {
             entry->status = "ZQ_BAD_ARGUMENT";
             entry->message = "the serial number does not fit the record: " + why;
             entry->exit_code = exit_usage;
             return;
         }
+        if (ledger_) {
+            provision_entry reserved = *entry;
+            reserved.result = provision_result::reserved;
+            reserved.time = std::chrono::system_clock::now();
+            if (!ledger_->append(log_line(reserved, context_), &why)) {
+                entry->status = ledger_failed_status;
+                entry->message = why + "; nothing was written";
+                entry->exit_code = exit_output_failed;
+                log_failed_ = true;
+                stopped_ = true;
+                return;
+            }
+        }
         // The library sends as many bytes as the length word names: hand it a whole buffer.
         std::vector<uint8_t> buffer(ZQ_CONFIG_RECORD_SIZE, 0);
-        const auto image = record.Image();
+        const auto image = record->Image();
         std::copy(image.begin(), image.end(), buffer.begin());
         ZQ_STATUS status = ZQ_SetChipConfiguration(chip.handle(), buffer.data());
         if (status != ZQ_SUCCESS) {
@@ -335,18 +588,14 @@ private:
             fail(chip, status, "the record was written but cannot be read back", entry);
             return;
         }
-        if (*back != record) {
-            const auto differences = zq::record::DiffRecords(record, *back);
+        if (*back != *record) {
             entry->status = record_differs_status;
             entry->message = "the record read back differs from the one written";
-            entry->detail = std::to_string(differences.size()) + " field" +
-                            (differences.size() == 1 ? "" : "s") + " differ" +
-                            (differences.size() == 1 ? "s" : "") +
-                            (differences.empty() ? "" : ", the first " + differences.front().path);
+            entry->detail = differences_text(*record, *back);
             entry->exit_code = exit_mismatch;
             return;
         }
-        entry->result = provision_result::programmed;
+        entry->result = success;
     }
 
     // Why a request failed: ZQ_DEVICE_GONE when the chip is no longer on the bus, whatever
@@ -364,6 +613,7 @@ private:
               provision_entry *entry) const {
         const provision_entry failed =
             failed_entry(chip.chip().path.value_or(usb_path{}), cause(chip, status), what);
+        entry->result = provision_result::failed;
         entry->status = failed.status;
         entry->message = failed.message;
         entry->detail = failed.detail;
@@ -375,7 +625,7 @@ private:
         entry.path = format_usb_path(path);
         entry.status = status_name(status);
         entry.message = what;
-        entry.detail = status_text(status);
+        entry.detail = request_status_text(status);
         entry.exit_code = exit_device_error;
         return entry;
     }
@@ -392,10 +642,10 @@ private:
         return record;
     }
 
-    // Shows the entry at once (table row, log line) and keeps it for the summary.
+    // Shows the entry at once (table row, CSV row, ledger line) and keeps it for the summary.
     void report(provision_entry entry) {
         entry.time = std::chrono::system_clock::now();
-        if (entry.result == provision_result::failed)
+        if (entry.result == provision_result::failed || entry.result == provision_result::kept)
             complain(err_, "%s: %s%s%s", entry.path.c_str(), entry.message.c_str(),
                      entry.detail.empty() ? "" : ": ", entry.detail.c_str());
         if (show_table_) {
@@ -405,16 +655,25 @@ private:
         } else if (run_.wait) {
             std::fputs(table_row(entry).c_str(), err_);
         }
-        if (log_ && !run_.dry_run) {
-            log_->put(log_line(entry, batch_.start(), input_name(run_.input)) + "\n");
-            if (!log_->flush()) {
-                complain(err_, "%s; stopping, since what went onto the boards is no longer logged",
-                         log_->error().c_str());
+        if (csv_ && !csv_->failed()) {
+            csv_->put(csv_row(entry, context_));
+            if (!csv_->flush()) {
+                complain(err_, "%s; stopping, since the labels would miss boards", csv_->error().c_str());
                 stopped_ = true;
                 log_failed_ = true;
             }
         }
-        if (entry.result == provision_result::failed && first_failure_ == exit_ok)
+        if (ledger_ && !run_.dry_run && !run_.check_boards && entry.status != ledger_failed_status) {
+            std::string error;
+            if (!ledger_->append(log_line(entry, context_), &error)) {
+                complain(err_, "%s; stopping, since what went onto the boards is no longer recorded",
+                         error.c_str());
+                stopped_ = true;
+                log_failed_ = true;
+            }
+        }
+        if ((entry.result == provision_result::failed || entry.result == provision_result::kept) &&
+            first_failure_ == exit_ok)
             first_failure_ = entry.exit_code;
         entries_.push_back(std::move(entry));
     }
@@ -427,13 +686,19 @@ private:
         int code = first_failure_;
         if (log_failed_)
             code = exit_output_failed;
+        else if (bad_ledger_)
+            code = exit_bad_input;
         else if (stopped_by_signal)
             code = exit_interrupted;
         if (run_.json) {
             json doc = json::object();
             doc["serial_start"] = batch_.start();
-            doc["template"] = input_name(run_.input);
+            doc["template"] = context_.template_name;
+            doc["template_sha256"] = context_.template_sha256;
+            doc["station"] = context_.station;
             doc["dry_run"] = run_.dry_run;
+            doc["verify"] = run_.check_boards;
+            doc["ledger"] = run_.log.empty() ? json(nullptr) : json(run_.log);
             doc["interrupted"] = stopped_by_signal;
             doc["chips"] = json::array();
             for (const auto &entry : entries_)
@@ -442,15 +707,21 @@ private:
                               {"skipped", summary.skipped},
                               {"planned", summary.planned},
                               {"failed", summary.failed},
-                              {"not_reached", summary.not_reached}};
+                              {"not_reached", summary.not_reached},
+                              {"repaired", summary.repaired},
+                              {"kept", summary.kept},
+                              {"verified", summary.verified}};
             doc["exit_status"] = code;
             out_.put(doc.dump(2) + "\n");
         } else {
             out_.print("provision: %s%s\n", summary_text(summary).c_str(),
                        stopped_by_signal ? " (stopped by Ctrl-C)" : "");
+            if (run_.log.empty() && !run_.check_boards)
+                out_.print("provision: numbers were checked only against the boards on the bus; give every "
+                           "run and station the same --log FILE so that a number is never given twice\n");
         }
-        if (log_ && !log_->finish() && !log_failed_) {
-            complain(err_, "%s", log_->error().c_str());
+        if (csv_ && !csv_->finish() && !log_failed_) {
+            complain(err_, "%s", csv_->error().c_str());
             code = exit_output_failed;
         }
         return code;
@@ -459,45 +730,27 @@ private:
     const invocation &run_;
     const serial_batch &batch_;
     const ConfigRecord template_;
+    const provision_context context_;
     serial_dispenser numbers_;
     output_stream &out_;
     FILE *err_;
-    std::unique_ptr<output_stream> log_;
+    std::unique_ptr<provision_ledger> ledger_;
+    std::unique_ptr<output_stream> csv_;
+    // The serial number each chip on the bus holds (its record's, or the bus's when unread).
+    std::map<usb_path, std::string, bool (*)(const usb_path &, const usb_path &)> census_{path_before};
     const bool show_table_;
     std::vector<provision_entry> entries_;
     int first_failure_ = exit_ok;
     bool stopped_ = false;
     bool log_failed_ = false;
+    bool bad_ledger_ = false;
 };
 
-// The numbers an earlier run gave according to the log: a batch continued another day never
-// hands them out again, though those boards are gone.  A number given to a chip that failed
-// counts too (the chip may hold it all the same).  A missing log is an empty one.
-bool numbers_in_log(const std::string &path, const serial_batch &batch, std::vector<uint64_t> *numbers,
-                    FILE *err) {
-    std::ifstream in(path);
-    if (!in)
-        return true;
-    std::string line;
-    for (size_t n = 1; std::getline(in, line); ++n) {
-        if (line.empty())
-            continue;
-        const json entry = json::parse(line, nullptr, false);
-        if (entry.is_discarded() || !entry.is_object()) {
-            complain(err, "%s, line %zu, is not a line of a provision log", path.c_str(), n);
-            return false;
-        }
-        const auto serial = entry.find("new_serial");
-        if (serial == entry.end() || !serial->is_string())
-            continue;
-        if (const auto number = batch.number_of(serial->get<std::string>()))
-            numbers->push_back(*number);
-    }
-    if (in.bad()) {
-        complain(err, "cannot read %s", path.c_str());
-        return false;
-    }
-    return true;
+std::string host_name() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
+        return "unknown host";
+    return name;
 }
 
 } // namespace
@@ -509,7 +762,18 @@ int run_provision(const invocation &run, output_stream &out, FILE *err) {
         complain(err, "--serial-start: %s; no chip was touched", error.c_str());
         return exit_usage;
     }
-    auto record = load_record_file(run.input, &error);
+    const auto bytes = read_input_file(run.input, template_limit, &error);
+    if (!bytes) {
+        complain(err, "%s; no chip was touched", error.c_str());
+        return exit_bad_input;
+    }
+    const std::string name = input_name(run.input);
+    if (bytes->size() > template_limit) {
+        complain(err, "%s is not a configuration record: it is larger than %zu bytes; no chip was touched",
+                 name.c_str(), template_limit);
+        return exit_bad_input;
+    }
+    auto record = parse_record(*bytes, name, &error);
     if (!record) {
         complain(err, "%s; no chip was touched", error.c_str());
         return exit_bad_input;
@@ -517,17 +781,17 @@ int run_provision(const invocation &run, output_stream &out, FILE *err) {
     // Every serial of the batch has the start's length: if the start fits, they all do.
     ConfigRecord tried = *record;
     if (!zq::record::PutStringDescriptorUtf8(tried, StringSlot::kSerialNumber, batch->start(), &error)) {
-        complain(err, "%s has no room for the serial number %s: %s; no chip was touched",
-                 input_name(run.input).c_str(), batch->start().c_str(), error.c_str());
+        complain(err, "%s has no room for the serial number %s: %s; no chip was touched", name.c_str(),
+                 batch->start().c_str(), error.c_str());
         return exit_bad_input;
     }
-    std::vector<uint64_t> logged;
-    if (!run.log.empty() && !numbers_in_log(run.log, *batch, &logged, err)) {
-        complain(err, "no chip was touched");
-        return exit_bad_input;
-    }
-    provisioner batch_run(run, *batch, std::move(*record), out, err);
-    batch_run.take_numbers_of_log(logged);
+    provision_context context;
+    context.serial_start = batch->start();
+    context.template_name = name;
+    context.template_sha256 = sha256_text(*bytes);
+    context.station = run.station.empty() ? host_name() : run.station;
+    context.tool_version = std::string("zq312ctl ") + ZQ_TOOL_VERSION;
+    provisioner batch_run(run, *batch, std::move(*record), std::move(context), out, err);
     return run.wait ? batch_run.wait_mode() : batch_run.batch_mode();
 }
 

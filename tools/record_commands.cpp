@@ -9,6 +9,7 @@
 #include "tools/commands.h"
 #include "tools/exit_codes.h"
 #include "tools/record_files.h"
+#include "tools/request_status_text.h"
 #include "tools/status_text.h"
 #include "tools/tool_messages.h"
 
@@ -131,7 +132,7 @@ int run_write(const invocation &run, output_stream &out, FILE *err) {
     const ZQ_STATUS status = ZQ_SetChipConfiguration(chip->handle(), buffer.data());
     if (status != ZQ_SUCCESS) {
         complain(err, "cannot write the configuration record to %s: %s", name.c_str(),
-                 status_text(status).c_str());
+                 request_status_text(status).c_str());
         return exit_device_error;
     }
     if (run.verify) {

@@ -51,7 +51,7 @@ std::string serial_batch::serial(uint64_t number) const {
     return prefix_ + digits;
 }
 
-std::optional<uint64_t> serial_batch::number_of(const std::string &serial) const {
+std::optional<uint64_t> serial_batch::number_in_series(const std::string &serial) const {
     if (serial.size() != prefix_.size() + width_ || serial.compare(0, prefix_.size(), prefix_) != 0)
         return std::nullopt;
     uint64_t number = 0;
@@ -60,9 +60,19 @@ std::optional<uint64_t> serial_batch::number_of(const std::string &serial) const
             return std::nullopt;
         number = number * 10 + static_cast<uint64_t>(serial[i] - '0');
     }
-    if (number < first_)
+    return number;
+}
+
+std::optional<uint64_t> serial_batch::number_of(const std::string &serial) const {
+    const auto number = number_in_series(serial);
+    if (!number || *number < first_)
         return std::nullopt;
     return number;
+}
+
+bool serial_batch::before_start(const std::string &serial) const {
+    const auto number = number_in_series(serial);
+    return number && *number < first_;
 }
 
 std::optional<std::string> serial_dispenser::next() {

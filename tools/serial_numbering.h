@@ -27,8 +27,13 @@ public:
     uint64_t last() const { return last_; }
     // The number of a serial of this batch, none for any other text.
     std::optional<uint64_t> number_of(const std::string &serial) const;
+    // A serial with the batch's prefix and width whose number is below the start's: one of an
+    // earlier batch of the same series (SN0100 when the batch starts at SN0200).
+    bool before_start(const std::string &serial) const;
 
 private:
+    std::optional<uint64_t> number_in_series(const std::string &serial) const;
+
     std::string start_, prefix_;
     size_t width_ = 0;
     uint64_t first_ = 0, last_ = 0;

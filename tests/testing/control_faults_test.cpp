@@ -61,6 +61,18 @@ TEST_F(ControlFaults, NakedVendorRequestFailsOnceThenWorks) {
     EXPECT_EQ(record[0] | record[1] << 8, 4064);
 }
 
+// "nak 1 1 1 in after 2": a whole record read (two requests) and the write go through; the
+// read after them is not answered, and the one after that is again.
+TEST_F(ControlFaults, NakedRequestInOneDirectionAfterOthersWentThrough) {
+    open_default();
+    std::vector<uint8_t> record(ZQ_CONFIG_RECORD_SIZE);
+    control("nak 1 1 1 in after 2");
+    ASSERT_EQ(ZQ_GetChipConfiguration(handle, record.data()), ZQ_SUCCESS);
+    ASSERT_EQ(ZQ_SetChipConfiguration(handle, record.data()), ZQ_SUCCESS);
+    EXPECT_EQ(ZQ_GetChipConfiguration(handle, record.data()), ZQ_TIMED_OUT);
+    EXPECT_EQ(ZQ_GetChipConfiguration(handle, record.data()), ZQ_SUCCESS);
+}
+
 // The chip falls off the bus 50000 bytes into a loopback stream: the pipe reports it and the
 // chip leaves the list; re-plugged, it is listed again.
 TEST_F(ControlFaults, ChipDroppingOffMidStreamIsReportedAndLeavesTheList) {

@@ -128,6 +128,14 @@ TEST(CommandLine, GoodValuesOfEveryOption) {
          [](const invocation &r) { return r.wait && r.wait_count == 0; }},
         {{"provision", "--wait", "12", "b.bin", "--serial-start", "SN1"},
          [](const invocation &r) { return r.wait && r.wait_count == 12 && r.input == "b.bin"; }},
+        {{"provision", "b.json", "--serial-start", "SN1", "--verify", "--log", "line.log", "--csv",
+          "labels.csv"},
+         [](const invocation &r) {
+             return r.check_boards && !r.renumber && r.csv == "labels.csv" && r.log == "line.log" &&
+                    r.station.empty();
+         }},
+        {{"provision", "b.json", "--serial-start", "SN1", "--renumber", "--station", "bench 7"},
+         [](const invocation &r) { return r.renumber && !r.check_boards && r.station == "bench 7"; }},
     };
     for (const auto &c : cases) {
         const auto result = parse(c.words);
@@ -220,6 +228,11 @@ TEST(CommandLine, BadValuesAreUsageErrorsNamingTheOption) {
         {{"provision", "b.json", "--serial-start", "SN1", "--wait", "--index", "1"}, "--index"},
         {{"provision", "b.json", "--serial-start", "SN1", "--log", ""}, "--log"},
         {{"provision", "", "--serial-start", "SN1"}, "TEMPLATE"},
+        {{"provision", "b.json", "--serial-start", "SN1", "--verify", "--dry-run"}, "--dry-run"},
+        {{"provision", "b.json", "--serial-start", "SN1", "--verify", "--renumber"}, "--renumber"},
+        {{"provision", "b.json", "--serial-start", "SN1", "--verify", "--wait"}, "--verify"},
+        {{"provision", "b.json", "--serial-start", "SN1", "--station", ""}, "--station"},
+        {{"provision", "b.json", "--serial-start", "SN1", "--csv", ""}, "--csv"},
     };
     for (const auto &c : cases) {
         const auto result = parse(c.words);
@@ -288,7 +301,7 @@ TEST(CommandLine, HelpGoesToStandardOutputWithExitCodeZero) {
         {{"help", "help"}, {"Usage: zq312ctl help", "COMMAND"}},
         {{"help", "provision"},
          {"Usage: zq312ctl provision", "TEMPLATE", "--serial-start", "--wait [N]", "--log", "--dry-run",
-          "130"}},
+          "--verify", "--renumber", "--csv", "--station", "ledger", "130"}},
         {{"--help-all"}, {"--dry-run", "--expect-crc", "--no-notifications", "--mib"}},
     };
     for (const auto &c : cases) {

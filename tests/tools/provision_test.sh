@@ -64,7 +64,7 @@ printf 'hello' >"$work/notes.txt"
   grep -q "no chip at USB path 1-9" $W/err || echo "FAIL: --path 1-9: $(cat $W/err)"
   zq312ctl list --json --records | $SERIALS
 ' >"$work/refusals" 2>&1
-grep FAIL "$work/refusals" | while read -r line; do fail "${line#FAIL: }"; done
+while read -r line; do fail "${line#FAIL: }"; done < <(grep FAIL "$work/refusals")
 printf '1-1 ZQ0001\n1-2 ZQ0002\n1-3 ZQ0003\n' >"$work/want"
 grep -v FAIL "$work/refusals" >"$work/got"
 expect "records after the refusals" "$work/want" "$work/got"

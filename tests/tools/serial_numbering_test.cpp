@@ -70,6 +70,21 @@ TEST(SerialBatch, TheBatchHoldsItsPrefixAndWidthFromTheStartOn) {
         EXPECT_EQ(batch->number_of(c.serial), c.number) << c.serial;
 }
 
+TEST(SerialBatch, AnEarlierBatchOfTheSeriesIsTheSamePrefixAndWidthBelowTheStart) {
+    std::string error;
+    const auto batch = serial_batch::parse("SN0200", &error);
+    ASSERT_TRUE(batch) << error;
+    const struct {
+        const char *serial;
+        bool earlier;
+    } cases[] = {
+        {"SN0100", true}, {"SN0000", true},   {"SN0199", true},  {"SN0200", false}, {"SN0201", false},
+        {"SN100", false}, {"SN00100", false}, {"ZQ0100", false}, {"SN01a0", false}, {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(batch->before_start(c.serial), c.earlier) << c.serial;
+}
+
 TEST(SerialDispenser, GivesEachFreeNumberOnceAndStopsAtTheWidth) {
     std::string error;
     const auto batch = serial_batch::parse("SN95", &error);
