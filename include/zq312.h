@@ -49,6 +49,13 @@ typedef void *ZQ_HANDLE;
 #define ZQ_DEVICE_GONE 30u
 #define ZQ_INTERNAL_FAILURE 32u
 
+/* The name of a status ("ZQ_TIMED_OUT" for ZQ_TIMED_OUT), and one plain sentence that says
+ * what it means.  Every value has both, unknown ones included ("ZQ_UNKNOWN_STATUS").  The texts
+ * are static: never freed, the same for every call; both functions may be called from any
+ * thread at any time, also before any other function. */
+ZQ_API const char *ZQ_GetStatusName(ZQ_STATUS status);
+ZQ_API const char *ZQ_GetStatusText(ZQ_STATUS status);
+
 /* ZQ_Create selection flags. */
 #define ZQ_MATCH_SERIAL 0x1u
 #define ZQ_MATCH_DESCRIPTION 0x2u
