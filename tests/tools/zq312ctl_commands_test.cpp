@@ -335,8 +335,9 @@ TEST_F(ToolCommands, ErrorsNameTheStatusAndWhatToDo) {
          vchip::fault::io_error, 0, -1});
     const auto io = run({"read"});
     EXPECT_EQ(io.code, zqtools::exit_device_error);
-    EXPECT_NE(io.err.find("ZQ_IO_FAILED: a USB request to the chip failed; check the cable"),
-              std::string::npos)
+    EXPECT_NE(
+        io.err.find("ZQ_IO_FAILED: a USB request to the chip or a transfer with it failed; check the cable"),
+        std::string::npos)
         << io.err;
     chip->clear_faults();
 
@@ -396,7 +397,9 @@ TEST_F(ToolCommands, StreamEndsWhenNoMoreDataArrives) {
     auto chip = chip_with_record(zqtest::chip_at_port(1));
     const auto nothing = run({"stream", "--timeout", "0.2", "-o", (dir / "none.bin").string()});
     EXPECT_EQ(nothing.code, zqtools::exit_device_error);
-    EXPECT_NE(nothing.err.find("ZQ_TIMED_OUT: no data moved within the time-out"), std::string::npos)
+    EXPECT_NE(
+        nothing.err.find("ZQ_TIMED_OUT: the chip did not answer, or no data moved, within the time-out"),
+        std::string::npos)
         << nothing.err;
 
     chip->queue_in(0x85, std::vector<uint8_t>(5000, 1));
