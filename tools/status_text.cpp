@@ -49,8 +49,9 @@ std::string clause(const char *sentence) {
     std::string text = sentence;
     if (!text.empty() && text.back() == '.')
         text.pop_back();
+    // "The chip ..." and "A USB request ..." start lower-case; a word in capitals stays.
     if (text.size() > 1 && std::isupper(static_cast<unsigned char>(text[0])) &&
-        std::islower(static_cast<unsigned char>(text[1])))
+        !std::isupper(static_cast<unsigned char>(text[1])))
         text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
     return text;
 }

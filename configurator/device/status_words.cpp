@@ -8,7 +8,8 @@ QString Clause(const char *sentence) {
     QString text = QString::fromUtf8(sentence);
     if (text.endsWith(QLatin1Char('.')))
         text.chop(1);
-    if (text.size() > 1 && text.at(0).isUpper() && text.at(1).isLower())
+    // "The chip ..." and "A USB request ..." start lower-case; a word in capitals stays.
+    if (text.size() > 1 && text.at(0).isUpper() && !text.at(1).isUpper())
         text[0] = text.at(0).toLower();
     return text;
 }

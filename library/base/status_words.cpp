@@ -50,8 +50,7 @@ const char *status_name(ZQ_STATUS status) noexcept {
 const char *status_meaning(ZQ_STATUS status) noexcept {
     const status_words *words = find(status);
     return words != nullptr ? words->meaning
-                            : "The status is unknown: this library never answers it, so it was not set "
-                              "by this library.";
+                            : "The status is unknown to this library, which never answers it.";
 }
 
 } // namespace zq
