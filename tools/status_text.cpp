@@ -1,68 +1,71 @@
 // SPDX-License-Identifier: MIT
 #include "tools/status_text.h"
 
+#include <cctype>
+#include <cstring>
+
 namespace zqtools {
 namespace {
 
-struct status_words {
+// What a user of zq312ctl can do about a status; the library says what it means.
+struct status_advice {
     ZQ_STATUS status;
-    const char *name;
-    const char *meaning;
     const char *advice;
 };
 
-constexpr status_words table[] = {
-    {ZQ_SUCCESS, "ZQ_SUCCESS", "done", ""},
-    {ZQ_BAD_HANDLE, "ZQ_BAD_HANDLE", "the chip was not open",
-     "this is a fault of zq312ctl; please report it"},
-    {ZQ_NO_SUCH_DEVICE, "ZQ_NO_SUCH_DEVICE", "no chip matches",
-     "run 'zq312ctl list' to see the chips; check the cable and the udev rule"},
-    {ZQ_OPEN_FAILED, "ZQ_OPEN_FAILED", "the chip was found but could not be set up",
+constexpr status_advice table[] = {
+    {ZQ_BAD_HANDLE, "this is a fault of zq312ctl; please report it"},
+    {ZQ_NO_SUCH_DEVICE, "run 'zq312ctl list' to see the chips; check the cable and the udev rule"},
+    {ZQ_OPEN_FAILED,
      "another program (orvane, a second zq312ctl) may be using it: close that program and try again"},
-    {ZQ_IO_FAILED, "ZQ_IO_FAILED", "a USB request to the chip failed",
-     "check the cable and the chip's power, then try again; --debug shows the failing request"},
-    {ZQ_BAD_ARGUMENT, "ZQ_BAD_ARGUMENT", "the library refused a value",
-     "check the values given; --debug shows what the library refused"},
-    {ZQ_UNSUPPORTED, "ZQ_UNSUPPORTED", "the chip does not support this operation",
-     "check the chip's firmware ('zq312ctl info'); --debug shows the refused request"},
-    {ZQ_TIMED_OUT, "ZQ_TIMED_OUT", "no data moved within the time-out",
+    {ZQ_IO_FAILED, "check the cable and the chip's power, then try again; --debug shows the failing request"},
+    {ZQ_BAD_ARGUMENT, "check the values given; --debug shows what the library refused"},
+    {ZQ_UNSUPPORTED, "check the chip's firmware ('zq312ctl info'); --debug shows the refused request"},
+    {ZQ_TIMED_OUT,
      "check that the far side of the FIFO sends (or takes) data, or allow more time with --timeout"},
-    {ZQ_ABORTED, "ZQ_ABORTED", "the transfer was cancelled", "try again"},
-    {ZQ_STALLED, "ZQ_STALLED", "the chip stalled (refused) the request or transfer",
+    {ZQ_ABORTED, "try again"},
+    {ZQ_STALLED,
      "a FIFO stall is cleared when the chip is opened again; check what the far side of the FIFO expects"},
-    {ZQ_DEVICE_BUSY, "ZQ_DEVICE_BUSY", "the chip is in use by another program",
-     "close the other program (orvane, another zq312ctl) and try again"},
-    {ZQ_NO_ACCESS, "ZQ_NO_ACCESS", "no permission to open the chip",
-     "install the udev rule (see 'zq312ctl list') or run as a user allowed to use the chip"},
-    {ZQ_FORKED_CHILD, "ZQ_FORKED_CHILD", "the library was called in a child made by fork()",
-     "this is a fault of zq312ctl; please report it"},
-    {ZQ_DEVICE_GONE, "ZQ_DEVICE_GONE", "the chip left the bus",
-     "plug it in again, check the cable and try again"},
-    {ZQ_INTERNAL_FAILURE, "ZQ_INTERNAL_FAILURE", "the library could not start",
-     "check that libusb works on this machine; --debug shows more"},
+    {ZQ_DEVICE_BUSY, "close the other program (orvane, another zq312ctl) and try again"},
+    {ZQ_NO_ACCESS, "install the udev rule (see 'zq312ctl list') or run as a user allowed to use the chip"},
+    {ZQ_FORKED_CHILD, "this is a fault of zq312ctl; please report it"},
+    {ZQ_DEVICE_GONE, "plug it in again, check the cable and try again"},
+    {ZQ_INTERNAL_FAILURE, "check that libusb works on this machine; --debug shows more"},
 };
 
-const status_words *find(ZQ_STATUS status) {
+const char *advice_for(ZQ_STATUS status) {
     for (const auto &entry : table)
         if (entry.status == status)
-            return &entry;
-    return nullptr;
+            return entry.advice;
+    return "--debug shows what the library did";
+}
+
+bool known(ZQ_STATUS status) {
+    return std::strcmp(ZQ_GetStatusName(status), "ZQ_UNKNOWN_STATUS") != 0;
+}
+
+// The library's sentence as part of a line: lower-case start, no full stop.
+std::string clause(const char *sentence) {
+    std::string text = sentence;
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    // "The chip ..." and "A USB request ..." start lower-case; a word in capitals stays.
+    if (text.size() > 1 && std::isupper(static_cast<unsigned char>(text[0])) &&
+        !std::isupper(static_cast<unsigned char>(text[1])))
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
 }
 
 } // namespace
 
 std::string status_name(ZQ_STATUS status) {
-    const status_words *words = find(status);
-    return words != nullptr ? words->name : "status " + std::to_string(status);
+    return known(status) ? ZQ_GetStatusName(status) : "status " + std::to_string(status);
 }
 
 std::string status_text(ZQ_STATUS status) {
-    const status_words *words = find(status);
-    if (words == nullptr)
-        return "status " + std::to_string(status) + ": an unknown status; --debug shows what the library did";
-    std::string text = std::string(words->name) + ": " + words->meaning;
-    if (*words->advice != 0)
-        text += "; " + std::string(words->advice);
+    std::string text = status_name(status) + ": " + clause(ZQ_GetStatusText(status));
+    if (status != ZQ_SUCCESS)
+        text += std::string("; ") + advice_for(status);
     return text;
 }
 

@@ -9,25 +9,21 @@
 
 namespace zq {
 
-// The open handle behind `value`, pinned; empty when there is none (also when the session
-// cannot be created).
-inline handle_ref open_handle(session *s, ZQ_HANDLE value) {
+// The open handle behind `value`, pinned; empty when there is none (a null value, a closed
+// one, or no session).
+inline handle_ref verified_handle(ZQ_HANDLE value) {
+    if (value == nullptr)
+        return {};
+    session *s = obtain_session();
     if (s == nullptr)
         return {};
     return s->find_open(value);
 }
 
-// The same for the session of the loaded library; a null value is never open.
-inline handle_ref verified_handle(ZQ_HANDLE value) {
-    if (value == nullptr)
-        return {};
-    return open_handle(obtain_session(), value);
-}
-
-// What an export answers when it finds no open handle: `otherwise` (ZQ_BAD_HANDLE unless the
-// function says else), or ZQ_FORKED_CHILD in a child made by fork().
-inline ZQ_STATUS missing_handle_status(ZQ_STATUS otherwise = ZQ_BAD_HANDLE) {
-    return unavailable_session_status(otherwise);
+// What an export answers when it finds no open handle: ZQ_BAD_HANDLE, or ZQ_FORKED_CHILD in a
+// child made by fork().
+inline ZQ_STATUS missing_handle_status() {
+    return unavailable_session_status(ZQ_BAD_HANDLE);
 }
 
 } // namespace zq

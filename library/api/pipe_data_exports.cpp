@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // ZQ_ReadPipe, ZQ_ReadPipeEx, ZQ_WritePipe and ZQ_WritePipeEx.
 #include "library/device/dev_handle.h"
-#include "library/api/handle_lookup.h"
+#include "library/api/export_frame.h"
 #include "library/pipes/pipe.h"
 #include "library/api/pipe_selection.h"
 
 namespace {
 
-// Reads need an IN pipe and writes an OUT pipe: the other direction's queues hold no data.
+// A transfer needs a place for its byte count, and a buffer unless it moves nothing.
 bool valid_transfer_arguments(const void *buffer, uint32_t length, const uint32_t *transferred) {
     return transferred != nullptr && (buffer != nullptr || length == 0);
 }
@@ -46,66 +46,58 @@ extern "C" {
 
 ZQ_API ZQ_STATUS ZQ_ReadPipe(ZQ_HANDLE handle, uint8_t endpoint, void *buffer, uint32_t length,
                              uint32_t *transferred, void *overlapped) {
-    const zq::handle_ref found = zq::verified_handle(handle);
-    zq::dev_handle *h = found.get();
-    if (h == nullptr)
-        return zq::missing_handle_status();
-    if ((endpoint & 0x80) == 0)
-        return ZQ_BAD_ARGUMENT;
-    const zq::selected_pipe selected = zq::select_pipe_by_endpoint(h, endpoint, true);
-    if (selected.status != ZQ_SUCCESS)
-        return selected.status;
-    if (overlapped != nullptr)
-        return ZQ_UNSUPPORTED;
-    if (!valid_transfer_arguments(buffer, length, transferred))
-        return ZQ_BAD_ARGUMENT;
-    return read_from(h, selected, buffer, length, transferred, selected.p->timeout_ms.load());
+    return zq::with_open_handle(__func__, handle, [&](zq::dev_handle &h) -> ZQ_STATUS {
+        if ((endpoint & 0x80) == 0)
+            return ZQ_BAD_ARGUMENT;
+        const zq::selected_pipe selected = zq::select_pipe_by_endpoint(&h, endpoint, true);
+        if (selected.status != ZQ_SUCCESS)
+            return selected.status;
+        if (overlapped != nullptr)
+            return ZQ_UNSUPPORTED;
+        if (!valid_transfer_arguments(buffer, length, transferred))
+            return ZQ_BAD_ARGUMENT;
+        return read_from(&h, selected, buffer, length, transferred, selected.p->timeout_ms.load());
+    });
 }
 
 ZQ_API ZQ_STATUS ZQ_ReadPipeEx(ZQ_HANDLE handle, uint8_t channel, void *buffer, uint32_t length,
                                uint32_t *transferred, uint32_t timeout_ms) {
-    const zq::handle_ref found = zq::verified_handle(handle);
-    zq::dev_handle *h = found.get();
-    if (h == nullptr)
-        return zq::missing_handle_status();
-    const zq::selected_pipe selected = zq::select_pipe(h, channel, zq::pipe_side::in, true);
-    if (selected.status != ZQ_SUCCESS)
-        return selected.status;
-    if (!valid_transfer_arguments(buffer, length, transferred))
-        return ZQ_BAD_ARGUMENT;
-    return read_from(h, selected, buffer, length, transferred, timeout_ms);
+    return zq::with_open_handle(__func__, handle, [&](zq::dev_handle &h) -> ZQ_STATUS {
+        const zq::selected_pipe selected = zq::select_pipe(&h, channel, zq::pipe_side::in, true);
+        if (selected.status != ZQ_SUCCESS)
+            return selected.status;
+        if (!valid_transfer_arguments(buffer, length, transferred))
+            return ZQ_BAD_ARGUMENT;
+        return read_from(&h, selected, buffer, length, transferred, timeout_ms);
+    });
 }
 
 ZQ_API ZQ_STATUS ZQ_WritePipe(ZQ_HANDLE handle, uint8_t endpoint, const void *buffer, uint32_t length,
                               uint32_t *transferred, void *overlapped) {
-    const zq::handle_ref found = zq::verified_handle(handle);
-    zq::dev_handle *h = found.get();
-    if (h == nullptr)
-        return zq::missing_handle_status();
-    if ((endpoint & 0x80) != 0)
-        return ZQ_BAD_ARGUMENT;
-    const zq::selected_pipe selected = zq::select_pipe_by_endpoint(h, endpoint, true);
-    if (selected.status != ZQ_SUCCESS)
-        return selected.status;
-    if (overlapped != nullptr)
-        return ZQ_UNSUPPORTED;
-    if (!valid_transfer_arguments(buffer, length, transferred))
-        return ZQ_BAD_ARGUMENT;
-    return write_to(selected, buffer, length, transferred, selected.p->timeout_ms.load());
+    return zq::with_open_handle(__func__, handle, [&](zq::dev_handle &h) -> ZQ_STATUS {
+        if ((endpoint & 0x80) != 0)
+            return ZQ_BAD_ARGUMENT;
+        const zq::selected_pipe selected = zq::select_pipe_by_endpoint(&h, endpoint, true);
+        if (selected.status != ZQ_SUCCESS)
+            return selected.status;
+        if (overlapped != nullptr)
+            return ZQ_UNSUPPORTED;
+        if (!valid_transfer_arguments(buffer, length, transferred))
+            return ZQ_BAD_ARGUMENT;
+        return write_to(selected, buffer, length, transferred, selected.p->timeout_ms.load());
+    });
 }
 
 ZQ_API ZQ_STATUS ZQ_WritePipeEx(ZQ_HANDLE handle, uint8_t channel, const void *buffer, uint32_t length,
                                 uint32_t *transferred, uint32_t timeout_ms) {
-    const zq::handle_ref found = zq::verified_handle(handle);
-    zq::dev_handle *h = found.get();
-    if (h == nullptr)
-        return zq::missing_handle_status();
-    const zq::selected_pipe selected = zq::select_pipe(h, channel, zq::pipe_side::out, true);
-    if (selected.status != ZQ_SUCCESS)
-        return selected.status;
-    if (!valid_transfer_arguments(buffer, length, transferred))
-        return ZQ_BAD_ARGUMENT;
-    return write_to(selected, buffer, length, transferred, timeout_ms);
+    return zq::with_open_handle(__func__, handle, [&](zq::dev_handle &h) -> ZQ_STATUS {
+        const zq::selected_pipe selected = zq::select_pipe(&h, channel, zq::pipe_side::out, true);
+        if (selected.status != ZQ_SUCCESS)
+            return selected.status;
+        if (!valid_transfer_arguments(buffer, length, transferred))
+            return ZQ_BAD_ARGUMENT;
+        return write_to(selected, buffer, length, transferred, timeout_ms);
+    });
 }
 
 } // extern "C"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Version queries and the functions this library offers but does not implement.
+// The two version queries.
 #include <libusb.h>
 
 #include <cstdio>
@@ -29,37 +29,6 @@ ZQ_API ZQ_STATUS ZQ_GetDriverVersion(ZQ_HANDLE, uint32_t *version) {
     std::sscanf(driver_version_text, "%u.%u.%u", &major, &minor, &patch);
     *version = major << 24 | minor << 16 | patch;
     return ZQ_SUCCESS;
-}
-
-ZQ_API ZQ_STATUS ZQ_IsDevicePath(ZQ_HANDLE, const char *) {
-    return ZQ_UNSUPPORTED;
-}
-ZQ_API ZQ_STATUS ZQ_CycleDevicePort(ZQ_HANDLE) {
-    return ZQ_UNSUPPORTED;
-}
-ZQ_API ZQ_STATUS ZQ_GetGPIO(ZQ_HANDLE, uint32_t, uint32_t, uint32_t, uint32_t) {
-    return ZQ_UNSUPPORTED;
-}
-ZQ_API ZQ_STATUS ZQ_SetGPIO(ZQ_HANDLE, uint32_t, uint32_t) {
-    return ZQ_UNSUPPORTED;
-}
-ZQ_API ZQ_STATUS ZQ_InitializeOverlapped(ZQ_HANDLE, void *) {
-    return ZQ_UNSUPPORTED;
-}
-ZQ_API ZQ_STATUS ZQ_ReleaseOverlapped(ZQ_HANDLE, void *) {
-    return ZQ_UNSUPPORTED;
-}
-ZQ_API ZQ_STATUS ZQ_GetOverlappedResult(ZQ_HANDLE, void *, uint32_t *, int32_t) {
-    return ZQ_UNSUPPORTED;
-}
-ZQ_API ZQ_STATUS ZQ_SetStreamPipe(ZQ_HANDLE, int32_t, int32_t, uint8_t, uint32_t) {
-    return ZQ_UNSUPPORTED;
-}
-ZQ_API ZQ_STATUS ZQ_ClearStreamPipe(ZQ_HANDLE, int32_t, int32_t, uint8_t) {
-    return ZQ_UNSUPPORTED;
-}
-ZQ_API ZQ_STATUS ZQ_AbortPipe(ZQ_HANDLE, uint8_t) {
-    return ZQ_UNSUPPORTED;
 }
 
 } // extern "C"

@@ -9,8 +9,9 @@ namespace zq {
 
 class pipe;
 
-// The pipe engine builds every pipe and hands it out with the function that destroys it, so
-// the table can free its pipes without knowing the pipe class.
+// The channel table (channel_table.cpp, which knows the pipe class) builds every pipe and
+// stores it with the function that destroys it, so this header and the code that only moves
+// records need no more than the pipe's name.
 using owned_pipe = std::unique_ptr<pipe, void (*)(pipe *)>;
 
 struct channel_record {

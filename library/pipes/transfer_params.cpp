@@ -12,6 +12,7 @@ namespace {
 
 std::mutex table_lock;
 std::unique_ptr<transfer_table> table;
+uint64_t table_version = 0; // counts the settings; guarded by table_lock
 
 // The memory one pipe's pool would take, defaults applied; a disabled pipe takes none.
 uint64_t pool_bytes(ZQ_PIPE_PARAMS block) {
@@ -48,20 +49,25 @@ void apply_pipe_defaults(ZQ_PIPE_PARAMS &params) {
         params.buf_size = 32768;
 }
 
-transfer_table take_transfer_params() {
-    transfer_table result{};
+transfer_table_copy copy_transfer_params() {
+    transfer_table_copy result{};
     {
         std::lock_guard<std::mutex> guard(table_lock);
-        if (table) {
-            result = *table;
-            table.reset();
-        }
+        if (table)
+            result.entries = *table;
+        result.version = table_version;
     }
-    for (auto &entry : result) {
+    for (auto &entry : result.entries) {
         apply_pipe_defaults(entry.in_params);
         apply_pipe_defaults(entry.out_params);
     }
     return result;
+}
+
+void release_transfer_params(uint64_t version) {
+    std::lock_guard<std::mutex> guard(table_lock);
+    if (version == table_version)
+        table.reset();
 }
 
 ZQ_STATUS store_transfer_params(const ZQ_TRANSFER_PARAMS *params, uint32_t channel) {
@@ -74,9 +80,15 @@ ZQ_STATUS store_transfer_params(const ZQ_TRANSFER_PARAMS *params, uint32_t chann
     }
     if (params == nullptr)
         return ZQ_BAD_ARGUMENT;
-    if (channel > 4 || params->wStructSize != sizeof(ZQ_TRANSFER_PARAMS)) {
-        log_message(1, "wStructSize:%d is not correct, expected:%zu\r\n", params->wStructSize,
-                    sizeof(ZQ_TRANSFER_PARAMS));
+    if (channel > 4) {
+        log_message(
+            1, "Transfer parameters for channel %u refused: the channels are 0 to 3 (4 stands for 0)\r\n",
+            channel);
+        return ZQ_BAD_ARGUMENT;
+    }
+    if (params->wStructSize != sizeof(ZQ_TRANSFER_PARAMS)) {
+        log_message(1, "Transfer parameters for channel %u refused: wStructSize is %u, expected %zu\r\n",
+                    channel, static_cast<unsigned>(params->wStructSize), sizeof(ZQ_TRANSFER_PARAMS));
         return ZQ_BAD_ARGUMENT;
     }
     // Refused before anything is allocated: the table decides how much memory an open takes.
@@ -85,6 +97,7 @@ ZQ_STATUS store_transfer_params(const ZQ_TRANSFER_PARAMS *params, uint32_t chann
         return ZQ_BAD_ARGUMENT;
     }
     std::memcpy(&(*table)[channel], params, sizeof(ZQ_TRANSFER_PARAMS));
+    ++table_version;
     return ZQ_SUCCESS;
 }
 

@@ -7,9 +7,9 @@
 
 namespace zq {
 
-device_cache::device_cache(std::function<void(device_key)> on_arrival,
+device_cache::device_cache(settle_clock &clock, std::function<void(device_key)> on_arrival,
                            std::function<void(device_key)> on_departure)
-    : on_arrival_(std::move(on_arrival)), on_departure_(std::move(on_departure)) {
+    : clock_(clock), on_arrival_(std::move(on_arrival)), on_departure_(std::move(on_departure)) {
     worker_ = std::thread([this] { settle_loop(); });
 }
 
@@ -31,7 +31,7 @@ void device_cache::stop() {
 void device_cache::add_arrival(device_key key) {
     {
         std::lock_guard<std::mutex> guard(pending_lock_);
-        pending_.push_back({key, clock::now() + settle_time});
+        pending_.push_back({key, clock_.now() + settle_time});
         ++pending_count_;
     }
     wake_event_.signal();
@@ -54,7 +54,6 @@ void device_cache::departure(device_key key) {
 }
 
 void device_cache::settle_loop() {
-    using std::chrono::milliseconds;
     pthread_setname_np(pthread_self(), "zq312-hotplug");
     while (!stopping_.load(std::memory_order_acquire)) {
         std::list<device_key> departed;
@@ -71,12 +70,10 @@ void device_cache::settle_loop() {
             continue;
         }
         if (!first) {
-            wake_event_.wait();
+            clock_.wait(wake_event_);
             continue; // the loop condition ends it when stopping
         }
-        const auto left = first->due - clock::now();
-        const auto wait = left.count() > 0 ? std::chrono::ceil<milliseconds>(left) : milliseconds(0);
-        if (wake_event_.wait_for(wait))
+        if (clock_.wait_until(wake_event_, first->due))
             continue; // woken early: stop, a departure, or a new arrival; look again
         bool settled = false;
         {

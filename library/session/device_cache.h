@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Settles hotplug arrivals: an arrival is handed on only after it has stayed for 800 ms, so a
-// device that re-enumerates is announced once and a device pulled out at once not at all.
+// Settles hotplug arrivals: an arrival is handed on only after it has stayed for 800 ms (by the
+// cache's settle clock), so a device that re-enumerates is announced once and a device pulled
+// out at once not at all.
 //
 // Both arrivals and departures are handed on from the cache's own worker thread, never from
 // libusb's event thread: handing them on takes the session's list lock, and a caller holding
@@ -15,16 +16,18 @@
 #include <thread>
 
 #include "library/session/auto_reset_event.h"
+#include "library/session/settle_clock.h"
 #include "library/base/device_key.h"
 
 namespace zq {
 
 class device_cache {
 public:
-    using clock = std::chrono::steady_clock;
     static constexpr std::chrono::nanoseconds settle_time{800'000'000};
 
-    device_cache(std::function<void(device_key)> on_arrival, std::function<void(device_key)> on_departure);
+    // `clock` must outlive the cache.
+    device_cache(settle_clock &clock, std::function<void(device_key)> on_arrival,
+                 std::function<void(device_key)> on_departure);
     ~device_cache();
     device_cache(const device_cache &) = delete;
     device_cache &operator=(const device_cache &) = delete;
@@ -36,10 +39,11 @@ public:
 private:
     struct pending_arrival {
         device_key key;
-        clock::time_point due;
+        settle_clock::time_point due;
     };
     void settle_loop();
 
+    settle_clock &clock_;
     std::function<void(device_key)> on_arrival_;
     std::function<void(device_key)> on_departure_;
     std::list<pending_arrival> pending_;

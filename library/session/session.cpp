@@ -45,8 +45,9 @@ bool text_from_sysfs(libusb_device *device, uint8_t index, const char *attribute
 } // namespace
 
 session::session() : notifier_(this) {
-    device_cache_ = std::make_unique<device_cache>([this](device_key key) { device_arrived(key); },
-                                                   [this](device_key key) { device_left(key); });
+    device_cache_ = std::make_unique<device_cache>(
+        settle_clock_, [this](device_key key) { device_arrived(key); },
+        [this](device_key key) { device_left(key); });
     update_zqx_dev_lists();
 }
 

@@ -18,6 +18,7 @@
 #include "library/base/device_record.h"
 #include "library/session/handle_table.h"
 #include "library/session/hotplug.h"
+#include "library/session/settle_clock.h"
 
 struct libusb_context;
 struct libusb_device;
@@ -118,6 +119,7 @@ private:
     // while the application lists, opens and closes.
     std::mutex lists_lock_;
     hotplug notifier_;
+    steady_settle_clock settle_clock_;
     std::unique_ptr<device_cache> device_cache_;
 };
 

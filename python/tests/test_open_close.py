@@ -108,3 +108,13 @@ def test_every_status_of_the_library_has_its_name():
     block = text[text.index("#define ZQ_SUCCESS"):text.index("\n", text.index("#define ZQ_INTERNAL_FAILURE"))]
     defined = {name: int(value) for name, value in re.findall(r"^#define (ZQ_[A-Z_]+) (\d+)u", block, re.M)}
     assert {status.name: int(status) for status in Status} == defined
+
+
+def test_errors_carry_the_library_s_name_and_sentence():
+    for status in Status:
+        error = ZQError(status)
+        assert error.name == status.name
+        assert error.text.endswith(".") and error.text in str(error)
+    unknown = ZQError(7)
+    assert unknown.name == "ZQ_STATUS_7" and unknown.text.endswith(".")
+    assert len({ZQError(status).text for status in Status}) == len(Status)

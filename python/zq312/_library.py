@@ -9,7 +9,7 @@ from __future__ import annotations
 
 import ctypes
 import os
-from ctypes import POINTER, Structure, c_char, c_int32, c_uint8, c_uint16, c_uint32, c_void_p
+from ctypes import POINTER, Structure, c_char, c_char_p, c_int32, c_uint8, c_uint16, c_uint32, c_void_p
 
 LIBRARY_NAME = "libzq312.so.1"
 
@@ -128,6 +128,8 @@ _PROTOTYPES = {
     "ZQ_GetReadQueueStatus": (_status, [c_void_p, c_uint8, _u32p]),
     "ZQ_GetWriteQueueStatus": (_status, [c_void_p, c_uint8, _u32p]),
     "ZQ_SetTransferParams": (_status, [POINTER(TRANSFER_PARAMS), c_uint32]),
+    "ZQ_GetStatusName": (c_char_p, [_status]),
+    "ZQ_GetStatusText": (c_char_p, [_status]),
 }
 
 

@@ -5,6 +5,8 @@ from __future__ import annotations
 
 import enum
 
+from ._library import lib
+
 
 class Status(enum.IntEnum):
     """The status codes the library returns."""
@@ -26,20 +28,30 @@ class Status(enum.IntEnum):
     ZQ_INTERNAL_FAILURE = 32
 
 
+def _known(status: int) -> bool:
+    return lib.ZQ_GetStatusName(int(status) & 0xFFFFFFFF) != b"ZQ_UNKNOWN_STATUS"
+
+
 def status_name(status: int) -> str:
-    """The name of a status code ("ZQ_TIMED_OUT"), or "ZQ_STATUS_<n>" for a value without one."""
-    try:
-        return Status(status).name
-    except ValueError:
+    """The library's name of a status code ("ZQ_TIMED_OUT"), or "ZQ_STATUS_<n>" for a value the
+    library does not know (the number kept, so it can be looked up)."""
+    if not _known(status):
         return f"ZQ_STATUS_{int(status)}"
+    return lib.ZQ_GetStatusName(int(status) & 0xFFFFFFFF).decode("ascii")
+
+
+def status_text(status: int) -> str:
+    """The library's plain sentence for a status code, for every value."""
+    return lib.ZQ_GetStatusText(int(status) & 0xFFFFFFFF).decode("utf-8")
 
 
 class ZQError(Exception):
     """A call of the zq312 library failed.
 
     ``status`` is the library's status code (a :class:`Status` where the value has a name),
-    ``name`` its name such as ``"ZQ_TIMED_OUT"``, ``function`` the library function that
-    reported it and ``transferred`` the bytes moved before the failure (data calls only).
+    ``name`` its name such as ``"ZQ_TIMED_OUT"``, ``text`` the library's sentence for it,
+    ``function`` the library function that reported it and ``transferred`` the bytes moved
+    before the failure (data calls only).
     """
 
     def __init__(self, status: int, message: str | None = None, *, function: str | None = None,
@@ -49,6 +61,7 @@ class ZQError(Exception):
         except ValueError:
             self.status = int(status)
         self.name = status_name(status)
+        self.text = status_text(status)
         self.function = function
         self.transferred = transferred
         self.message = message
@@ -58,9 +71,7 @@ class ZQError(Exception):
         text = f"{self.name} ({int(self.status)})"
         if self.function:
             text = f"{self.function}: {text}"
-        if self.message:
-            text = f"{text}: {self.message}"
-        return text
+        return f"{text}: {self.message or self.text}"
 
     def __repr__(self) -> str:
         return f"ZQError({self.name})"

@@ -31,8 +31,8 @@ TEST_F(WriteResultsTest, RefusedWriteShowsReasonAndDevice) {
     EXPECT_EQ(shown.icon, PromptIcon::kWarning);
     EXPECT_TRUE(shown.detail.contains(QStringLiteral("ZQ0001 at 1-1"))) << shown.detail.toStdString();
     // The chip stalls the write: the reason names the stall.
-    EXPECT_TRUE(
-        shown.detail.contains(QStringLiteral("the chip stalled the request (refused it) (ZQ_STALLED)")))
+    EXPECT_TRUE(shown.detail.contains(
+        QStringLiteral("the chip refused (stalled) the request or the endpoint (ZQ_STALLED)")))
         << shown.detail.toStdString();
     EXPECT_FALSE(shown.detail.contains(QStringLiteral("(4)"))) << shown.detail.toStdString();
     EXPECT_FALSE(StatusText().contains(QStringLiteral("Wrote")));

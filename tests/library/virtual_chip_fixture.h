@@ -85,8 +85,19 @@ class VirtualChipTest : public ::testing::Test {
 protected:
     vchip::virtual_bus *bus = &process_bus();
 
+    // Every case leaves the bus empty, and the library's list with it: run whole, one process
+    // runs every case on the same bus, and a chip of the next case may sit at the same place.
+    void TearDown() override {
+        if (!plugged_)
+            return;
+        bus->unplug_all();
+        uint32_t count = 0;
+        ZQ_CreateDeviceInfoList(&count);
+    }
+
     std::shared_ptr<vchip::virtual_chip> plug(const vchip::device_spec &spec,
                                               vchip::plug_options options = {}) {
+        plugged_ = true;
         return bus->plug(spec, options);
     }
     std::shared_ptr<vchip::virtual_chip> plug_chip(uint8_t port = 1) { return plug(chip_at_port(port)); }
@@ -98,6 +109,9 @@ protected:
                   ZQ_SUCCESS);
         return h;
     }
+
+private:
+    bool plugged_ = false;
 };
 
 } // namespace zqtest

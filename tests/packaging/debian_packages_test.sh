@@ -93,7 +93,7 @@ done
 lib="usr/lib/$multiarch"
 only_files libzq312-1 "^$lib/libzq312\.so\.1(\.0\.0)?$|$(printf "$doc" libzq312-1)"
 expect_file libzq312-1 "^$lib/libzq312\.so\.1\.0\.0$"
-only_files libzq312-dev "^usr/include/zq312\.h$|^$lib/(libzq312\.so|pkgconfig/zq312\.pc|cmake/zq312/.*)$|^usr/share/doc/libzq312-dev/(API|THREADS)\.md\.gz$|$(printf "$doc" libzq312-dev)"
+only_files libzq312-dev "^usr/include/zq312\.h$|^$lib/(libzq312\.so|pkgconfig/zq312\.pc|cmake/zq312/.*)$|^usr/share/doc/libzq312-dev/(API|THREADS)\.md\.gz$|^usr/share/doc/libzq312-dev/api/[A-Za-z0-9_.-]+$|$(printf "$doc" libzq312-dev)"
 for f in usr/include/zq312.h "$lib/libzq312.so" "$lib/pkgconfig/zq312.pc" "$lib/cmake/zq312/zq312Config.cmake"; do
   expect_file libzq312-dev "^${f//./\\.}$"
 done

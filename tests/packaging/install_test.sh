@@ -90,13 +90,13 @@ flags="$(PKG_CONFIG_LIBDIR="$(dirname "$pc")" pkg-config --cflags --libs zq312)"
 # The SONAME carries the major version.
 objdump -p "$lib" | has 'SONAME *libzq312.so.1' || fail "wrong SONAME"
 
-# Exactly the 52 functions of the header are exported, nothing else.
+# Exactly the 54 functions of the header are exported, nothing else.
 exported="$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TtWw]$/ {print $3}' | sed 's/@.*//' | sort)"
 declared="$(grep -oE '\bZQ_[A-Za-z]+\(' "$src/include/zq312.h" | tr -d '(' | sort -u)"
 if [ "$exported" != "$declared" ]; then
   fail "exported functions differ from the header"; diff <(echo "$declared") <(echo "$exported") || true
 fi
-[ "$(echo "$exported" | wc -l)" = 52 ] || fail "expected 52 exported functions"
+[ "$(echo "$exported" | wc -l)" = 54 ] || fail "expected 54 exported functions"
 
 # Build the example with the CMake package ...
 cmake -S "$src/examples" -B "$scratch/ex" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null

@@ -30,7 +30,7 @@ PY
   "$ctl" stream --bytes 100000 --output "$work/after.bin" 2>"$work/after.err"
   echo $? >"$work/after.code"
 ' sh "$ctl" "$work" "$virtual"
-[ "$(cat "$work/stalled.code")" = 1 ] && grep -q "ZQ_STALLED: the chip stalled" "$work/stalled.err" ||
+[ "$(cat "$work/stalled.code")" = 1 ] && grep -q "ZQ_STALLED: the chip refused (stalled)" "$work/stalled.err" ||
   { echo "stream meeting a stall: exit $(cat "$work/stalled.code")"; cat "$work/stalled.err"; exit 1; }
 [ "$(cat "$work/after.code")" = 0 ] && [ "$(stat -c %s "$work/after.bin")" = 100000 ] ||
   { echo "stream after a stall: exit $(cat "$work/after.code")"; cat "$work/after.err"; exit 1; }

@@ -45,7 +45,10 @@ protected:
         fs::create_directories(dir);
         zqtools::clear_interruption();
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override {
+        fs::remove_all(dir);
+        VirtualChipTest::TearDown();
+    }
 
     // A chip with a record, as the launcher sets one up.
     std::shared_ptr<vchip::virtual_chip> chip_with_record(const vchip::device_spec &spec) {
@@ -235,8 +238,9 @@ TEST_F(ToolCommands, ListingsAskTheChipForItsLanguagesOnlyOnce) {
 TEST_F(ToolCommands, PathSelectsTheChipAtThatPlace) {
     auto first = zqtest::chip_at_port(1);
     first.serial = "SAME";
+    // The hub sits at root port 9, which no other case uses: the bus keeps its hubs.
     auto behind_hub = zqtest::chip_at_port(2);
-    behind_hub.ports = {2, 3};
+    behind_hub.ports = {9, 3};
     behind_hub.address = 9;
     behind_hub.serial = "SAME";
     auto a = chip_with_record(first);
@@ -248,13 +252,13 @@ TEST_F(ToolCommands, PathSelectsTheChipAtThatPlace) {
     const json doc = json::parse(listed.out);
     for (const auto &chip : doc["chips"])
         paths.insert(chip["path"].get<std::string>());
-    EXPECT_EQ(paths, (std::set<std::string>{"1-1", "1-2.3"})) << listed.out;
+    EXPECT_EQ(paths, (std::set<std::string>{"1-1", "1-9.3"})) << listed.out;
 
     const auto ambiguous = run({"gpio", "get", "--serial", "SAME"});
     EXPECT_EQ(ambiguous.code, zqtools::exit_usage);
     EXPECT_NE(ambiguous.err.find("--path"), std::string::npos) << ambiguous.err;
 
-    ASSERT_EQ(run({"gpio", "set", "--path", "1-2.3", "0=1"}).code, 0);
+    ASSERT_EQ(run({"gpio", "set", "--path", "1-9.3", "0=1"}).code, 0);
     EXPECT_EQ(b->gpio_directions() & 1, 1);
     EXPECT_EQ(a->gpio_directions() & 1, 0);
     ASSERT_EQ(run({"gpio", "set", "--path", "1-1", "1=1"}).code, 0);
@@ -424,8 +428,9 @@ TEST_F(ToolCommands, ErrorsNameTheStatusAndWhatToDo) {
          vchip::fault::io_error, 0, -1});
     const auto io = run({"read"});
     EXPECT_EQ(io.code, zqtools::exit_device_error);
-    EXPECT_NE(io.err.find("ZQ_IO_FAILED: a USB request to the chip failed; check the cable"),
-              std::string::npos)
+    EXPECT_NE(
+        io.err.find("ZQ_IO_FAILED: a USB request to the chip or a transfer with it failed; check the cable"),
+        std::string::npos)
         << io.err;
     chip->clear_faults();
 
@@ -485,7 +490,9 @@ TEST_F(ToolCommands, StreamEndsWhenNoMoreDataArrives) {
     auto chip = chip_with_record(zqtest::chip_at_port(1));
     const auto nothing = run({"stream", "--timeout", "0.2", "-o", (dir / "none.bin").string()});
     EXPECT_EQ(nothing.code, zqtools::exit_device_error);
-    EXPECT_NE(nothing.err.find("ZQ_TIMED_OUT: no data moved within the time-out"), std::string::npos)
+    EXPECT_NE(
+        nothing.err.find("ZQ_TIMED_OUT: the chip did not answer, or no data moved, within the time-out"),
+        std::string::npos)
         << nothing.err;
 
     chip->queue_in(0x85, std::vector<uint8_t>(5000, 1));

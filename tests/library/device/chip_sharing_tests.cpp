@@ -76,6 +76,27 @@ TEST_P(ChipSharing, SecondOpenIsRefusedAsBusyAndTheFirstGoesOn) {
     EXPECT_EQ(ZQ_Close(second), ZQ_SUCCESS);
 }
 
+// The transfer parameters belong to the open that succeeds: a FIFO open refused as busy leaves
+// them in place, so the retry opens the channel with its pipes without setting them again.
+TEST_F(FifoChannelTest, RefusedOpenLeavesTheTransferParametersForTheRetry) {
+    open_fifo(fifo_params());
+    const ZQ_TRANSFER_PARAMS params = fifo_params();
+    ASSERT_EQ(ZQ_SetTransferParams(&params, 0), ZQ_SUCCESS);
+    ZQ_HANDLE second = nullptr;
+    ASSERT_EQ(ZQ_Create(nullptr, ZQ_MATCH_INDEX, &second), ZQ_DEVICE_BUSY);
+    ASSERT_EQ(ZQ_Close(handle), ZQ_SUCCESS);
+
+    handle = open_index(0); // no ZQ_SetTransferParams in between
+    ASSERT_NE(handle, nullptr);
+    const std::vector<uint8_t> sent = pattern(10000);
+    uint32_t moved = 0;
+    ASSERT_EQ(write(sent, 5000, &moved), ZQ_SUCCESS);
+    std::vector<uint8_t> got;
+    ASSERT_EQ(read(got, 10000, 5000, &moved), ZQ_SUCCESS);
+    EXPECT_EQ(moved, 10000u);
+    EXPECT_TRUE(got == sent);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, ChipSharing,
                          ::testing::Values(sharing_case{"FifoThenFifo", true, true},
                                            sharing_case{"FifoThenDefault", true, false},

@@ -140,7 +140,7 @@ TEST_F(VirtualChipTest, ConfigurationArgumentsAreChecked) {
     ASSERT_NE(h, nullptr);
     uint8_t buffer[8] = {};
     EXPECT_EQ(ZQ_GetChipConfiguration(h, nullptr), ZQ_BAD_ARGUMENT);
-    EXPECT_EQ(ZQ_GetChipConfiguration(nullptr, buffer), ZQ_BAD_ARGUMENT);
+    EXPECT_EQ(ZQ_GetChipConfiguration(nullptr, buffer), ZQ_BAD_HANDLE);
     EXPECT_EQ(ZQ_SetChipConfiguration(h, nullptr), ZQ_BAD_ARGUMENT);
     EXPECT_EQ(ZQ_SetChipConfiguration(nullptr, buffer), ZQ_BAD_HANDLE);
     EXPECT_EQ(ZQ_GetFirmwareVersion(h, nullptr), ZQ_BAD_ARGUMENT);

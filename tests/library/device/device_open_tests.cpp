@@ -92,9 +92,20 @@ TEST_P(OpenByText, SelectsTheFirstMatchingChipByKey) {
         return;
     }
     ASSERT_NE(h, nullptr);
-    // Port 2 has the lower key and is list position 0.
-    const uint32_t position = c.expected_port == 2 ? 0 : 1;
-    EXPECT_EQ(state_of(position).handle, h);
+    // The record that names the handle is the expected chip's (port 2 has the lower key).  Found
+    // by its handle, not by its position: chips of earlier cases may still be listed.
+    uint32_t count = 0;
+    ASSERT_EQ(ZQ_CreateDeviceInfoList(&count), ZQ_SUCCESS);
+    std::string opened_serial;
+    for (uint32_t i = 0; i < count; ++i) {
+        ZQ_HANDLE named = nullptr;
+        char serial[ZQ_DEVICE_TEXT_SIZE] = {};
+        ASSERT_EQ(ZQ_GetDeviceInfoDetail(i, nullptr, nullptr, nullptr, nullptr, serial, nullptr, &named),
+                  ZQ_SUCCESS);
+        if (named == h)
+            opened_serial = serial;
+    }
+    EXPECT_EQ(opened_serial, c.expected_port == 2 ? b.serial : a.serial);
     EXPECT_EQ(ZQ_Close(h), ZQ_SUCCESS);
 }
 
@@ -207,8 +218,8 @@ TEST_F(DeviceOpen, ExportsRefuseAValueThatIsNotAnOpenHandle) {
     uint8_t buffer[16] = {};
     uint32_t version = 0;
     uint16_t crc = 0;
-    EXPECT_EQ(ZQ_GetChipConfiguration(h, buffer), ZQ_BAD_ARGUMENT);
-    EXPECT_EQ(ZQ_GetFirmwareVersion(h, &version), ZQ_BAD_ARGUMENT);
+    EXPECT_EQ(ZQ_GetChipConfiguration(h, buffer), ZQ_BAD_HANDLE);
+    EXPECT_EQ(ZQ_GetFirmwareVersion(h, &version), ZQ_BAD_HANDLE);
     EXPECT_EQ(ZQ_SetChipConfiguration(h, buffer), ZQ_BAD_HANDLE);
     EXPECT_EQ(ZQ_AccessMemory(h, 0, 0, buffer, 1), ZQ_BAD_HANDLE);
     EXPECT_EQ(ZQ_GetChipCRC(h, &crc), ZQ_BAD_HANDLE);

@@ -168,9 +168,16 @@ const export_entry exports[] = {
      [](ZQ_HANDLE h, void *) -> int64_t { return ZQ_ClearStreamPipe(h, 0, 0, fifo_in); }},
     {"ZQ_AbortPipe", true, false, false,
      [](ZQ_HANDLE h, void *) -> int64_t { return ZQ_AbortPipe(h, fifo_in); }},
+    // Names and texts exist for every value; the status here is whether one came back.
+    {"ZQ_GetStatusName", false, false, true,
+     [](ZQ_HANDLE, void *)
+         -> int64_t { return ZQ_GetStatusName(ZQ_TIMED_OUT) != nullptr ? ZQ_SUCCESS : ZQ_INTERNAL_FAILURE; }},
+    {"ZQ_GetStatusText", false, false, true,
+     [](ZQ_HANDLE, void *)
+         -> int64_t { return ZQ_GetStatusText(ZQ_TIMED_OUT) != nullptr ? ZQ_SUCCESS : ZQ_INTERNAL_FAILURE; }},
 };
 
-static_assert(sizeof exports / sizeof exports[0] == 52, "one row for every exported function");
+static_assert(sizeof exports / sizeof exports[0] == 54, "one row for every exported function");
 
 class ExportHandleTable : public FifoChannelTest {
 protected:

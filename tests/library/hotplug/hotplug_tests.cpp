@@ -3,6 +3,8 @@
 #include "tests/library/hotplug/hotplug_recorder.h"
 #include "tests/library/virtual_chip_fixture.h"
 
+#include <string>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -13,8 +15,22 @@ using zqtest::hotplug_recorder;
 class Hotplug : public zqtest::VirtualChipTest {
 protected:
     hotplug_recorder recorder;
-    ~Hotplug() override { ZQ_SetHotplugCallback(&hotplug_recorder::callback, &recorder, 1); }
+    ~Hotplug() override {
+        ZQ_SetHotplugCallback(&hotplug_recorder::callback, &recorder, 1);
+        // The next case starts on an empty bus with an empty list: run whole, one process runs
+        // every case on the same bus.
+        bus->unplug_all();
+        EXPECT_TRUE(eventually([] { return listed() == 0; }));
+    }
     int32_t add() { return ZQ_SetHotplugCallback(&hotplug_recorder::callback, &recorder, 0); }
+    // Plugs a chip at `port` and waits until its arrival is announced as the `nth` one.  Arrivals
+    // settle in the order they came, each as long as the other: once this marker is announced,
+    // anything plugged before it would have been announced already.
+    void announced_marker(uint32_t port, size_t nth) {
+        plug_chip(port);
+        ASSERT_TRUE(eventually([&] { return recorder.count(true) == nth; }, 5000ms));
+        EXPECT_EQ(recorder.calls().back().serial, "ZQ000" + std::to_string(port));
+    }
     static uint32_t listed() {
         uint32_t n = 0;
         ZQ_CreateDeviceInfoList(&n);
@@ -77,9 +93,9 @@ TEST_F(Hotplug, ChipPulledOutBeforeSettlingIsNeverAnnounced) {
     auto chip = plug_chip(1);
     std::this_thread::sleep_for(200ms);
     bus->unplug(chip);
-    std::this_thread::sleep_for(1500ms);
-    EXPECT_TRUE(recorder.calls().empty());
-    EXPECT_EQ(listed(), 0u);
+    announced_marker(2, 1);
+    EXPECT_EQ(recorder.calls().size(), 1u);
+    EXPECT_EQ(listed(), 1u);
 }
 
 TEST_F(Hotplug, ReenumeratingChipIsAnnouncedOnce) {
@@ -90,18 +106,19 @@ TEST_F(Hotplug, ReenumeratingChipIsAnnouncedOnce) {
     std::this_thread::sleep_for(100ms);
     plug_chip(1);
     ASSERT_TRUE(eventually([&] { return recorder.count(true) == 1; }, 5000ms));
-    std::this_thread::sleep_for(1200ms);
-    EXPECT_EQ(recorder.count(true), 1u);
-    EXPECT_EQ(recorder.count(false), 0u);
-    EXPECT_EQ(listed(), 1u);
+    announced_marker(2, 2);
+    const auto calls = recorder.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].serial, "ZQ0001");
+    EXPECT_EQ(listed(), 2u);
 }
 
 TEST_F(Hotplug, ChipThatCannotBeOpenedIsNotAnnounced) {
     ASSERT_EQ(add(), 1);
     plug(chip_at_port(2), vchip::plug_options{false});
-    std::this_thread::sleep_for(1500ms);
-    EXPECT_TRUE(recorder.calls().empty());
-    EXPECT_EQ(listed(), 0u);
+    announced_marker(3, 1);
+    EXPECT_EQ(recorder.calls().size(), 1u);
+    EXPECT_EQ(listed(), 1u);
 }
 
 TEST_F(Hotplug, ClientsReplacePollingUntilTheLastOneLeaves) {

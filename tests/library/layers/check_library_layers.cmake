@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
-# Checks that the library's layers stack: every #include "library/<layer>/..." names an
-# existing file of the including file's own layer or of one below it, and the files' includes
-# form no circle.
+# Checks that the library's layers stack: every include that reaches a file of the library -
+# written from the source root ("library/<layer>/...") or relative to the including file
+# ("pipe.h", "../session/session.h") - names an existing file of the including file's own layer
+# or of one below it, and the files' includes form no circle.
 #   cmake -DLIBRARY_DIR=<source>/library -P check_library_layers.cmake
 # Layers from the top down; a directory of library/ that is not listed is a failure.
 set(layers api session device pipes base)
@@ -10,6 +11,8 @@ if(NOT IS_DIRECTORY "${LIBRARY_DIR}")
   message(FATAL_ERROR "LIBRARY_DIR '${LIBRARY_DIR}' is not a directory")
 endif()
 
+get_filename_component(library_root "${LIBRARY_DIR}" ABSOLUTE)
+get_filename_component(source_root "${library_root}" DIRECTORY)
 file(GLOB_RECURSE files RELATIVE "${LIBRARY_DIR}" "${LIBRARY_DIR}/*.h" "${LIBRARY_DIR}/*.cpp")
 list(SORT files)
 set(faults "")
@@ -23,10 +26,32 @@ foreach(file ${files})
     continue()
   endif()
   list(APPEND nodes "${file}")
-  file(STRINGS "${LIBRARY_DIR}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]library/")
+  file(STRINGS "${LIBRARY_DIR}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+  get_filename_component(file_dir "${LIBRARY_DIR}/${file}" DIRECTORY)
   set(edges_${file} "")
   foreach(line ${lines})
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]library/([^\">]*)[\">].*" "\\1" target "${line}")
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">]*)[\">].*" "\\1" quote "${line}")
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">]*)[\">].*" "\\2" written "${line}")
+    # Where the compiler finds it: next to the including file first (quoted includes only),
+    # then from the source root.
+    set(resolved "")
+    if(quote STREQUAL "\"")
+      get_filename_component(beside "${file_dir}/${written}" ABSOLUTE)
+      if(EXISTS "${beside}")
+        set(resolved "${beside}")
+      endif()
+    endif()
+    if(resolved STREQUAL "")
+      get_filename_component(resolved "${source_root}/${written}" ABSOLUTE)
+    endif()
+    file(RELATIVE_PATH target "${library_root}" "${resolved}")
+    if(target MATCHES "^\\.\\./")
+      # Outside the library (the public header, libusb, the standard library): no layer.
+      if(written MATCHES "^library/")
+        list(APPEND faults "library/${file}: includes ${written}, which does not exist")
+      endif()
+      continue()
+    endif()
     string(REGEX REPLACE "/.*" "" target_layer "${target}")
     list(FIND layers "${target_layer}" target_rank)
     if(NOT EXISTS "${LIBRARY_DIR}/${target}")

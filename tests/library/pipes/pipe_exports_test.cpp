@@ -103,10 +103,14 @@ TEST_F(PipeExports, TransferParamsIndexFourIsEntryZeroAndFiveIsRefused) {
     log_capture log(1);
     const ZQ_TRANSFER_PARAMS params = fifo_params(4096);
     EXPECT_EQ(ZQ_SetTransferParams(&params, 5), ZQ_BAD_ARGUMENT);
-    EXPECT_TRUE(log.contains("wStructSize:56 is not correct, expected:56\r\n")) << log.text();
+    // The message names what was wrong: the channel, not the record's size.
+    EXPECT_TRUE(log.contains("channel 5")) << log.text();
+    EXPECT_FALSE(log.contains("wStructSize")) << log.text();
     ZQ_TRANSFER_PARAMS wrong_size = params;
     wrong_size.wStructSize = 55;
-    EXPECT_EQ(ZQ_SetTransferParams(&wrong_size, 0), ZQ_BAD_ARGUMENT);
+    EXPECT_EQ(ZQ_SetTransferParams(&wrong_size, 2), ZQ_BAD_ARGUMENT);
+    EXPECT_TRUE(log.contains("channel 2")) << log.text();
+    EXPECT_TRUE(log.contains("wStructSize is 55, expected 56")) << log.text();
     EXPECT_EQ(ZQ_SetTransferParams(nullptr, 0), ZQ_BAD_ARGUMENT);
 
     chip = plug_chip(1);

@@ -36,6 +36,11 @@ class ListGrowth : public VirtualChipTest, public ::testing::WithParamInterface<
 
 TEST_P(ListGrowth, CopiesNoMoreRecordsThanTheLastCount) {
     plug_chip(1);
+    // Listed before a client registers, whether or not an earlier case of the process made the
+    // session already (a new session lists the bus itself).
+    uint32_t listed = 0;
+    ASSERT_EQ(ZQ_CreateDeviceInfoList(&listed), ZQ_SUCCESS);
+    arrivals = 0;
     callback_lists = GetParam().callback_lists;
     if (GetParam().hotplug) {
         ASSERT_EQ(ZQ_SetHotplugCallback(&count_arrivals, nullptr, 0), 1);

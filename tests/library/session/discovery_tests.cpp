@@ -95,19 +95,20 @@ TEST_F(Discovery, ListsOnlyChipsInAscendingKeyOrderWithTheirDescriptors) {
 }
 
 TEST_F(Discovery, AddressBreaksTheTieOnTheSamePortPath) {
-    // Same port path below a hub, different addresses: the lower address comes first.
+    // Same port path below a hub, different addresses: the lower address comes first.  The hub
+    // sits at root port 9, which no other case uses: the bus keeps its hubs for the process.
     auto a = chip_at_port(1);
-    a.ports = {1, 3};
+    a.ports = {9, 3};
     a.address = 9;
     a.serial = "ADDR9";
     auto b = chip_at_port(2);
-    b.ports = {1, 2};
+    b.ports = {9, 2};
     b.address = 20;
     b.serial = "PORT2";
     plug(a);
     plug(b);
     ASSERT_EQ(refreshed_count(), 2u);
-    EXPECT_STREQ(detail(0).serial, "PORT2"); // port path 1.2 sorts before 1.3
+    EXPECT_STREQ(detail(0).serial, "PORT2"); // port path 9.2 sorts before 9.3
     EXPECT_STREQ(detail(1).serial, "ADDR9");
 }
 
