@@ -12,15 +12,10 @@
 #include "library/base/log.h"
 #include "library/session/session.h"
 
-namespace zq {
-bool zq312_factory_linked();
-} // namespace zq
-
 namespace {
 
 ZQ_STATUS create(zq::session *s, const void *identifier, uint32_t flags, ZQ_HANDLE *out, bool &found) {
     s->update_zqx_dev_lists();
-    static_cast<void>(zq::zq312_factory_linked());
     if (out == nullptr)
         return ZQ_BAD_HANDLE;
     *out = nullptr;
