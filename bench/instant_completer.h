@@ -28,10 +28,10 @@
 #include <vector>
 
 #include "bench/cpu_pinning.h"
-#include "library/pipes/transfer_port.h"
+#include "bench/stand_in_pipe.h"
 #include "library/pipes/wake_event.h"
 
-class instant_completer final : public zq::transfer_port {
+class instant_completer final : public transfer_stand_in {
 public:
     // bytes_per_second 0: as fast as the pipe takes them.
     explicit instant_completer(double bytes_per_second = 0) : rate_(bytes_per_second), ring_(ring_size) {

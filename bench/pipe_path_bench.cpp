@@ -13,8 +13,11 @@
 //     both from 10th-percentile windows, the pipe and the bare pipeline taking turns;
 //   - the library's CPU per transfer at a paced 400 MB/s, beyond the copy of its bytes, / one
 //     futex sleep + wake between the same two CPUs (32 KiB <= 1.3, 1 MiB <= 0.3);
-//   - a 0-byte ZQ_ReadPipeEx / an uncontended mutex lock + unlock (<= 3), and its cost with a
-//     reader and a writer thread on the handle / its single-thread cost (<= 1.5).
+//   - a 1-byte ZQ_ReadPipeEx of an empty pipe (export, handle lookup and pin, pipe entry, a look
+//     at the queue, time-out) / an uncontended mutex lock + unlock (<= 5);
+//   - a 0-byte ZQ_ReadPipeEx (export, handle lookup and pin; it does not enter the pipe) / an
+//     uncontended mutex lock + unlock (<= 3), and its cost with a reader and a writer thread on
+//     the handle / its single-thread cost (<= 1.5).
 #include <benchmark/benchmark.h>
 
 #include <linux/futex.h>
@@ -38,7 +41,6 @@
 #include "bench/instant_completer.h"
 #include "bench/load_report.h"
 #include "bench/ratio_reporter.h"
-#include "library/api/stand_in_port.h"
 #include "library/pipes/pool_memory.h"
 #include "library/pipes/record_queue.h"
 #include "testing/virtual_bus.h"
@@ -87,6 +89,8 @@ public:
     rig &operator=(const rig &) = delete;
 
     ZQ_HANDLE handle() const { return handle_; }
+    // Whether the pipes still run on the virtual chip (nothing moved them onto stand-ins).
+    bool on_chip() const { return in_ == nullptr; }
 
     // Puts both pipes on stand-ins running as fast as the pipe takes (rate 0) or paced.
     // Returns the IN stand-in and the OUT one.
@@ -94,8 +98,8 @@ public:
         if (current_rate_ != rate || in_ == nullptr) {
             in_ = keep(rate);
             out_ = keep(rate);
-            if (zq::move_pipe_to_port(handle_, channel, true, *in_, block()) != ZQ_SUCCESS ||
-                zq::move_pipe_to_port(handle_, channel, false, *out_, block()) != ZQ_SUCCESS)
+            if (move_pipe_to_stand_in(handle_, channel, true, *in_, block()) != ZQ_SUCCESS ||
+                move_pipe_to_stand_in(handle_, channel, false, *out_, block()) != ZQ_SUCCESS)
                 return {nullptr, nullptr};
             current_rate_ = rate;
         }
@@ -425,6 +429,27 @@ void BM_ZeroByteCall(benchmark::State &state, rig &opened) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 
+// A 1-byte read with no wait of the IN pipe while it runs on the virtual chip, which sends
+// nothing unless written to: the call enters the pipe, finds its queue empty and times out.
+void BM_EmptyPipeOneByteRead(benchmark::State &state, rig &opened) {
+    if (!opened.on_chip()) {
+        state.SkipWithError("the pipes were moved onto stand-ins already");
+        return;
+    }
+    const ZQ_HANDLE h = opened.handle();
+    uint8_t byte = 0;
+    uint32_t moved = 0;
+    for (auto _ : state) {
+        const ZQ_STATUS s = ZQ_ReadPipeEx(h, channel, &byte, 1, &moved, 0);
+        if (s != ZQ_TIMED_OUT) {
+            state.SkipWithError("the empty pipe did not time out");
+            return;
+        }
+        benchmark::DoNotOptimize(s);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
 void BM_MutexLockUnlock(benchmark::State &state) {
     std::mutex m;
     for (auto _ : state) {
@@ -469,6 +494,10 @@ BENCHMARK_TEMPLATE(BM_PacedStandIn, false)->Name("BM_PacedStandInOut")->UseRealT
 
 // The benchmarks that run through the opened handle.
 void register_handle_benchmarks(rig &opened) {
+    // First: it needs the pipes still on the virtual chip.
+    benchmark::RegisterBenchmark("BM_EmptyPipeOneByteRead", [&opened](benchmark::State &state) {
+        BM_EmptyPipeOneByteRead(state, opened);
+    })->UseRealTime();
     for (const bool in : {true, false})
         benchmark::RegisterBenchmark(in ? "BM_ReadWindows" : "BM_WriteWindows",
                                      [&opened, in](benchmark::State &state) {
@@ -529,7 +558,16 @@ void print_report(const ratio_reporter &reporter) {
     if (reporter.rate("BM_CacheLineRoundTrip/real_time", &round_trips) && round_trips > 0)
         std::printf("one cache line between the two threads' CPUs and back: %.0f ns\n", 1e9 / round_trips);
 
-    double mutex = 0, single = 0, pair = 0;
+    double mutex = 0, single = 0, pair = 0, empty = 0;
+    if (reporter.rate("BM_MutexLockUnlock/real_time", &mutex) &&
+        reporter.rate("BM_EmptyPipeOneByteRead/real_time", &empty) && empty > 0) {
+        std::printf("1-byte ZQ_ReadPipeEx of an empty pipe %.1f ns, mutex lock + unlock %.1f ns\n",
+                    1e9 / empty, 1e9 / mutex);
+        ratio_reporter::print_line("ratio 1-byte read of an empty pipe / mutex lock + unlock", mutex / empty,
+                                   5.0, false);
+    } else {
+        std::printf("1-byte read of an empty pipe: not measured\n");
+    }
     if (reporter.rate("BM_MutexLockUnlock/real_time", &mutex) &&
         reporter.rate("BM_ZeroByteCall/real_time", &single) && single > 0) {
         std::printf("0-byte ZQ_ReadPipeEx %.1f ns, mutex lock + unlock %.1f ns\n", 1e9 / single, 1e9 / mutex);

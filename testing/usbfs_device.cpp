@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "testing/usbfs_device.h"
 
+#include <poll.h>
 #include <sys/ioctl.h>
 
 #include <linux/usbdevice_fs.h>
@@ -13,14 +14,18 @@
 #include <thread>
 
 #include "testing/ioctl_data.h"
+#include "testing/usbfs_node_requests.h"
+#include "testing/video_node_requests.h"
 
 namespace vchip {
 namespace {
 
 // What a current kernel with an xHCI controller reports: libusb then submits every bulk
-// transfer as one URB, as it does on such hardware.
+// transfer as one URB, as it does on such hardware, and once poll() reports the device gone
+// it still reaps the URBs that completed before (with their data and status).
 constexpr uint32_t capabilities = USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION |
-                                  USBDEVFS_CAP_NO_PACKET_SIZE_LIM | USBDEVFS_CAP_BULK_SCATTER_GATHER;
+                                  USBDEVFS_CAP_NO_PACKET_SIZE_LIM | USBDEVFS_CAP_BULK_SCATTER_GATHER |
+                                  USBDEVFS_CAP_REAP_AFTER_DISCONNECT;
 
 unsigned long pointer_value(UMockdevIoctlData *arg) {
     unsigned long v = 0;
@@ -52,6 +57,7 @@ usbfs_device::~usbfs_device() {
 
 void usbfs_device::forget_client(UMockdevIoctlClient *client) {
     std::lock_guard<std::recursive_mutex> guard(chip_->lock());
+    signals_.erase(client);
     for (auto it = claims_.begin(); it != claims_.end();) {
         if (it->second == client) {
             chip_->note_claim(it->first, false);
@@ -89,6 +95,62 @@ void usbfs_device::disconnect() {
         pending_.pop_front();
         finish(u, -ESHUTDOWN, nullptr, 0);
     }
+    for (auto &[client, signal] : signals_)
+        signal->set(true);
+}
+
+void usbfs_device::open_reap_signal(UMockdevIoctlClient *client, const std::string &directory) {
+    std::lock_guard<std::recursive_mutex> guard(chip_->lock());
+    auto &signal = signals_[client];
+    if (!signal) {
+        char name[48];
+        std::snprintf(name, sizeof name, "/zq-reap-%p", static_cast<void *>(client));
+        signal = std::make_unique<reap_signal>(directory + name);
+        update_signal(client);
+    }
+    UMockdevIoctlData *arg = umockdev_ioctl_client_get_arg(client);
+    UMockdevIoctlData *out = signal->valid() ? resolve(arg, 0, sizeof(zq_virtual_reap_signal)) : nullptr;
+    if (out == nullptr) {
+        umockdev_ioctl_client_complete(client, -1, signal->valid() ? EFAULT : ENOTTY);
+        return;
+    }
+    zq_virtual_reap_signal answer{};
+    std::snprintf(answer.path, sizeof answer.path, "%s", signal->path().c_str());
+    std::memcpy(out->data, &answer, sizeof answer);
+    g_object_unref(out);
+    umockdev_ioctl_client_complete(client, 0, 0);
+}
+
+// As the kernel's usbfs answers poll(): writable while a URB of the descriptor can be reaped,
+// hung up with an error once the device is gone.
+short usbfs_device::readiness(UMockdevIoctlClient *client) const {
+    short ready = disconnected_ ? POLLERR | POLLHUP : 0;
+    if (std::any_of(completed_.begin(), completed_.end(),
+                    [client](const urb &c) { return c.client == client; }))
+        ready |= POLLOUT | POLLWRNORM;
+    return ready;
+}
+
+void usbfs_device::update_signal(UMockdevIoctlClient *client) {
+    auto it = signals_.find(client);
+    if (it != signals_.end())
+        it->second->set(readiness(client) != 0);
+}
+
+void usbfs_device::poll_request(UMockdevIoctlClient *client) {
+    UMockdevIoctlData *arg = umockdev_ioctl_client_get_arg(client);
+    UMockdevIoctlData *data = resolve(arg, 0, sizeof(zq_virtual_poll));
+    if (data == nullptr) {
+        umockdev_ioctl_client_complete(client, -1, EFAULT);
+        return;
+    }
+    zq_virtual_poll p{};
+    std::memcpy(&p, data->data, sizeof p);
+    p.revents = static_cast<uint32_t>(static_cast<unsigned short>(readiness(client))) &
+                (p.events | POLLERR | POLLHUP);
+    std::memcpy(data->data, &p, sizeof p);
+    g_object_unref(data);
+    umockdev_ioctl_client_complete(client, 0, 0);
 }
 
 bool usbfs_device::handle(UMockdevIoctlClient *client) {
@@ -105,6 +167,9 @@ bool usbfs_device::handle(UMockdevIoctlClient *client) {
         return true;
     case USBDEVFS_DISCARDURB:
         discard(client);
+        return true;
+    case ZQ_VIRTUAL_POLL:
+        poll_request(client);
         return true;
     default:
         break;
@@ -346,6 +411,7 @@ void usbfs_device::finish(urb u, int status, const std::vector<uint8_t> *in_data
                              std::min(in_data->size(), static_cast<size_t>(std::max(u.buffer_length, 0))));
     }
     completed_.push_back(u);
+    update_signal(u.client);
 }
 
 void usbfs_device::reap(UMockdevIoctlClient *client) {
@@ -357,6 +423,7 @@ void usbfs_device::reap(UMockdevIoctlClient *client) {
     }
     urb u = *mine;
     completed_.erase(mine);
+    update_signal(client);
     if (!u.arrived.empty()) {
         // The client waits in this reap: its buffer can be fetched and filled now.
         u.buffer = resolve(u.data, offsetof(usbdevfs_urb, buffer), u.arrived.size());

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/reap_signal.h"
 #include "testing/usb_device_model.h"
 
 typedef struct _UMockdevIoctlClient UMockdevIoctlClient;
@@ -45,6 +46,9 @@ public:
     // The descriptor was closed: its URBs are dropped without being reaped, its interfaces
     // released.
     void forget_client(UMockdevIoctlClient *client);
+    // Answers ZQ_VIRTUAL_REAP_SIGNAL: the FIFO (made in `directory` on the first call) that is
+    // readable while `client` has a URB to reap or the device is gone.
+    void open_reap_signal(UMockdevIoctlClient *client, const std::string &directory);
 
 private:
     struct urb {
@@ -65,6 +69,11 @@ private:
     void discard(UMockdevIoctlClient *client);
     void finish(urb u, int status, const std::vector<uint8_t> *in_data, int actual_length);
     void complete_in_transfers();
+    // What poll() on the kernel's node reports to `client` now (ZQ_VIRTUAL_POLL).
+    void poll_request(UMockdevIoctlClient *client);
+    short readiness(UMockdevIoctlClient *client) const;
+    // Brings `client`'s reap signal, if it has one, up to date.
+    void update_signal(UMockdevIoctlClient *client);
     // Takes the device off the bus (from another thread) when it has just vanished on its own.
     void follow_vanishing(bool was_gone);
     static void release(urb &u);
@@ -73,6 +82,7 @@ private:
     std::deque<urb> pending_;
     std::deque<urb> completed_;
     std::map<int, UMockdevIoctlClient *> claims_; // interface -> the descriptor holding it
+    std::map<UMockdevIoctlClient *, std::unique_ptr<reap_signal>> signals_;
     bool disconnected_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testing/usbfs_device.h"
+#include "testing/usbfs_node_requests.h"
 
 namespace vchip {
 
@@ -95,9 +96,16 @@ void usbfs_node::forget(UMockdevIoctlClient *client) {
 }
 
 int usbfs_node::on_ioctl(UMockdevIoctlBase *, UMockdevIoctlClient *client, void *self) {
-    const std::shared_ptr<usbfs_device> device = static_cast<usbfs_node *>(self)->bound_to(client);
+    auto *node = static_cast<usbfs_node *>(self);
+    const std::shared_ptr<usbfs_device> device = node->bound_to(client);
     if (!device) {
         umockdev_ioctl_client_complete(client, -1, ENODEV);
+        return TRUE;
+    }
+    if (umockdev_ioctl_client_get_request(client) == ZQ_VIRTUAL_REAP_SIGNAL) {
+        gchar *root = umockdev_testbed_get_root_dir(node->testbed_);
+        device->open_reap_signal(client, root);
+        g_free(root);
         return TRUE;
     }
     return device->handle(client) ? TRUE : FALSE;

@@ -17,6 +17,11 @@
 // (ZQ_VIRTUAL_POLL), look at the other files without waiting, and do that again every 2 ms
 // until something is ready or the time is up.  epoll is not covered.
 //
+// poll() and ppoll() on usbfs nodes: their pseudo-terminal always polls writable, so libusb's
+// event loop would never sleep while it waits for a URB.  The wrappers poll the FIFO the node
+// gives each file instead (ZQ_VIRTUAL_REAP_SIGNAL), which is readable exactly while the kernel's
+// node would report something, and then ask the node what that is (ZQ_VIRTUAL_POLL).
+//
 // open(): umockdev keeps a small fixed table of emulated files and aborts the program when a
 // program opens more at once.  Beyond `max_open_nodes` files on video nodes, opening another
 // fails with EMFILE instead.
@@ -39,6 +44,7 @@
 #include <ctime>
 #include <vector>
 
+#include "testing/usbfs_node_requests.h"
 #include "testing/video_node_requests.h"
 
 namespace {
@@ -107,6 +113,117 @@ int dequeue(ioctl_function ioctl_next, int fd, void *buffer) {
     }
 }
 
+// --- the files open on usbfs nodes -------------------------------------------------------
+
+constexpr int max_usbfs_files = 256;
+
+struct usbfs_file {
+    int fd;
+    int signal; // the node's FIFO for this file; -1 until asked for
+    bool plain; // the node gives no FIFO: poll the file itself
+};
+
+pthread_mutex_t usbfs_lock = PTHREAD_MUTEX_INITIALIZER;
+usbfs_file usbfs_files[max_usbfs_files];
+int usbfs_file_count = 0;
+
+bool is_usbfs_node(const char *path) {
+    return path != nullptr && std::strncmp(path, "/dev/bus/usb/", 13) == 0;
+}
+
+void forget_usbfs_file(int fd);
+
+void note_usbfs_file(int fd) {
+    forget_usbfs_file(fd); // a descriptor closed unseen (dup2(), close_range()) is reused
+    pthread_mutex_lock(&usbfs_lock);
+    if (usbfs_file_count < max_usbfs_files)
+        usbfs_files[usbfs_file_count++] = {fd, -1, false};
+    pthread_mutex_unlock(&usbfs_lock);
+}
+
+void forget_usbfs_file(int fd) {
+    pthread_mutex_lock(&usbfs_lock);
+    for (int i = 0; i < usbfs_file_count; ++i) {
+        if (usbfs_files[i].fd == fd) {
+            if (usbfs_files[i].signal >= 0)
+                syscall(SYS_close, usbfs_files[i].signal);
+            usbfs_files[i] = usbfs_files[--usbfs_file_count];
+            break;
+        }
+    }
+    pthread_mutex_unlock(&usbfs_lock);
+}
+
+constexpr int not_usbfs = -1;
+constexpr int usbfs_gone = -2;
+
+// The FIFO to poll in place of the usbfs file `fd`; not_usbfs for any other file (and for a
+// usbfs file whose node gives no FIFO), usbfs_gone when the file's device is gone.  The node is
+// asked without the table's lock held: in a program that holds the virtual bus itself, the
+// thread that answers polls too.
+int usbfs_signal(int fd) {
+    static const auto ioctl_next = next<ioctl_function>("ioctl");
+    if (fd < 0)
+        return not_usbfs;
+    enum { unknown, known, ask } state = unknown;
+    int result = not_usbfs;
+    pthread_mutex_lock(&usbfs_lock);
+    for (int i = 0; i < usbfs_file_count; ++i) {
+        const usbfs_file &file = usbfs_files[i];
+        if (file.fd == fd) {
+            state = file.signal < 0 && !file.plain ? ask : known;
+            result = file.signal >= 0 ? file.signal : not_usbfs;
+            break;
+        }
+    }
+    pthread_mutex_unlock(&usbfs_lock);
+    if (state != ask)
+        return result;
+    const int saved = errno;
+    zq_virtual_reap_signal request{};
+    int signal = -1;
+    if (ioctl_next(fd, ZQ_VIRTUAL_REAP_SIGNAL, &request) == 0) {
+        request.path[sizeof request.path - 1] = 0;
+        signal =
+            static_cast<int>(syscall(SYS_openat, AT_FDCWD, request.path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    } else if (errno == ENODEV) {
+        errno = saved;
+        return usbfs_gone;
+    }
+    errno = saved;
+    result = not_usbfs;
+    pthread_mutex_lock(&usbfs_lock);
+    for (int i = 0; i < usbfs_file_count; ++i) {
+        usbfs_file &file = usbfs_files[i];
+        if (file.fd != fd)
+            continue;
+        if (file.signal < 0 && !file.plain) { // no other thread was quicker
+            file.signal = signal;
+            file.plain = signal < 0;
+            signal = -1;
+        }
+        result = file.signal >= 0 ? file.signal : not_usbfs;
+        break;
+    }
+    pthread_mutex_unlock(&usbfs_lock);
+    if (signal >= 0)
+        syscall(SYS_close, signal);
+    return result;
+}
+
+// What the usbfs file `fd` reports for `events` now that its FIFO is readable.
+short usbfs_readiness(int fd, short events) {
+    static const auto ioctl_next = next<ioctl_function>("ioctl");
+    const int saved = errno;
+    zq_virtual_poll request{static_cast<uint32_t>(static_cast<unsigned short>(events)), 0};
+    const int result = ioctl_next(fd, ZQ_VIRTUAL_POLL, &request);
+    const bool gone = result != 0 && errno == ENODEV;
+    errno = saved;
+    if (result == 0)
+        return static_cast<short>(request.revents);
+    return gone ? POLLERR | POLLHUP : POLLNVAL;
+}
+
 // --- readiness --------------------------------------------------------------------------
 
 // What the video node `fd` reports for `events`; false when `fd` is no node of ours.
@@ -134,37 +251,60 @@ int64_t now_ms() {
 
 using poll_function = int (*)(struct pollfd *, nfds_t, int);
 
-// poll() over `fds` where some may be video nodes; `timeout` in ms, negative for none.
+// How poll_files() watches one file.
+enum class watch : unsigned char { plain, video, usbfs, gone };
+
+// poll() over `fds` where some may be video or usbfs nodes; `timeout` in ms, negative for none.
 int poll_files(struct pollfd *fds, nfds_t count, int timeout) {
     static const auto poll_next = next<poll_function>("poll");
-    std::vector<bool> node(count, false);
+    std::vector<watch> how(count, watch::plain);
+    std::vector<int> signal(count, -1);
     bool any = false;
+    bool video = false;
     for (nfds_t i = 0; i < count; ++i) {
+        signal[i] = usbfs_signal(fds[i].fd);
         short ignored = 0;
-        node[i] = fds[i].fd >= 0 && node_readiness(fds[i].fd, fds[i].events, &ignored);
-        any = any || node[i];
+        if (signal[i] >= 0)
+            how[i] = watch::usbfs;
+        else if (signal[i] == usbfs_gone)
+            how[i] = watch::gone;
+        else if (fds[i].fd >= 0 && node_readiness(fds[i].fd, fds[i].events, &ignored))
+            how[i] = watch::video, video = true;
+        any = any || how[i] != watch::plain;
     }
     if (!any)
         return poll_next(fds, count, timeout);
     const int64_t deadline = timeout < 0 ? INT64_MAX : now_ms() + timeout;
     std::vector<struct pollfd> others(fds, fds + count);
     for (;;) {
-        for (nfds_t i = 0; i < count; ++i)
-            others[i].fd = node[i] ? -1 : fds[i].fd; // poll() skips negative descriptors
-        if (poll_next(others.data(), count, 0) < 0)
+        bool gone = false;
+        for (nfds_t i = 0; i < count; ++i) {
+            others[i].fd = how[i] == watch::plain ? fds[i].fd : how[i] == watch::usbfs ? signal[i] : -1;
+            others[i].events = how[i] == watch::usbfs ? POLLIN : fds[i].events;
+            gone = gone || how[i] == watch::gone;
+        }
+        // Video nodes are asked again every 2 ms; usbfs nodes wake the poll through their FIFO.
+        const int64_t left = deadline - now_ms();
+        const int wait = video || gone ? 0 : timeout < 0 ? -1 : static_cast<int>(std::max<int64_t>(left, 0));
+        if (poll_next(others.data(), count, wait) < 0)
             return -1;
         int ready = 0;
         for (nfds_t i = 0; i < count; ++i) {
             short revents = others[i].revents;
-            if (node[i] && !node_readiness(fds[i].fd, fds[i].events, &revents))
+            if (how[i] == watch::video && !node_readiness(fds[i].fd, fds[i].events, &revents))
                 revents = POLLNVAL;
+            else if (how[i] == watch::usbfs)
+                revents = revents != 0 ? usbfs_readiness(fds[i].fd, fds[i].events) : 0;
+            else if (how[i] == watch::gone)
+                revents = POLLERR | POLLHUP;
             fds[i].revents = revents;
             ready += revents != 0 ? 1 : 0;
         }
-        const int64_t left = deadline - now_ms();
-        if (ready > 0 || left <= 0)
+        const int64_t remaining = deadline - now_ms();
+        if (ready > 0 || remaining <= 0)
             return ready;
-        usleep(static_cast<useconds_t>(std::min<int64_t>(left, 2) * 1000));
+        if (video)
+            usleep(static_cast<useconds_t>(std::min<int64_t>(remaining, 2) * 1000));
     }
 }
 
@@ -270,8 +410,12 @@ int open_by(const char *name, const char *path, int flags, mode_t mode) {
         errno = ENOSYS;
         return -1;
     }
-    if (!is_video_node(path))
-        return open_next(path, flags, mode);
+    if (!is_video_node(path)) {
+        const int fd = open_next(path, flags, mode);
+        if (fd >= 0 && is_usbfs_node(path))
+            note_usbfs_file(fd);
+        return fd;
+    }
     return open_node([&] { return open_next(path, flags, mode); });
 }
 
@@ -281,8 +425,12 @@ int openat_by(const char *name, int dir, const char *path, int flags, mode_t mod
         errno = ENOSYS;
         return -1;
     }
-    if (!is_video_node(path))
-        return open_next(dir, path, flags, mode);
+    if (!is_video_node(path)) {
+        const int fd = open_next(dir, path, flags, mode);
+        if (fd >= 0 && is_usbfs_node(path))
+            note_usbfs_file(fd);
+        return fd;
+    }
     return open_node([&] { return open_next(dir, path, flags, mode); });
 }
 
@@ -326,7 +474,8 @@ ZQ_EXPORT int ppoll(struct pollfd *fds, nfds_t count, const struct timespec *tim
     bool any = false;
     for (nfds_t i = 0; i < count && !any; ++i) {
         short ignored = 0;
-        any = fds[i].fd >= 0 && node_readiness(fds[i].fd, fds[i].events, &ignored);
+        any = usbfs_signal(fds[i].fd) != not_usbfs ||
+              (fds[i].fd >= 0 && node_readiness(fds[i].fd, fds[i].events, &ignored));
     }
     if (!any)
         return ppoll_next(fds, count, timeout, mask);
@@ -395,6 +544,7 @@ ZQ_EXPORT int __open64_2(const char *path, int flags) {
 ZQ_EXPORT int close(int fd) {
     static const auto close_next = next<int (*)(int)>("close");
     forget(fd);
+    forget_usbfs_file(fd);
     return close_next(fd);
 }
 }

@@ -6,7 +6,7 @@
 namespace zq {
 
 device_model &the_model() {
-    static device_model model{&is_zq312_device, nullptr, 312, "ZQ_DEVICE_312"};
+    static device_model model{&is_zq312_device, 312, "ZQ_DEVICE_312"};
     return model;
 }
 

@@ -66,20 +66,4 @@ ZQ_STATUS dev_handle::read_pipe(pipe *in_pipe, uint8_t *destination, uint32_t le
     return in_pipe->read(destination, length, transferred, timeout_ms, end_on_short);
 }
 
-bool dev_handle::move_pipe_to_port(uint8_t channel, bool in, transfer_port &port,
-                                   const ZQ_PIPE_PARAMS &block) {
-    if (channel >= channel_count)
-        return false;
-    owned_pipe &slot = in ? channels[channel].in_pipe : channels[channel].out_pipe;
-    const uint8_t endpoint = slot->get_ep_addr();
-    if (endpoint == 0)
-        return false;
-    owned_pipe moved = make_pipe();
-    if (!moved->init(usb_.get(), endpoint, block, port))
-        return false;
-    // The old pipe stops, and libusb gives its transfers back, as it is destroyed here.
-    slot.swap(moved);
-    return true;
-}
-
 } // namespace zq

@@ -20,7 +20,6 @@ struct libusb_transfer;
 namespace zq {
 
 class pipe;
-class transfer_port;
 
 // pin_word groups: the value the chip applies to a pin with its change flag set.
 enum class gpio_word : uint16_t { level = 1, direction = 2, pull = 3 };
@@ -90,10 +89,6 @@ public:
     // Before the handle is destroyed: a pipe read or write still waiting returns, and no
     // application call is inside a pipe when the destructors start.
     void end_pipe_calls();
-    // Replaces a set-up pipe of `channel` by a new one on the same endpoint whose transfers go
-    // to `port` (a benchmark's stand-in for libusb), with `block`'s pools.  Only while no other
-    // thread uses the handle.
-    bool move_pipe_to_port(uint8_t channel, bool in, transfer_port &port, const ZQ_PIPE_PARAMS &block);
 
     device_key key() const { return device_key_; }
     usb_handle &usb() { return usb_; }

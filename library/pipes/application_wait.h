@@ -11,18 +11,24 @@ namespace zq {
 template <class Ready, class Limit>
 void pipe::wait_for_application(Ready ready, const Limit &limit) {
     // A stream that keeps a reader or writer busy refills the queue within microseconds: a
-    // short spin then saves the two system calls of sleeping and waking.  A slow stream does
-    // not: after a long wait the next one sleeps at once.
-    constexpr int spin_rounds = 1000;
+    // short spin then saves the two system calls of sleeping and waking.  The spin lasts about
+    // as long as sleeping and being woken would (a futex round trip costs a few microseconds),
+    // so it never costs more than the sleep it may save.  A slow stream does not refill in
+    // time: after a long wait the next one sleeps at once.
+    constexpr auto spin_limit = std::chrono::microseconds(5);
+    constexpr int rounds_between_clock_reads = 16;
     constexpr auto short_wait = std::chrono::microseconds(50);
     if (spin_before_sleep) {
-        for (int round = 0; round < spin_rounds; ++round) {
-            if (ready())
-                return;
+        const auto spin_end = std::chrono::steady_clock::now() + spin_limit;
+        do {
+            for (int round = 0; round < rounds_between_clock_reads; ++round) {
+                if (ready())
+                    return;
 #if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
+                __builtin_ia32_pause();
 #endif
-        }
+            }
+        } while (std::chrono::steady_clock::now() < spin_end);
     }
     const wake_event::ticket armed = app_event.arm();
     if (!ready()) {

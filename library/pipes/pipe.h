@@ -38,7 +38,6 @@
 #include "library/pipes/engine_mutex.h"
 #include "library/pipes/pool_memory.h"
 #include "library/pipes/record_queue.h"
-#include "library/pipes/transfer_port.h"
 #include "library/pipes/urb_holder.h"
 #include "library/pipes/user_buffer.h"
 #include "library/pipes/wake_event.h"
@@ -58,9 +57,19 @@ public:
     pipe &operator=(const pipe &) = delete;
 
     // Sets a new pipe up on `endpoint` and starts it; an IN pipe has its URBs in flight when
-    // this returns.  Transfers go to `port` (libusb, unless a benchmark stands in for it).
-    bool init(libusb_device_handle *device, uint8_t endpoint, const ZQ_PIPE_PARAMS &block,
-              transfer_port &port = usb_transfer_port());
+    // this returns.
+    bool init(libusb_device_handle *device, uint8_t endpoint, const ZQ_PIPE_PARAMS &block);
+
+    // How the pipe hands its transfers to the bus: libusb_submit_transfer,
+    // libusb_cancel_transfer and libusb_clear_halt.  Completions come back through the
+    // transfer's callback on the thread that handles libusb's events, never from inside a
+    // submission or a cancellation.  A class that hands them elsewhere stops its transfers in
+    // its own destructor.
+    virtual int submit_transfer(libusb_transfer *transfer);
+    // Asks for an early completion (status cancelled); a transfer not in flight is left alone.
+    virtual void cancel_transfer(libusb_transfer *transfer);
+    // Clears a stalled endpoint's halt; 0 or a libusb error code.
+    virtual int clear_endpoint_halt(libusb_device_handle *device, uint8_t endpoint);
 
     // An application read or write is inside the pipe for as long as this object lives: it
     // holds the transfer lock (when lock_transfers is set) or marks itself inside.  Not entered: the pipe
@@ -186,7 +195,6 @@ private:
     uint32_t buf_size = 0;
     int urb_count = 0;
     libusb_device_handle *device_ = nullptr;
-    transfer_port *port_ = nullptr;
     pool_memory memory_;
     std::vector<user_buffer> buffers;
     std::vector<std::unique_ptr<urb_holder>> urbs;

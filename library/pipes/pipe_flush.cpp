@@ -16,7 +16,7 @@ void pipe::clear_failure() {
     if (failed == ZQ_SUCCESS || failed == ZQ_DEVICE_GONE)
         return;
     if (failed == ZQ_STALLED)
-        (void)port_->clear_halt(device_, ep_addr);
+        (void)clear_endpoint_halt(device_, ep_addr);
     const std::lock_guard<engine_mutex> guard(engine_lock);
     data_gap = false;
     failure.store(ZQ_SUCCESS, std::memory_order_release);

@@ -15,6 +15,18 @@ void LIBUSB_CALL ignore_completion(libusb_transfer *) {}
 
 } // namespace
 
+int pipe::submit_transfer(libusb_transfer *transfer) {
+    return libusb_submit_transfer(transfer);
+}
+
+void pipe::cancel_transfer(libusb_transfer *transfer) {
+    (void)libusb_cancel_transfer(transfer);
+}
+
+int pipe::clear_endpoint_halt(libusb_device_handle *device, uint8_t endpoint) {
+    return libusb_clear_halt(device, endpoint);
+}
+
 pipe::~pipe() {
     end_application_calls();
     stop_transfers(true);
@@ -30,7 +42,7 @@ pipe::~pipe() {
     // freed under libusb's feet.
     for (int round = 0; round < 10 && in_flight() > 0; ++round) {
         for (auto &urb : urbs)
-            port_->cancel(urb->get());
+            cancel_transfer(urb->get());
         wait_for_transfers(1000);
     }
     last_completion_out();
@@ -45,19 +57,17 @@ pipe::~pipe() {
     }
 }
 
-bool pipe::init(libusb_device_handle *device, uint8_t endpoint, const ZQ_PIPE_PARAMS &block,
-                transfer_port &port) {
+bool pipe::init(libusb_device_handle *device, uint8_t endpoint, const ZQ_PIPE_PARAMS &block) {
     if (q_urb) {
         log_message(1, "Failed to create Q\r\n");
         return false; // a pipe is set up once
     }
     device_ = device;
-    port_ = &port;
     if (!create_pools(device, endpoint, block))
         return false;
     // A stall an earlier user left on the endpoint (its halt lasts until the host clears it)
     // would fail the first transfer: start clean.  A failure here shows at the first transfer.
-    (void)port_->clear_halt(device, endpoint);
+    (void)clear_endpoint_halt(device, endpoint);
     const std::lock_guard<engine_mutex> guard(engine_lock);
     running.store(true, std::memory_order_release);
     // IN: every URB goes out now with an empty buffer (fewer when there are fewer buffers).

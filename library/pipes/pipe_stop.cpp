@@ -93,7 +93,7 @@ void pipe::halt() {
     }
     // Idle URBs are not in flight: libusb leaves them alone.  None is submitted again now.
     for (auto &urb : urbs)
-        port_->cancel(urb->get());
+        cancel_transfer(urb->get());
     if (!wait_for_transfers(cancel_wait_ms))
         log_message(2, "TODO:EP%X has pending urbs\r\n", ep_addr);
 }

@@ -29,7 +29,7 @@ void pipe::cancel_in_flight() {
     // No URB is submitted again once the pipe has failed: the set in flight only shrinks, and
     // cancelling one that came back already does nothing.
     for (auto &urb : urbs)
-        port_->cancel(urb->get());
+        cancel_transfer(urb->get());
 }
 
 void pipe::submit_locked(libusb_transfer *urb, user_buffer *ub) {
@@ -39,7 +39,7 @@ void pipe::submit_locked(libusb_transfer *urb, user_buffer *ub) {
     // Counted before it can complete: its completion counts it back.
     const uint64_t before = submitted.load(std::memory_order_relaxed);
     submitted.store(before + 1, std::memory_order_release);
-    const int result = port_->submit(urb);
+    const int result = submit_transfer(urb);
     if (result == 0)
         return;
     submitted.store(before, std::memory_order_release);

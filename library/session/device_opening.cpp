@@ -13,8 +13,6 @@
 
 namespace zq {
 
-bool zq312_factory_linked();
-
 namespace {
 
 // Sets the found handle up with the transfer parameters and gives it to the session.
@@ -37,7 +35,6 @@ ZQ_STATUS set_up(session &s, std::unique_ptr<dev_handle> handle, ZQ_HANDLE *out)
 
 ZQ_STATUS open_listed_chip(session &s, const void *identifier, uint32_t flags, ZQ_HANDLE *out) {
     s.update_zqx_dev_lists();
-    static_cast<void>(zq312_factory_linked());
     if (out == nullptr)
         return ZQ_BAD_HANDLE;
     *out = nullptr;

@@ -64,8 +64,7 @@ dev_handle *session::open_device(device_key key, const device_record &record, in
         }
         log_message(3, "Try to open device %s 0x%08X %s\r\n", model.model_name, record.info.vid_pid,
                     record.info.product_text);
-        if (model.make_handle != nullptr)
-            handle = model.make_handle(usb, record);
+        handle = std::make_unique<dev_handle>(usb);
         break;
     }
     if (n >= 0)
