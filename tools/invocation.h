@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/camera_request.h"
 #include "tools/record_format.h"
 #include "device_access/usb_path.h"
 
@@ -81,6 +82,8 @@ struct invocation {
     std::string log;                   // the log to append to; empty: none
     bool wait = false;                 // program boards as they arrive
     uint64_t wait_count = 0;           // --wait N; 0 until Ctrl-C
+
+    camera_request camera; // camera
 };
 
 } // namespace zqtools
