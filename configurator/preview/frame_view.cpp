@@ -21,10 +21,16 @@ void FrameView::Clear() {
 
 void FrameView::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(32, 32, 32));
-    if (frame_.isNull())
+    const QColor ground(32, 32, 32);
+    if (frame_.isNull()) {
+        painter.fillRect(rect(), ground);
         return;
+    }
     const QSize fitted = frame_.size().scaled(size(), Qt::KeepAspectRatio);
     const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+    // The ground around the picture only: the picture covers the rest.
+    const QRegion around = QRegion(rect()).subtracted(QRegion(target));
+    for (const QRect &part : around)
+        painter.fillRect(part, ground);
     painter.drawImage(target, frame_);
 }

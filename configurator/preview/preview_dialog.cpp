@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int kLookAgainMs = 500;
+constexpr int kRateEveryMs = 250;
 constexpr std::uint32_t kIntervalUnits = 10000000; // the record's frame intervals: 100 ns
 
 QString SizeText(std::uint32_t width, std::uint32_t height) {
@@ -223,6 +224,7 @@ void PreviewDialog::Stream(const Row &row) {
     streaming_ = false;
     snapshot_->setEnabled(!view_->frame().isNull());
     rate_->clear();
+    rate_shown_.invalidate();
     SetStatus(QStringLiteral("Starting %1 at %2, %3...")
                   .arg(node_, SizeText(row.width, row.height), RateText(row.interval)));
     worker_.Start(node_, zqvideo::stream_request{row.width, row.height, row.interval, 4});
@@ -239,11 +241,15 @@ void PreviewDialog::OnFrame(const QImage &image, double measured_fps, quint64 fr
     ++frames_shown_;
     frames_captured_ = frames;
     snapshot_->setEnabled(true);
-    rate_->setText(QStringLiteral("Configured %1 fps, measured %2 fps over %3 frames, %4 dropped")
-                       .arg(configured_fps_, 0, 'f', 3)
-                       .arg(frames >= 2 ? QString::number(measured_fps, 'f', 2) : QStringLiteral("-"))
-                       .arg(frames)
-                       .arg(dropped));
+    // The figures change with every frame; a few times a second is what a reader can follow.
+    if (!rate_shown_.isValid() || rate_shown_.elapsed() >= kRateEveryMs) {
+        rate_shown_.start();
+        rate_->setText(QStringLiteral("Configured %1 fps, measured %2 fps over %3 frames, %4 dropped")
+                           .arg(configured_fps_, 0, 'f', 3)
+                           .arg(frames >= 2 ? QString::number(measured_fps, 'f', 2) : QStringLiteral("-"))
+                           .arg(frames)
+                           .arg(dropped));
+    }
     worker_.FrameShown();
 }
 

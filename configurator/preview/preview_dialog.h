@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <optional>
@@ -74,6 +75,7 @@ private:
     double configured_fps_ = 0;
     quint64 frames_shown_ = 0;
     quint64 frames_captured_ = 0;
+    QElapsedTimer rate_shown_; // when the rate line was written last
 
     QLabel *status_;
     QTableWidget *table_;
