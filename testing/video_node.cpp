@@ -782,6 +782,7 @@ void video_node::buffer_request(UMockdevIoctlClient *client, unsigned long reque
             buffers_[b.index].bytesused = 0;
             queued_.push_back(b.index);
             describe(b.index, data->data);
+            wake_.notify_all(); // a frame may wait for it
         }
     }
     g_object_unref(data);
@@ -860,9 +861,13 @@ void video_node::complete_waiting_dequeue() {
 // Frames come on a fixed schedule, as from a sensor: frame n of the stream starts n intervals
 // after the stream started, and that start is its timestamp, so the rate a program measures is
 // the configured one however late the node gets to a frame.  A node held up past a frame's time
-// catches up: the frames it owes come at once, each with its own start.
+// catches up: the frames it owes come at once, each with its own start.  A frame with no buffer
+// waits up to `catch_up_patience` frame times for the program's next one (on a loaded machine
+// the program is held up as the node is) and is lost after that, as with a sensor whose host
+// has no buffer for it.
 void video_node::produce() {
     using clock = std::chrono::steady_clock;
+    constexpr int catch_up_patience = 4;
     std::unique_lock<std::mutex> guard(lock_);
     auto start = clock::now();
     auto period = std::chrono::nanoseconds(uint64_t{std::max<uint32_t>(interval_, 1)} * 100);
@@ -878,6 +883,11 @@ void video_node::produce() {
         if (wake_.wait_until(guard, due, [this] { return stopping_; }))
             break;
         ++frame;
+        if (queued_.empty() &&
+            wake_.wait_until(guard, due + period * catch_up_patience,
+                             [this] { return stopping_ || !queued_.empty(); }) &&
+            stopping_)
+            break;
         const uint32_t sequence = sequence_++;
         if (queued_.empty())
             continue;
