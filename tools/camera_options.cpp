@@ -41,7 +41,7 @@ CLI::Validator checked(bool (*good)(const std::string &), const std::string &rea
 void add_camera_options(CLI::App *command, camera_values *v) {
     command->add_flag("--list", v->list,
                       "only list the formats, frame sizes and rates the camera offers, by row");
-    command->add_option("--snapshot", v->snapshot, "save the last frame captured as a PNG image in FILE")
+    command->add_option("--snapshot", v->snapshot, "save the last frame captured to this PNG file")
         ->type_name("FILE.png")
         ->check(checked([](const std::string &t) { return !t.empty(); }, "a file name is required"));
     auto *row = command->add_option("--row", v->row, "capture at this row of the list (see --list)")
