@@ -134,6 +134,7 @@ void chip_rack::plug(slot &s) {
         options.chip = spec;
         options.node = "video" + std::to_string(s.number - 1);
         options.reenumerated_address = reenumerated_address;
+        options.configuration_at_plug = layout_.camera_configuration;
         s.camera = std::make_unique<virtual_camera>(bus_, s.record, options);
         return;
     }

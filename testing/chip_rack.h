@@ -17,9 +17,10 @@ struct rack_layout {
     int buses = 1;
     bool hub = false; // chips behind a hub on each bus
     int speed_mbps = 5000;
-    bool legacy = false;  // 2768-byte records
-    bool pattern = false; // IN 0x85 streams a counting pattern
-    bool camera = false;  // chips start as cameras (configuration interface off)
+    bool legacy = false;               // 2768-byte records
+    bool pattern = false;              // IN 0x85 streams a counting pattern
+    bool camera = false;               // chips start as cameras (configuration interface off)
+    bool camera_configuration = false; // cameras plug in with their configuration interface on
 };
 
 class chip_rack {

@@ -73,6 +73,12 @@ bool control_events::pending(UMockdevIoctlClient *file) const {
     return it != files_.end() && !it->second.events.empty();
 }
 
+void control_events::flags_changed(const video_control &control) {
+    for (auto &[file, q] : files_)
+        if (q.subscribed.count(control.id) != 0)
+            push(q, control, V4L2_EVENT_CTRL_CH_FLAGS);
+}
+
 void control_events::value_changed(UMockdevIoctlClient *setter, const video_control &control) {
     for (auto &[file, q] : files_) {
         const auto subscription = q.subscribed.find(control.id);

@@ -29,6 +29,8 @@ public:
     // `control` took a new value, set through `setter`: every other subscriber (and the setter
     // when it asked for its own changes) gets an event.
     void value_changed(UMockdevIoctlClient *setter, const video_control &control);
+    // `control` became active or inactive: every subscriber gets an event.
+    void flags_changed(const video_control &control);
     void forget(UMockdevIoctlClient *file);
     void clear();
 

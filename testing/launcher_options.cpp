@@ -120,6 +120,10 @@ bool parse_launcher_options(const std::vector<std::string> &args, launcher_optio
         } else if (arg == "--camera") {
             if (!flag(&o->camera))
                 return false;
+        } else if (arg == "--camera-aux") {
+            if (!flag(&o->camera_configuration))
+                return false;
+            o->camera = true;
         } else {
             *error = arg.rfind("-", 0) == 0 ? "unknown option " + arg
                                             : "'" + arg + "' is not an option; put the program after --";
@@ -168,6 +172,9 @@ Options:
                           writing 131 to control 1 of the extension unit brings the interface
                           up (as orvane's Auxiliary Interface switch does); a replugged chip
                           starts over as a camera with the record it holds
+      --camera-aux        as --camera, but the chips keep their configuration interface on
+                          beside /dev/videoN (the chip with its auxiliary interface switched
+                          on), also after a replug: read, write, replug and watch one chip
       --control-socket=PATH
                           put the control socket at PATH instead of in the emulation's
                           temporary directory

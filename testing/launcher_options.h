@@ -18,9 +18,10 @@ struct launcher_options {
     bool legacy = false;
     bool pattern = false;
     bool camera = false;
-    std::string control_path;         // where the control socket goes; empty: in the testbed
-    std::vector<std::string> program; // mode run: the program and its arguments
-    std::vector<std::string> command; // mode control: the command words
+    bool camera_configuration = false; // --camera-aux: a camera with its configuration interface on
+    std::string control_path;          // where the control socket goes; empty: in the testbed
+    std::vector<std::string> program;  // mode run: the program and its arguments
+    std::vector<std::string> command;  // mode control: the command words
 };
 
 inline constexpr int max_chips = 32;

@@ -71,6 +71,21 @@ const mapping mappings[] = {
      "White Balance, Automatic", nullptr, 0},
 };
 
+// A manual control that is inactive while its automatic control holds anything but `manual`.
+struct automatic_mode {
+    uint32_t control;
+    uint32_t automatic;
+    int32_t manual;
+};
+
+const automatic_mode automatic_modes[] = {
+    {V4L2_CID_EXPOSURE_ABSOLUTE, V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_MANUAL},
+    {V4L2_CID_WHITE_BALANCE_TEMPERATURE, V4L2_CID_AUTO_WHITE_BALANCE, 0},
+    {V4L2_CID_BLUE_BALANCE, V4L2_CID_AUTO_WHITE_BALANCE, 0},
+    {V4L2_CID_RED_BALANCE, V4L2_CID_AUTO_WHITE_BALANCE, 0},
+    {V4L2_CID_HUE, V4L2_CID_HUE_AUTO, 0},
+};
+
 bool bit_set(const std::array<uint8_t, 3> &bits, int bit) {
     return (bits[static_cast<size_t>(bit / 8)] >> (bit % 8) & 1) != 0;
 }
@@ -160,6 +175,23 @@ video_controls::video_controls(const uvc_controls &function, const std::vector<u
         controls_.push_back(class_control(V4L2_CID_CAMERA_CLASS, "Camera Controls"));
     std::sort(controls_.begin(), controls_.end(),
               [](const video_control &a, const video_control &b) { return a.id < b.id; });
+    follow_automatic_modes(nullptr);
+}
+
+void video_controls::follow_automatic_modes(std::vector<uint32_t> *changed) {
+    for (const automatic_mode &mode : automatic_modes) {
+        const video_control *automatic = find(mode.automatic);
+        for (video_control &c : controls_) {
+            if (c.id != mode.control || automatic == nullptr)
+                continue;
+            const uint32_t flags = automatic->value != mode.manual
+                                       ? c.flags | V4L2_CTRL_FLAG_INACTIVE
+                                       : c.flags & ~uint32_t{V4L2_CTRL_FLAG_INACTIVE};
+            if (flags != c.flags && changed != nullptr)
+                changed->push_back(c.id);
+            c.flags = flags;
+        }
+    }
 }
 
 const video_control *video_controls::find(uint32_t id) const {
@@ -207,12 +239,13 @@ int video_controls::check(uint32_t id, int32_t *value) const {
     return 0;
 }
 
-int video_controls::set(uint32_t id, int32_t value) {
+int video_controls::set(uint32_t id, int32_t value, std::vector<uint32_t> *flags_changed) {
     if (const int error = check(id, &value))
         return error;
     for (video_control &c : controls_)
         if (c.id == id)
             c.value = value;
+    follow_automatic_modes(flags_changed);
     return 0;
 }
 

@@ -3,6 +3,8 @@
 // controls its UVC function offers, mapped to V4L2 controls as the uvcvideo driver maps them,
 // with the ranges (minimum, maximum, resolution, default) the chip answers from channel 1's
 // control block of its configuration record, and the values a host has set since the node appeared.
+// A manual control whose automatic mode is on (white balance temperature while automatic white
+// balance is on) is flagged inactive, as the driver flags it.
 #pragma once
 
 #include <cstdint>
@@ -43,9 +45,15 @@ public:
     // Checks `*value` for the control and brings it into range (rounded to the step, clamped),
     // as the driver does; a menu index that is not offered is EINVAL.
     int check(uint32_t id, int32_t *value) const;
-    int set(uint32_t id, int32_t value);
+    // Sets the control; the controls whose flags changed with it (those it makes active or
+    // inactive) go to *flags_changed.
+    int set(uint32_t id, int32_t value, std::vector<uint32_t> *flags_changed = nullptr);
 
 private:
+    // Flags each manual control inactive while its automatic mode is on; the ids of those whose
+    // flag changed go to *changed.
+    void follow_automatic_modes(std::vector<uint32_t> *changed);
+
     std::vector<video_control> controls_; // by id
 };
 

@@ -105,12 +105,6 @@ uint32_t encoding_of(uint8_t matrix) {
     }
 }
 
-int64_t monotonic_us() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t{now.tv_sec} * 1'000'000 + now.tv_nsec / 1000;
-}
-
 } // namespace
 
 video_node::video_node(std::string buffer_dir, std::string name)
@@ -612,10 +606,13 @@ void video_node::extended_controls(UMockdevIoctlClient *client, unsigned long re
 int video_node::set_control(UMockdevIoctlClient *client, uint32_t id, int32_t value) {
     int32_t before = 0;
     const bool known = controls_->get(id, &before) == 0;
-    if (const int error = controls_->set(id, value))
+    std::vector<uint32_t> flagged;
+    if (const int error = controls_->set(id, value, &flagged))
         return error;
     if (!known || before != value)
         events_.value_changed(client, *controls_->find(id));
+    for (const uint32_t other : flagged)
+        events_.flags_changed(*controls_->find(other));
     return 0;
 }
 
@@ -785,6 +782,7 @@ void video_node::buffer_request(UMockdevIoctlClient *client, unsigned long reque
             buffers_[b.index].bytesused = 0;
             queued_.push_back(b.index);
             describe(b.index, data->data);
+            wake_.notify_all(); // a frame may wait for it
         }
     }
     g_object_unref(data);
@@ -860,16 +858,35 @@ void video_node::complete_waiting_dequeue() {
 
 // One frame every interval: into the first queued buffer, or lost when the program has none
 // queued (the sequence number counts it all the same).
+// Frames come on a fixed schedule, as from a sensor: frame n of the stream starts n intervals
+// after the stream started, and that start is its timestamp, so the rate a program measures is
+// the configured one however late the node gets to a frame.  A node held up past a frame's time
+// catches up: the frames it owes come at once, each with its own start.  A frame with no buffer
+// waits up to `catch_up_patience` frame times for the program's next one (on a loaded machine
+// the program is held up as the node is) and is lost after that, as with a sensor whose host
+// has no buffer for it.
 void video_node::produce() {
     using clock = std::chrono::steady_clock;
+    constexpr int catch_up_patience = 4;
     std::unique_lock<std::mutex> guard(lock_);
-    auto next = clock::now();
+    auto start = clock::now();
+    auto period = std::chrono::nanoseconds(uint64_t{std::max<uint32_t>(interval_, 1)} * 100);
+    uint64_t frame = 0;
     while (!stopping_) {
-        const auto period = std::chrono::microseconds(std::max<uint32_t>(interval_, 1) / 10);
-        next += period;
-        if (next < clock::now())
-            next = clock::now() + period;
-        if (wake_.wait_until(guard, next, [this] { return stopping_; }))
+        const auto now_period = std::chrono::nanoseconds(uint64_t{std::max<uint32_t>(interval_, 1)} * 100);
+        if (now_period != period) { // a new rate counts from the last frame's start
+            start += period * frame;
+            frame = 0;
+            period = now_period;
+        }
+        const auto due = start + period * (frame + 1);
+        if (wake_.wait_until(guard, due, [this] { return stopping_; }))
+            break;
+        ++frame;
+        if (queued_.empty() &&
+            wake_.wait_until(guard, due + period * catch_up_patience,
+                             [this] { return stopping_ || !queued_.empty(); }) &&
+            stopping_)
             break;
         const uint32_t sequence = sequence_++;
         if (queued_.empty())
@@ -880,7 +897,9 @@ void video_node::produce() {
         fill_test_pattern(buffer_geometry_, sequence, buffer_memory_ + index * buffer_stride());
         b.sequence = sequence;
         b.bytesused = buffer_geometry_.sizeimage;
-        b.timestamp_us = monotonic_us();
+        b.timestamp_us =
+            std::chrono::duration_cast<std::chrono::microseconds>((start + period * frame).time_since_epoch())
+                .count();
         b.state = buffer_state::done;
         done_.push_back(index);
         complete_waiting_dequeue();

@@ -25,6 +25,13 @@
 // open(): umockdev keeps a small fixed table of emulated files and aborts the program when a
 // program opens more at once.  Beyond `max_open_nodes` files on video nodes, opening another
 // fails with EMFILE instead.
+//
+// dup(), dup2(), dup3(), fcntl(F_DUPFD, F_DUPFD_CLOEXEC): umockdev knows a node's file by the
+// descriptor open() returned; on a duplicate every ioctl() reaches the pseudo-terminal and fails
+// with ENOTTY.  The wrappers remember which descriptor each duplicate stands for, and ioctl(),
+// mmap() and the readiness calls use that one.  When the program closes the descriptor open()
+// returned while duplicates are still open, it stays open out of sight until the last of them is
+// closed, so the node keeps the file (and the stream it owns) as the driver does.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -38,6 +45,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -63,6 +71,8 @@ bool maybe_emulated_node(int fd) {
     return major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
 }
 
+int emulated_descriptor(int fd);
+
 void *map(void *address, size_t length, int protection, int flags, int fd, off_t offset) {
     if (!maybe_emulated_node(fd))
         return kernel_mmap(address, length, protection, flags, fd, offset);
@@ -70,7 +80,7 @@ void *map(void *address, size_t length, int protection, int flags, int fd, off_t
     zq_virtual_buffer_map request{};
     request.offset = static_cast<uint64_t>(offset);
     request.length = length;
-    if (ioctl(fd, ZQ_VIRTUAL_MAP_BUFFER, &request) != 0) {
+    if (ioctl(emulated_descriptor(fd), ZQ_VIRTUAL_MAP_BUFFER, &request) != 0) {
         if (errno == ENOTTY) { // not a node of ours
             errno = saved;
             return kernel_mmap(address, length, protection, flags, fd, offset);
@@ -233,7 +243,7 @@ bool node_readiness(int fd, short events, short *revents) {
         return false;
     const int saved = errno;
     zq_virtual_poll request{static_cast<uint32_t>(static_cast<unsigned short>(events)), 0};
-    const int result = ioctl_next(fd, ZQ_VIRTUAL_POLL, &request);
+    const int result = ioctl_next(emulated_descriptor(fd), ZQ_VIRTUAL_POLL, &request);
     const bool gone = result != 0 && errno == ENODEV; // a node whose device left
     errno = saved;
     if (result == 0)
@@ -360,9 +370,62 @@ bool holds_node(int count, fd_set *read, fd_set *write, fd_set *except) {
 
 // --- the files open on video nodes --------------------------------------------------------
 
+// Every descriptor the program holds on a video node, with the one umockdev knows the file by
+// (`origin`: the descriptor open() returned).  An origin the program closed while duplicates of
+// it were open stays here, `hidden`, until the last duplicate goes.
+struct node_descriptor {
+    int fd;
+    int origin;
+    bool hidden;
+};
+
 pthread_mutex_t nodes_lock = PTHREAD_MUTEX_INITIALIZER;
-int open_nodes[max_open_nodes];
-int open_node_count = 0;
+std::vector<node_descriptor> *node_descriptors = nullptr; // with nodes_lock held
+// Duplicates open now: while there are none, read() and write() look at nothing else.
+std::atomic<int> duplicates{0};
+
+std::vector<node_descriptor> &descriptors() {
+    if (node_descriptors == nullptr)
+        node_descriptors = new std::vector<node_descriptor>(); // lives as long as the program
+    return *node_descriptors;
+}
+
+node_descriptor *find_descriptor(int fd) {
+    for (node_descriptor &d : descriptors())
+        if (d.fd == fd && !d.hidden)
+            return &d;
+    return nullptr;
+}
+
+int open_files() {
+    int count = 0;
+    for (const node_descriptor &d : descriptors())
+        count += d.fd == d.origin ? 1 : 0;
+    return count;
+}
+
+bool has_duplicates(int origin) {
+    for (const node_descriptor &d : descriptors())
+        if (d.origin == origin && d.fd != origin)
+            return true;
+    return false;
+}
+
+using close_function = int (*)(int);
+
+close_function close_next() {
+    static const auto function = next<close_function>("close");
+    return function;
+}
+
+// The descriptor umockdev knows `fd`'s file by: `fd` itself unless it is a duplicate.
+int emulated_descriptor(int fd) {
+    pthread_mutex_lock(&nodes_lock);
+    const node_descriptor *d = node_descriptors != nullptr ? find_descriptor(fd) : nullptr;
+    const int origin = d != nullptr ? d->origin : fd;
+    pthread_mutex_unlock(&nodes_lock);
+    return origin;
+}
 
 bool is_video_node(const char *path) {
     return path != nullptr && std::strncmp(path, "/dev/video", 10) == 0;
@@ -373,26 +436,85 @@ template <typename Open>
 int open_node(Open open_next) {
     pthread_mutex_lock(&nodes_lock);
     int fd = -1;
-    if (open_node_count >= max_open_nodes) {
+    if (open_files() >= max_open_nodes) {
         errno = EMFILE;
     } else {
         fd = open_next();
         if (fd >= 0)
-            open_nodes[open_node_count++] = fd;
+            descriptors().push_back({fd, fd, false});
     }
     pthread_mutex_unlock(&nodes_lock);
     return fd;
 }
 
-void forget(int fd) {
-    pthread_mutex_lock(&nodes_lock);
-    for (int i = 0; i < open_node_count; ++i) {
-        if (open_nodes[i] == fd) {
-            open_nodes[i] = open_nodes[--open_node_count];
-            break;
+// Closes `fd` with nodes_lock held.  A duplicate goes to the kernel alone; the origin goes
+// through umockdev once no duplicate of it is left, and out of sight until then.
+int close_locked(int fd) {
+    node_descriptor *d = node_descriptors != nullptr ? find_descriptor(fd) : nullptr;
+    if (d == nullptr)
+        return close_next()(fd);
+    std::vector<node_descriptor> &all = descriptors();
+    const int origin = d->origin;
+    if (fd == origin && has_duplicates(origin)) {
+        d->hidden = true;
+        return 0;
+    }
+    all.erase(all.begin() + (d - all.data()));
+    if (fd != origin)
+        --duplicates;
+    const int result = close_next()(fd);
+    const int saved = errno;
+    if (fd != origin && !has_duplicates(origin)) {
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (all[i].fd == origin && all[i].hidden) {
+                all.erase(all.begin() + static_cast<std::ptrdiff_t>(i));
+                close_next()(origin);
+                break;
+            }
         }
     }
+    errno = saved;
+    return result;
+}
+
+// Duplicates `fd` through `duplicate` (a dup, dup2, dup3 or fcntl) and remembers the copy when
+// `fd` is on a video node.  `target` is the descriptor a dup2 or dup3 replaces, or -1.
+template <typename Duplicate>
+int duplicate_descriptor(int fd, int target, Duplicate duplicate) {
+    pthread_mutex_lock(&nodes_lock);
+    const node_descriptor *d = node_descriptors != nullptr ? find_descriptor(fd) : nullptr;
+    if (d == nullptr && (target < 0 || node_descriptors == nullptr || find_descriptor(target) == nullptr)) {
+        pthread_mutex_unlock(&nodes_lock);
+        return duplicate();
+    }
+    const int origin = d != nullptr ? d->origin : -1;
+    if (target >= 0 && target != fd && find_descriptor(target) != nullptr) {
+        // The descriptor replaced is closed first, as the kernel would; an origin with
+        // duplicates cannot give up its number, so that replacement is refused.
+        const node_descriptor *t = find_descriptor(target);
+        if (t->fd == t->origin && has_duplicates(t->origin)) {
+            pthread_mutex_unlock(&nodes_lock);
+            errno = EBUSY;
+            return -1;
+        }
+        close_locked(target);
+    }
+    const int copy = duplicate();
+    if (copy >= 0 && origin >= 0 && copy != fd) {
+        descriptors().push_back({copy, origin, false});
+        ++duplicates;
+    }
     pthread_mutex_unlock(&nodes_lock);
+    return copy;
+}
+
+using fcntl_function = int (*)(int, int, ...);
+
+int control_file(const char *name, int fd, int command, void *argument) {
+    const auto fcntl_next = next<fcntl_function>(name);
+    if (command == F_DUPFD || command == F_DUPFD_CLOEXEC)
+        return duplicate_descriptor(fd, -1, [&] { return fcntl_next(fd, command, argument); });
+    return fcntl_next(fd, command, argument);
 }
 
 mode_t mode_argument(int flags, va_list arguments) {
@@ -455,6 +577,8 @@ ZQ_EXPORT int ioctl(int fd, unsigned long request, ...) noexcept {
     va_start(arguments, request);
     void *argument = va_arg(arguments, void *);
     va_end(arguments);
+    if (duplicates.load() != 0) // the one look-up every ioctl() pays, and only while copies are open
+        fd = emulated_descriptor(fd);
     if (request == VIDIOC_DQBUF && maybe_emulated_node(fd))
         return dequeue(ioctl_next, fd, argument);
     return ioctl_next(fd, request, argument);
@@ -542,9 +666,54 @@ ZQ_EXPORT int __open64_2(const char *path, int flags) {
 }
 
 ZQ_EXPORT int close(int fd) {
-    static const auto close_next = next<int (*)(int)>("close");
-    forget(fd);
     forget_usbfs_file(fd);
-    return close_next(fd);
+    pthread_mutex_lock(&nodes_lock);
+    const int result = close_locked(fd);
+    const int saved = errno;
+    pthread_mutex_unlock(&nodes_lock);
+    errno = saved;
+    return result;
+}
+
+// read() and write() on a duplicate reach the node as on the descriptor open() returned.
+ZQ_EXPORT ssize_t read(int fd, void *buffer, size_t size) {
+    static const auto read_next = next<ssize_t (*)(int, void *, size_t)>("read");
+    return read_next(duplicates.load() == 0 ? fd : emulated_descriptor(fd), buffer, size);
+}
+
+ZQ_EXPORT ssize_t write(int fd, const void *buffer, size_t size) {
+    static const auto write_next = next<ssize_t (*)(int, const void *, size_t)>("write");
+    return write_next(duplicates.load() == 0 ? fd : emulated_descriptor(fd), buffer, size);
+}
+
+ZQ_EXPORT int dup(int fd) noexcept {
+    static const auto dup_next = next<int (*)(int)>("dup");
+    return duplicate_descriptor(fd, -1, [&] { return dup_next(fd); });
+}
+
+ZQ_EXPORT int dup2(int fd, int target) noexcept {
+    static const auto dup2_next = next<int (*)(int, int)>("dup2");
+    return duplicate_descriptor(fd, target, [&] { return dup2_next(fd, target); });
+}
+
+ZQ_EXPORT int dup3(int fd, int target, int flags) noexcept {
+    static const auto dup3_next = next<int (*)(int, int, int)>("dup3");
+    return duplicate_descriptor(fd, target, [&] { return dup3_next(fd, target, flags); });
+}
+
+ZQ_EXPORT int fcntl(int fd, int command, ...) {
+    va_list arguments;
+    va_start(arguments, command);
+    void *argument = va_arg(arguments, void *);
+    va_end(arguments);
+    return control_file("fcntl", fd, command, argument);
+}
+
+ZQ_EXPORT int fcntl64(int fd, int command, ...) {
+    va_list arguments;
+    va_start(arguments, command);
+    void *argument = va_arg(arguments, void *);
+    va_end(arguments);
+    return control_file("fcntl64", fd, command, argument);
 }
 }

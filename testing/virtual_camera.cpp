@@ -108,9 +108,11 @@ device_spec virtual_camera::camera_spec() const {
 }
 
 // The chip as a camera: UVC function only, holding the record (which nobody can read until its
-// configuration interface is up).  With plug_lock_ held.
+// configuration interface is up), or with that interface beside it when the chip plugs in so.
+// With plug_lock_ held.
 void virtual_camera::plug_camera() {
-    const device_spec spec = camera_spec();
+    const bool configuration = options_.configuration_at_plug;
+    const device_spec spec = configuration ? full_spec() : camera_spec();
     plug_options plug;
     plug.interface_drivers = uvc_drivers;
     const std::vector<uint8_t> record = record_;
@@ -119,7 +121,7 @@ void virtual_camera::plug_camera() {
     {
         std::lock_guard<std::mutex> guard(lock_);
         chip_ = chip;
-        up_ = false;
+        up_ = configuration;
         plugged_ = true;
         bring_up_requested_ = false;
         ++plugs_;

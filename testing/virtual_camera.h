@@ -38,6 +38,9 @@ struct camera_options {
     // request it enumerates without its vendor interface.
     std::optional<device_spec> chip;
     int reenumerated_address = 0; // 0: the chip's address + 16, as a host gives a new address
+    // The chip plugs in with its configuration interface already up beside the video node (its
+    // auxiliary interface switched on), every time it is plugged.
+    bool configuration_at_plug = false;
 };
 
 // One UVCIOC_CTRL_QUERY as the node received it, with its answer (0 or an errno).

@@ -154,6 +154,7 @@ int main(int argc, char **argv) {
         layout.legacy = options.legacy;
         layout.pattern = options.pattern;
         layout.camera = options.camera;
+        layout.camera_configuration = options.camera_configuration;
         vchip::chip_rack rack(bus, layout);
         rack.populate(options.chips);
         const std::string path =

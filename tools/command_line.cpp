@@ -7,6 +7,7 @@
 #include <set>
 
 #include "tools/argument_values.h"
+#include "tools/camera_options.h"
 #include "tools/exit_codes.h"
 #include "tools/help_pages.h"
 #include "tools/number_parsing.h"
@@ -78,6 +79,7 @@ struct raw_values {
     std::vector<std::string> indexes, serials, paths; // provision: repeatable selections
     std::string serial_start, log, wait, csv, station;
     bool check_boards = false, renumber = false;
+    camera_values camera;
     bool help_all = false, debug = false, json = false, records = false, dry_run = false, no_verify = false,
          progress = false, no_notifications = false;
 };
@@ -440,6 +442,21 @@ struct parser {
                     return text.empty() || parse_unsigned(text, 1, 1000000, &error) ? std::string() : error;
                 }));
 
+        auto *camera = command(
+            &app, "camera", "Show the chip's video: what its camera offers, a snapshot, the measured rate",
+            "Finds the chip's video node through sysfs, so a chip with its configuration interface\n"
+            "switched off is found too; --index counts the chips with a video node, in node order.\n"
+            "Without --list, captures --frames frames (at --row, or --size and --fps, or as the\n"
+            "node is set) and prints the configured and the measured frame rate and the frames\n"
+            "dropped; --snapshot saves the last one as a PNG image.  Exit status 3 when no chip\n"
+            "with a video node matches, 1 when the capture fails or the chip leaves the bus.");
+        add_chip_options(camera);
+        add_camera_options(camera, &v.camera);
+        camera->add_flag("--json", v.json, "print one JSON document (see the zq312ctl-camera schema)");
+        camera->add_option("--timeout", v.timeout, "the longest wait for a frame (default 5)")
+            ->type_name("SECONDS")
+            ->check(seconds_in(1, max_timeout_ms));
+
         help = app.add_subcommand("help", "Show the help of a command: zq312ctl help [COMMAND [SUBCOMMAND]]")
                    ->group("Commands");
         help->footer("");
@@ -595,7 +612,7 @@ command_line_result parse_command_line(const std::vector<std::string> &args) {
     if (!chosen)
         return usage_error(
             "a command is required: list, info, read, write, diff, gpio, mem, loopback, stream, "
-            "watch, provision or help",
+            "watch, provision, camera or help",
             "");
     const auto &[name, sub] = *chosen;
     const raw_values &v = p.v;
@@ -679,6 +696,9 @@ command_line_result parse_command_line(const std::vector<std::string> &args) {
         run.duration_ms = milliseconds(v.duration);
     if (!v.count.empty())
         run.count = number(v.count);
+    if (name == "camera")
+        if (const auto problem = camera_request_from(v.camera, &run.camera))
+            return usage_error(*problem, name);
     if (name == "provision") {
         run.serial_start = v.serial_start;
         run.log = v.log;

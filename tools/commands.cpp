@@ -26,6 +26,7 @@ int run_invocation(const invocation &run, output_stream &out, FILE *err) {
         {"stream", run_stream},
         {"watch", run_watch},
         {"provision", run_provision},
+        {"camera", run_camera},
     };
     for (const auto &[name, function] : table)
         if (run.command == name)

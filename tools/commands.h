@@ -27,5 +27,6 @@ int run_loopback(const invocation &run, output_stream &out, FILE *err);
 int run_stream(const invocation &run, output_stream &out, FILE *err);
 int run_watch(const invocation &run, output_stream &out, FILE *err);
 int run_provision(const invocation &run, output_stream &out, FILE *err);
+int run_camera(const invocation &run, output_stream &out, FILE *err);
 
 } // namespace zqtools

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/camera_request.h"
 #include "tools/record_format.h"
 #include "device_access/usb_path.h"
 
@@ -90,6 +91,8 @@ struct invocation {
     bool renumber = false;             // give boards of another series a number of this batch
     std::string csv;                   // the CSV file for a label printer; empty: none
     std::string station;               // named in the ledger; empty: the host name
+
+    camera_request camera; // camera
 };
 
 } // namespace zqtools

@@ -22,6 +22,7 @@
 #include "configurator/pages/common_config.h"
 #include "configurator/pages/elided_label.h"
 #include "configurator/pages/general_fields.h"
+#include "configurator/preview/preview_dialog.h"
 #include "configurator/window/field_marks.h"
 
 namespace {
@@ -56,6 +57,11 @@ OrvaneWindow::OrvaneWindow(RecordController &controller, QWidget *parent)
         UpdateActions();
     });
     connect(&controller_, &RecordController::recordChanged, this, [this] {
+        if (preview_ && controller_.store().has_record() &&
+            controller_.store().source() == RecordSource::kChip)
+            preview_->SetSource(PreviewSourceFor(controller_.store().baseline(),
+                                                 controller_.store().chip().Describe(),
+                                                 controller_.store().chip().path));
         ShowSource();
         UpdateActions();
         ScheduleModifiedMark();
@@ -119,6 +125,10 @@ void OrvaneWindow::BuildMenus() {
         ShowStatus(QStringLiteral("%1 ZQ312 chip(s) on the bus.").arg(controller_.watcher().chips().size()));
     });
     chips->setObjectName(QStringLiteral("actionRefreshChips"));
+    QAction *preview = device->addAction(QStringLiteral("&Preview..."), this, [this] { OpenPreview(); });
+    preview->setObjectName(QStringLiteral("actionPreview"));
+    preview->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    preview->setStatusTip(QStringLiteral("Watch the video of the chip the record was read from"));
 
     QMenu *help = menu_bar_->addMenu(QStringLiteral("&Help"));
     QAction *guide = help->addAction(QStringLiteral("Orvane &Help"), this, [this] { ShowHelp(); });
@@ -299,6 +309,23 @@ void OrvaneWindow::ShowHelp() {
         QStringLiteral(
             "The user guide is docs/orvane.md in orvane's sources; orvane --help lists the command "
             "line."));
+}
+
+void OrvaneWindow::OpenPreview() {
+    const RecordStore &store = controller_.store();
+    if (!store.has_record() || store.source() != RecordSource::kChip || store.chip().path.isEmpty()) {
+        ShowStatus(
+            QStringLiteral("Read a chip first: the preview shows the video of the chip the record came "
+                           "from."));
+        return;
+    }
+    if (!preview_) {
+        preview_ = new PreviewDialog(
+            PreviewSourceFor(store.baseline(), store.chip().Describe(), store.chip().path), this);
+        preview_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    preview_->show();
+    preview_->raise();
 }
 
 void OrvaneWindow::ShowAbout() {

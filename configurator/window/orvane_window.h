@@ -6,6 +6,8 @@
 // every field that differs from the record's source.
 #pragma once
 
+#include <QPointer>
+
 #include <optional>
 
 #include "configurator/device/record_pages.h"
@@ -19,6 +21,8 @@ class ElidedLabel;
 class QMenuBar;
 class RecordController;
 struct BufferChoice;
+
+class PreviewDialog;
 
 class OrvaneWindow : public ConfigSheet, public RecordPages {
     Q_OBJECT
@@ -56,6 +60,7 @@ private:
     void RevertFocusedField();
     void ShowHelp();
     void ShowAbout();
+    void OpenPreview();
 
     RecordController &controller_;
     CommonConfig *general_;
@@ -68,4 +73,5 @@ private:
     QAction *check_action_ = nullptr;
     QAction *revert_field_action_ = nullptr;
     QAction *revert_all_action_ = nullptr;
+    QPointer<PreviewDialog> preview_;
 };

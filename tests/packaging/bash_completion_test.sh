@@ -76,6 +76,8 @@ expect "write --dry-run FILE" "$scratch/record.json" "$(complete_line write --dr
 expect "read -o FILE" "$scratch/other.bin" "$(complete_line read -o "$scratch/oth")"
 expect "read --output=FILE" "$scratch/other.bin" "$(complete_line read "--output=$scratch/oth")"
 expect "read --format" "$(printf 'json\nraw')" "$(complete_line read --format "")"
+touch "$scratch/other.png"
+expect "camera --snapshot FILE.png" "$scratch/other.png" "$(complete_line camera --snapshot "$scratch/oth")"
 expect "read --index N" "" "$(complete_line read --index "")"
 expect "a command's option value is not a command" "" "$(complete_line list --json "")"
 

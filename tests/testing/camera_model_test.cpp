@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <linux/videodev2.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <vector>
@@ -172,5 +173,60 @@ TEST(CameraControls, AWriteOnlyControlCannotBeRead) {
     EXPECT_EQ(controls.get(V4L2_CID_GAIN, &value), EACCES);
     EXPECT_EQ(controls.get(V4L2_CID_BRIGHTNESS, &value), 0);
 }
+
+// A manual control is inactive while its automatic mode is on, as the driver flags it; switching
+// the mode tells which controls changed.
+struct automatic_case {
+    const char *name;
+    uint32_t control;
+    uint32_t automatic;
+    int32_t manual;
+    int32_t automatic_on;
+};
+
+class AutomaticModes : public ::testing::TestWithParam<automatic_case> {};
+
+TEST_P(AutomaticModes, FlagTheManualControlInactive) {
+    const automatic_case &c = GetParam();
+    // Auto-exposure mode and exposure time; hue, white balance temperature and components, and
+    // their automatic modes.
+    const vchip::uvc_controls function{{0x0A, 0x00, 0x00}, {0xC4, 0x18, 0x00}, 0};
+    vchip::video_controls controls(function, {});
+    const auto inactive = [&] {
+        const vchip::video_control *control = controls.find(c.control);
+        return control != nullptr && (control->flags & V4L2_CTRL_FLAG_INACTIVE) != 0;
+    };
+    ASSERT_NE(controls.find(c.control), nullptr);
+    EXPECT_TRUE(inactive()) << "the automatic mode is on by default";
+
+    std::vector<uint32_t> changed;
+    ASSERT_EQ(controls.set(c.automatic, c.manual, &changed), 0);
+    EXPECT_FALSE(inactive());
+    EXPECT_NE(std::find(changed.begin(), changed.end(), c.control), changed.end());
+    int32_t value = 0;
+    EXPECT_EQ(controls.set(c.control, 1, nullptr), 0) << "an active manual control takes a value";
+    EXPECT_EQ(controls.get(c.control, &value), 0);
+
+    changed.clear();
+    ASSERT_EQ(controls.set(c.automatic, c.automatic_on, &changed), 0);
+    EXPECT_TRUE(inactive());
+    EXPECT_NE(std::find(changed.begin(), changed.end(), c.control), changed.end());
+
+    changed.clear();
+    ASSERT_EQ(controls.set(c.automatic, c.automatic_on, &changed), 0);
+    EXPECT_TRUE(changed.empty()) << "no change, no flags changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, AutomaticModes,
+    ::testing::Values(automatic_case{"white_balance_temperature", V4L2_CID_WHITE_BALANCE_TEMPERATURE,
+                                     V4L2_CID_AUTO_WHITE_BALANCE, 0, 1},
+                      automatic_case{"blue_balance", V4L2_CID_BLUE_BALANCE, V4L2_CID_AUTO_WHITE_BALANCE, 0,
+                                     1},
+                      automatic_case{"red_balance", V4L2_CID_RED_BALANCE, V4L2_CID_AUTO_WHITE_BALANCE, 0, 1},
+                      automatic_case{"hue", V4L2_CID_HUE, V4L2_CID_HUE_AUTO, 0, 1},
+                      automatic_case{"exposure_time", V4L2_CID_EXPOSURE_ABSOLUTE, V4L2_CID_EXPOSURE_AUTO,
+                                     V4L2_EXPOSURE_MANUAL, V4L2_EXPOSURE_APERTURE_PRIORITY}),
+    [](const ::testing::TestParamInfo<automatic_case> &tested) { return std::string(tested.param.name); });
 
 } // namespace

@@ -132,6 +132,50 @@ TEST_F(CameraNode, StreamsNumberedTimedMovingFrames) {
     ::close(fd);
 }
 
+// Frames start on the camera's schedule, as from a sensor: their timestamps lie exactly one frame
+// interval apart, however late the program or the node get to them, so the rate a program
+// measures is the configured one.
+TEST_F(CameraNode, TimestampsLieOneFrameIntervalApart) {
+    const int fd = open_node();
+    ASSERT_GE(fd, 0);
+    v4l2_format f{};
+    f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    f.fmt.pix.width = 640;
+    f.fmt.pix.height = 480;
+    ASSERT_EQ(ioctl(fd, VIDIOC_S_FMT, &f), 0);
+    v4l2_streamparm parm{};
+    parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    ASSERT_EQ(ioctl(fd, VIDIOC_G_PARM, &parm), 0);
+    const v4l2_fract interval = parm.parm.capture.timeperframe;
+    ASSERT_GT(interval.numerator, 0u);
+    const double interval_us = 1e6 * interval.numerator / interval.denominator;
+    ASSERT_EQ(request_buffers(fd, 4), 4);
+    for (uint32_t i = 0; i < 4; ++i) {
+        v4l2_buffer b{};
+        b.index = i;
+        ASSERT_EQ(buffer_call(fd, VIDIOC_QBUF, &b), 0);
+    }
+    ASSERT_EQ(stream(fd, VIDIOC_STREAMON), 0);
+    int64_t first_us = 0;
+    uint32_t first_sequence = 0;
+    for (int frame = 0; frame < 12; ++frame) {
+        v4l2_buffer b{};
+        ASSERT_EQ(buffer_call(fd, VIDIOC_DQBUF, &b), 0);
+        const int64_t us = int64_t{b.timestamp.tv_sec} * 1'000'000 + b.timestamp.tv_usec;
+        if (frame == 0) {
+            first_us = us;
+            first_sequence = b.sequence;
+        } else {
+            const double expected = interval_us * (b.sequence - first_sequence);
+            EXPECT_NEAR(static_cast<double>(us - first_us), expected, 1.0) << "frame " << b.sequence;
+        }
+        ASSERT_EQ(buffer_call(fd, VIDIOC_QBUF, &b), 0);
+    }
+    EXPECT_EQ(stream(fd, VIDIOC_STREAMOFF), 0);
+    EXPECT_EQ(request_buffers(fd, 0), 0);
+    ::close(fd);
+}
+
 // With no buffer queued a non-blocking file hears EAGAIN, and poll() reports no frame.
 TEST_F(CameraNode, NonBlockingDequeueDoesNotWait) {
     const int fd = open_node(O_NONBLOCK);
@@ -148,6 +192,9 @@ TEST_F(CameraNode, NonBlockingDequeueDoesNotWait) {
     ASSERT_EQ(poll(&p, 1, 10000), 1);
     EXPECT_TRUE(p.revents & POLLIN);
     EXPECT_EQ(buffer_call(fd, VIDIOC_DQBUF, &b), 0);
+    // The stream is free for the next file at once, not only once the node notices the close.
+    EXPECT_EQ(stream(fd, VIDIOC_STREAMOFF), 0);
+    EXPECT_EQ(request_buffers(fd, 0), 0);
     ::close(fd);
 }
 
@@ -196,6 +243,38 @@ TEST_F(CameraNode, ControlChangesReachSubscribers) {
     ::close(watcher);
 }
 
+// White balance temperature is inactive while automatic white balance is on, as the driver
+// flags it; switching the automatic mode off makes it active and tells its subscribers.
+TEST_F(CameraNode, AutomaticWhiteBalanceMakesTheTemperatureInactive) {
+    const int fd = open_node();
+    ASSERT_GE(fd, 0);
+    const auto flags = [fd] {
+        v4l2_queryctrl q{};
+        q.id = V4L2_CID_WHITE_BALANCE_TEMPERATURE;
+        return ioctl(fd, VIDIOC_QUERYCTRL, &q) == 0 ? q.flags : ~0u;
+    };
+    ASSERT_NE(flags(), ~0u) << "the camera offers white balance temperature";
+    EXPECT_TRUE(flags() & V4L2_CTRL_FLAG_INACTIVE);
+    v4l2_event_subscription sub{};
+    sub.type = V4L2_EVENT_CTRL;
+    sub.id = V4L2_CID_WHITE_BALANCE_TEMPERATURE;
+    ASSERT_EQ(ioctl(fd, VIDIOC_SUBSCRIBE_EVENT, &sub), 0);
+
+    v4l2_control automatic{V4L2_CID_AUTO_WHITE_BALANCE, 0};
+    ASSERT_EQ(ioctl(fd, VIDIOC_S_CTRL, &automatic), 0);
+    EXPECT_FALSE(flags() & V4L2_CTRL_FLAG_INACTIVE);
+    v4l2_event e{};
+    ASSERT_EQ(ioctl(fd, VIDIOC_DQEVENT, &e), 0) << "the subscriber hears of the change";
+    EXPECT_EQ(e.id, static_cast<uint32_t>(V4L2_CID_WHITE_BALANCE_TEMPERATURE));
+    EXPECT_TRUE(e.u.ctrl.changes & V4L2_EVENT_CTRL_CH_FLAGS);
+    EXPECT_FALSE(e.u.ctrl.flags & V4L2_CTRL_FLAG_INACTIVE);
+
+    automatic.value = 1;
+    ASSERT_EQ(ioctl(fd, VIDIOC_S_CTRL, &automatic), 0);
+    EXPECT_TRUE(flags() & V4L2_CTRL_FLAG_INACTIVE);
+    ::close(fd);
+}
+
 // A file opened before the chip was replugged belongs to the device that left: ENODEV, as on a
 // disconnect; a file opened afterwards reaches the new one.
 TEST_F(CameraNode, FilesOfTheOldDeviceAnswerNoDeviceAfterAReplug) {
@@ -212,5 +291,67 @@ TEST_F(CameraNode, FilesOfTheOldDeviceAnswerNoDeviceAfterAReplug) {
     EXPECT_EQ(ioctl(fresh, VIDIOC_QUERYCAP, &caps), 0);
     ::close(fresh);
 }
+
+// What a program that hands the node to another part of itself does (GStreamer's v4l2src streams
+// on a dup()ed descriptor): every way of duplicating the file reaches the node, mapping and
+// streaming included, and the duplicate keeps the file (and its stream) after the original is
+// closed, until it is closed in turn.
+struct duplication {
+    const char *name;
+    int (*duplicate)(int fd);
+};
+
+class DuplicatedFile : public CameraNode, public ::testing::WithParamInterface<duplication> {};
+
+TEST_P(DuplicatedFile, StreamsOnTheDuplicateAndKeepsTheFileOpen) {
+    const int original = open_node();
+    ASSERT_GE(original, 0);
+    const int copy = GetParam().duplicate(original);
+    ASSERT_GE(copy, 0) << std::strerror(errno);
+    ASSERT_NE(copy, original);
+    v4l2_capability caps{};
+    ASSERT_EQ(ioctl(copy, VIDIOC_QUERYCAP, &caps), 0) << std::strerror(errno);
+    ASSERT_EQ(request_buffers(copy, 2), 2);
+    std::vector<void *> maps;
+    for (uint32_t i = 0; i < 2; ++i) {
+        v4l2_buffer b{};
+        b.index = i;
+        ASSERT_EQ(buffer_call(copy, VIDIOC_QUERYBUF, &b), 0);
+        void *m = mmap(nullptr, b.length, PROT_READ, MAP_SHARED, copy, b.m.offset);
+        ASSERT_NE(m, MAP_FAILED) << std::strerror(errno);
+        maps.push_back(m);
+        ASSERT_EQ(buffer_call(copy, VIDIOC_QBUF, &b), 0);
+    }
+    ASSERT_EQ(stream(copy, VIDIOC_STREAMON), 0);
+    pollfd p{copy, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 10000), 1);
+    v4l2_buffer b{};
+    ASSERT_EQ(buffer_call(copy, VIDIOC_DQBUF, &b), 0);
+    EXPECT_GT(b.bytesused, 0u);
+    ASSERT_EQ(buffer_call(copy, VIDIOC_QBUF, &b), 0);
+
+    ASSERT_EQ(::close(original), 0);
+    b = v4l2_buffer{};
+    EXPECT_EQ(buffer_call(copy, VIDIOC_DQBUF, &b), 0) << "the stream went with the original";
+    const int other = open_node();
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(request_buffers(other, 2), -EBUSY) << "the duplicate still owns the stream";
+    for (void *m : maps)
+        munmap(m, b.length);
+    ASSERT_EQ(::close(copy), 0);
+    EXPECT_TRUE(zqtest::eventually([&] { return request_buffers(other, 2) == 2; }, 10s))
+        << "closing the last duplicate frees the stream";
+    ::close(other);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWay, DuplicatedFile,
+    ::testing::Values(duplication{"dup", [](int fd) { return ::dup(fd); }},
+                      duplication{"dup2", [](int fd) { return ::dup2(fd, 90); }},
+                      duplication{"dup3", [](int fd) { return ::dup3(fd, 91, O_CLOEXEC); }},
+                      duplication{"fcntl_dupfd", [](int fd) { return ::fcntl(fd, F_DUPFD, 0); }},
+                      duplication{"fcntl_dupfd_cloexec",
+                                  [](int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }}),
+    [](const ::testing::TestParamInfo<duplication> &tested) { return std::string(tested.param.name); });
 
 } // namespace

@@ -69,6 +69,22 @@ TEST(LauncherOptions, ReadsEveryOptionInBothForms) {
         << error;
 }
 
+// --camera-aux: cameras with their configuration interface on; --camera alone keeps it off.
+TEST(LauncherOptions, CameraAuxIsACameraWithItsConfigurationInterface) {
+    launcher_options o;
+    std::string error;
+    ASSERT_TRUE(vchip::parse_launcher_options({"--camera-aux", "--", "true"}, &o, &error)) << error;
+    EXPECT_TRUE(o.camera);
+    EXPECT_TRUE(o.camera_configuration);
+    launcher_options plain;
+    ASSERT_TRUE(vchip::parse_launcher_options({"--camera", "--", "true"}, &plain, &error)) << error;
+    EXPECT_TRUE(plain.camera);
+    EXPECT_FALSE(plain.camera_configuration);
+    launcher_options refused;
+    EXPECT_FALSE(vchip::parse_launcher_options({"--camera-aux=yes", "--", "true"}, &refused, &error));
+    EXPECT_NE(error.find("--camera-aux takes no value"), std::string::npos) << error;
+}
+
 TEST(LauncherOptions, HelpVersionAndControlForms) {
     launcher_options o;
     std::string error;
