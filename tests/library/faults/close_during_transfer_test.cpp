@@ -89,7 +89,7 @@ TEST_F(CloseRacingCalls, CallsRacingTheCloseNeverReachTheClosedHandle) {
              uint32_t version = 0;
              return ZQ_GetFirmwareVersion(h, &version);
          },
-         ZQ_BAD_ARGUMENT},
+         ZQ_BAD_HANDLE},
         {[](ZQ_HANDLE h) {
              uint8_t descriptor[18] = {};
              uint32_t moved = 0;
