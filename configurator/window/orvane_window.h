@@ -14,6 +14,7 @@
 class ChannelConfig;
 class CommonConfig;
 class FieldMarks;
+class HelpWindow;
 class QAction;
 class ElidedLabel;
 class QMenuBar;
@@ -33,9 +34,10 @@ public:
 
     // RecordPages
     std::vector<FieldProblem> StorePages(zq::record::ConfigRecord &record) override;
-    void LoadPages(const zq::record::ConfigRecord &record) override;
+    void LoadPages(const zq::record::ConfigRecord &record, bool as_baseline = true) override;
     int ChannelPages() const override { return PageCount() - 1; }
     QWidget *AllocationField() const override;
+    QWidget *GeneralField(const QString &label) const override;
     QWidget *Window() override { return this; }
 
     // Opens the modal "Buffer Settings" sheet for `channels` channels; the choice when the user
@@ -68,4 +70,5 @@ private:
     QAction *check_action_ = nullptr;
     QAction *revert_field_action_ = nullptr;
     QAction *revert_all_action_ = nullptr;
+    HelpWindow *help_ = nullptr;
 };

@@ -45,9 +45,9 @@ TEST_F(WriteResultsTest, MissingDeviceNamesTheDeviceAsked) {
     bus->unplug(chip);
     ClickRead(); // nothing edited: no question, the read fails
     ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(
-        prompts.messages[0].text,
-        QStringLiteral("device communication error. Please check if the device is properly plugged in"));
+    EXPECT_TRUE(prompts.messages[0].text.startsWith(QStringLiteral("Nothing was read. ZQ0001 at 1-1 is not on the bus.")))
+        << prompts.messages[0].text.toStdString();
+    EXPECT_TRUE(prompts.messages[0].text.endsWith(QStringLiteral("then read again.")));
     EXPECT_TRUE(prompts.messages[0].detail.contains(QStringLiteral("ZQ0001 at 1-1 is not on the bus")))
         << prompts.messages[0].detail.toStdString();
 }
