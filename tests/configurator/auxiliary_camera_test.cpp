@@ -34,6 +34,7 @@ protected:
     void TearDown() override {
         camera.reset();
         GeneralConfigFixture::TearDown();
+        bus->unplug_all(); // the cases share the program's bus
     }
     bool CameraGot(std::uint8_t query, std::vector<std::uint8_t> data) const {
         const auto queries = camera->queries();

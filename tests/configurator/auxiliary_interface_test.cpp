@@ -20,6 +20,11 @@ protected:
         retry_clock = &clock;
         GeneralConfigFixture::SetUp();
     }
+    // The cases share the program's bus: each leaves it empty.
+    void TearDown() override {
+        GeneralConfigFixture::TearDown();
+        bus->unplug_all();
+    }
     // Waits (in real time) until the library lists a chip.
     bool ChipListed() {
         return QTest::qWaitFor([&] {

@@ -46,6 +46,11 @@ ConfigRecord RecordWithSerial(ConfigRecord record, const std::string &serial) {
 
 class ScreenIsRecordTest : public GeneralConfigFixture {
 protected:
+    // The cases share the program's bus: each leaves it empty.
+    void TearDown() override {
+        GeneralConfigFixture::TearDown();
+        bus->unplug_all();
+    }
     std::shared_ptr<vchip::virtual_chip> PlugAt(std::uint8_t port, const ConfigRecord &record) {
         vchip::plug_options options;
         options.prepare = [record](vchip::virtual_chip &chip) { chip.set_record(ImageOf(record)); };
