@@ -137,8 +137,8 @@ FieldPlace ChannelPlace(int channel, const QString &rest) {
                 IsCameraMapBit(tail) ? QStringLiteral("Cam Terminal") : QStringLiteral("Processing Unit");
             return {ChannelPage(channel, QStringLiteral("Controls") + kArrow + page),
                     QStringLiteral("%1, %2").arg(BitLabel(tail), group == QLatin1String("read_map")
-                                                           ? QStringLiteral("Read")
-                                                           : QStringLiteral("Write"))};
+                                                                     ? QStringLiteral("Read")
+                                                                     : QStringLiteral("Write"))};
         }
         if (group == QLatin1String("camera_controls") || group == QLatin1String("processing_controls")) {
             const QString page = group == QLatin1String("camera_controls")
@@ -225,7 +225,8 @@ FieldPlace PlaceOfPath(const std::string &path_text) {
         const int index = code.captured(2).toInt();
         if (index < zq::record::kChannelCount)
             return {ChannelPage(index, QStringLiteral("Channel Settings")), label, true};
-        return {General(), QStringLiteral("%1 code %2 (second group, kept as read, on no page)").arg(label).arg(index)};
+        return {General(),
+                QStringLiteral("%1 code %2 (second group, kept as read, on no page)").arg(label).arg(index)};
     }
     if (field->page.empty())
         return {General(), QStringLiteral("%1 (kept as read, on no page)").arg(label)};
@@ -256,7 +257,8 @@ QString RowText(const QJsonObject &row) {
         .arg(row.value(QLatin1String("width")).toInteger())
         .arg(row.value(QLatin1String("height")).toInteger())
         .arg(row.value(QLatin1String("pixel_clock")).toInteger())
-        .arg(interval == 0 ? QStringLiteral("no") : QString::fromStdString(zq::record::FrameRateText(interval)));
+        .arg(interval == 0 ? QStringLiteral("no")
+                           : QString::fromStdString(zq::record::FrameRateText(interval)));
 }
 
 // The frame rows only one of the two layouts has, one line per frame table: which rows come or
@@ -273,21 +275,23 @@ struct RowSpan {
 
 std::vector<ReviewChange> ReviewChanges(const zq::record::ConfigRecord &before,
                                         const zq::record::ConfigRecord &after) {
-    static const QRegularExpression row_path(QStringLiteral("^(channels\\[\\d\\]\\.frames\\.\\w+)\\.rows\\[(\\d+)\\]$"));
+    static const QRegularExpression row_path(
+        QStringLiteral("^(channels\\[\\d\\]\\.frames\\.\\w+)\\.rows\\[(\\d+)\\]$"));
     std::vector<ReviewChange> changes;
     std::vector<std::pair<QString, RowSpan>> spans; // in record order, by frame table
     for (const zq::record::FieldChange &change : zq::record::DiffRecords(before, after)) {
         if (change.path == "record_length")
             continue; // said with the layout
         if (change.path == "layout") {
-            changes.push_back({General(), QStringLiteral("Record layout"), LayoutValue(before), LayoutValue(after),
-                               true, QString()});
+            changes.push_back({General(), QStringLiteral("Record layout"), LayoutValue(before),
+                               LayoutValue(after), true, QString()});
             continue;
         }
         const auto row = row_path.match(QString::fromStdString(change.path));
         if (row.hasMatch() && (!change.before || !change.after)) {
             const QString table = row.captured(1);
-            auto it = std::find_if(spans.begin(), spans.end(), [&](const auto &s) { return s.first == table; });
+            auto it =
+                std::find_if(spans.begin(), spans.end(), [&](const auto &s) { return s.first == table; });
             if (it == spans.end()) {
                 RowSpan span;
                 span.place = PlaceOfPath(table.toStdString() + ".rows[0].width");
@@ -311,12 +315,11 @@ std::vector<ReviewChange> ReviewChanges(const zq::record::ConfigRecord &before,
                            ShownValue(change.after, change.path), place.key, QString()});
     }
     // The same empty rows in every frame table: one line for all of them.
-    const bool alike =
-        spans.size() > 1 && std::all_of(spans.begin(), spans.end(), [&](const auto &s) {
-            const RowSpan &first = spans.front().second;
-            return s.second.held.isEmpty() && s.second.first == first.first && s.second.last == first.last &&
-                   s.second.added == first.added;
-        });
+    const bool alike = spans.size() > 1 && std::all_of(spans.begin(), spans.end(), [&](const auto &s) {
+                           const RowSpan &first = spans.front().second;
+                           return s.second.held.isEmpty() && s.second.first == first.first &&
+                                  s.second.last == first.last && s.second.added == first.added;
+                       });
     if (alike) {
         const RowSpan &span = spans.front().second;
         bool placed = false;
@@ -326,12 +329,13 @@ std::vector<ReviewChange> ReviewChanges(const zq::record::ConfigRecord &before,
                 kept.push_back(change);
             } else if (!placed) {
                 placed = true;
-                kept.push_back({QStringLiteral("FIFO Channel pages"),
-                                QStringLiteral("Frame tables, rows %1 to %2").arg(span.first + 1).arg(span.last + 1),
-                                span.added ? QStringLiteral("(not in this layout)") : QStringLiteral("empty"),
-                                span.added ? QStringLiteral("added, empty, in all %1 frame tables").arg(spans.size())
-                                           : QStringLiteral("dropped from all %1 frame tables").arg(spans.size()),
-                                false, QString()});
+                kept.push_back(
+                    {QStringLiteral("FIFO Channel pages"),
+                     QStringLiteral("Frame tables, rows %1 to %2").arg(span.first + 1).arg(span.last + 1),
+                     span.added ? QStringLiteral("(not in this layout)") : QStringLiteral("empty"),
+                     span.added ? QStringLiteral("added, empty, in all %1 frame tables").arg(spans.size())
+                                : QStringLiteral("dropped from all %1 frame tables").arg(spans.size()),
+                     false, QString()});
             }
         }
         changes = std::move(kept);
@@ -339,15 +343,19 @@ std::vector<ReviewChange> ReviewChanges(const zq::record::ConfigRecord &before,
     for (ReviewChange &change : changes) {
         if (!change.page.isEmpty())
             continue;
-        const auto it = std::find_if(spans.begin(), spans.end(), [&](const auto &s) { return s.first == change.field; });
+        const auto it =
+            std::find_if(spans.begin(), spans.end(), [&](const auto &s) { return s.first == change.field; });
         const RowSpan &span = it->second;
-        const QString rows = span.first == span.last ? QStringLiteral("Row %1").arg(span.first + 1)
-                                                     : QStringLiteral("Rows %1 to %2").arg(span.first + 1).arg(span.last + 1);
-        const QString what = span.held.isEmpty() ? QStringLiteral("empty") : span.held.join(QStringLiteral("; "));
+        const QString rows = span.first == span.last
+                                 ? QStringLiteral("Row %1").arg(span.first + 1)
+                                 : QStringLiteral("Rows %1 to %2").arg(span.first + 1).arg(span.last + 1);
+        const QString what =
+            span.held.isEmpty() ? QStringLiteral("empty") : span.held.join(QStringLiteral("; "));
         change.page = span.place.page;
         change.field = rows;
         change.before = span.added ? QStringLiteral("(not in this layout)") : what;
-        change.after = span.added ? (span.held.isEmpty() ? QStringLiteral("added, empty") : QStringLiteral("added: ") + what)
+        change.after = span.added ? (span.held.isEmpty() ? QStringLiteral("added, empty")
+                                                         : QStringLiteral("added: ") + what)
                                   : QStringLiteral("(not in this layout: dropped)");
     }
     // Grouped by page, in the order each page first appears.

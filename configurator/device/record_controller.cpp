@@ -110,10 +110,11 @@ QStringList RecordController::SharedSerialCallouts(const QString &serial, const 
         bool here = false;
         for (const ChipEntry &chip : watcher_.chips())
             here = here || (chip.serial == seen.serial && chip.path == seen.path);
-        callouts << (here ? QStringLiteral("%1 already has the serial number \"%2\": two chips would share it.")
+        callouts << (here ? QStringLiteral(
+                                "%1 already has the serial number \"%2\": two chips would share it.")
                           : QStringLiteral("%1 (seen earlier, not on the bus now) already has the serial "
                                            "number \"%2\": two chips would share it when it returns."))
-                            .arg(seen.Describe(), serial);
+                        .arg(seen.Describe(), serial);
     }
     return callouts;
 }
@@ -165,9 +166,9 @@ QString RecordController::SourceText() const {
             text += QStringLiteral(" Select the chip to write it to in the chip list.");
         return text;
     }
-    QString text = (store_.chip_written() ? QStringLiteral("Written to %1 (%2).")
-                                          : QStringLiteral("Read from %1 (%2)."))
-                       .arg(store_.chip().Describe(), layout);
+    QString text =
+        (store_.chip_written() ? QStringLiteral("Written to %1 (%2).") : QStringLiteral("Read from %1 (%2)."))
+            .arg(store_.chip().Describe(), layout);
     if (!store_.saved_to().isEmpty() && HasUnsavedEdits())
         text += QStringLiteral(" Saved to %1, not written to the chip.")
                     .arg(QFileInfo(store_.saved_to()).fileName());
@@ -302,8 +303,9 @@ RecordController::AuxiliaryResult RecordController::SwitchAuxiliary(QWidget *own
     if (on) {
         if (ReadChip() == ReadOutcome::kRead) {
             if (!page_open) {
-                ShowProgramValues([](ConfigRecord &r) { zq::record::SetInterruptInterval(r, kAuxiliaryBInterval); },
-                                  {QStringLiteral("Interrupt bInterval")}, kAuxiliaryReason);
+                ShowProgramValues(
+                    [](ConfigRecord &r) { zq::record::SetInterruptInterval(r, kAuxiliaryBInterval); },
+                    {QStringLiteral("Interrupt bInterval")}, kAuxiliaryReason);
             }
             return AuxiliaryResult::kUp;
         }
@@ -334,7 +336,8 @@ void RecordController::OnAuxiliaryWaitFinished(RetryOutcome outcome) {
                 zq::record::SetInterruptInterval(r, kAuxiliaryBInterval);
                 zq::record::SetI2cSpeed(r, zq::record::I2cSpeed::k1MHz);
             },
-            {QStringLiteral("I2C Address"), QStringLiteral("Interrupt bInterval"), QStringLiteral("I2C Speed")},
+            {QStringLiteral("I2C Address"), QStringLiteral("Interrupt bInterval"),
+             QStringLiteral("I2C Speed")},
             kAuxiliaryReason);
         emit auxiliaryFinished(outcome);
         emit status(QStringLiteral("The chip's configuration interface is up. The switch set I2C Speed "
@@ -343,11 +346,12 @@ void RecordController::OnAuxiliaryWaitFinished(RetryOutcome outcome) {
         return;
     case RetryOutcome::kGaveUp:
         emit auxiliaryFinished(outcome);
-        prompts_.Message(pages_ != nullptr ? pages_->Window() : nullptr,
-                         QStringLiteral("The chip's configuration interface did not come up after %1 attempts. "
-                                        "Unplug the chip, plug it in again and turn on Auxiliary Interface again.")
-                             .arg(kAuxiliaryAttempts),
-                         QStringLiteral("Auxiliary Interface"), PromptIcon::kWarning, last_problem_);
+        prompts_.Message(
+            pages_ != nullptr ? pages_->Window() : nullptr,
+            QStringLiteral("The chip's configuration interface did not come up after %1 attempts. "
+                           "Unplug the chip, plug it in again and turn on Auxiliary Interface again.")
+                .arg(kAuxiliaryAttempts),
+            QStringLiteral("Auxiliary Interface"), PromptIcon::kWarning, last_problem_);
         return;
     case RetryOutcome::kCancelled:
         emit auxiliaryFinished(outcome);
@@ -389,11 +393,12 @@ std::optional<ConfigRecord> RecordController::Gather(std::vector<FieldProblem> *
         FieldProblem problem;
         problem.field = pages_->AllocationField();
         problem.field_label = QStringLiteral("Channel Config and the FIFO Buffer of every channel");
-        problem.text = QStringLiteral("Channel Config shows %1 channel(s), but the FIFO buffers are allocated "
-                                      "to %2. Choose the channel count again in Channel Config and set the "
-                                      "buffers of every channel in Buffer Settings.")
-                           .arg(shown_channels)
-                           .arg(zq::record::ChannelCount(record));
+        problem.text =
+            QStringLiteral("Channel Config shows %1 channel(s), but the FIFO buffers are allocated "
+                           "to %2. Choose the channel count again in Channel Config and set the "
+                           "buffers of every channel in Buffer Settings.")
+                .arg(shown_channels)
+                .arg(zq::record::ChannelCount(record));
         problem.caption = QStringLiteral("Channel Config");
         problem.whole_record = true;
         problems->push_back(problem);
@@ -564,11 +569,12 @@ bool RecordController::Write(QWidget *owner) {
     if (device.Open(*target) != 0) {
         last_problem_ = QStringLiteral("%1 could not be opened: %2.").arg(chip_name, device.failure());
         logger_.Log(false, false, " WriteToDevice: Could not get open the device");
-        prompts_.Message(owner,
-                         QStringLiteral("Nothing was written. %1 Check that the chip is plugged in and that no "
-                                        "other program holds it, then write again.")
-                             .arg(last_problem_),
-                         caption, PromptIcon::kWarning, last_problem_);
+        prompts_.Message(
+            owner,
+            QStringLiteral("Nothing was written. %1 Check that the chip is plugged in and that no "
+                           "other program holds it, then write again.")
+                .arg(last_problem_),
+            caption, PromptIcon::kWarning, last_problem_);
         return false;
     }
     // The chip's record now: what the review compares with, and proof that the chip answers.
@@ -634,9 +640,10 @@ bool RecordController::Write(QWidget *owner) {
                                         "for the check. Read the chip again to see what it holds.")
                              .arg(chip_name),
                          caption, PromptIcon::kWarning, last_problem_);
-        emit status(QStringLiteral("Sent %1 bytes to %2; not verified: the chip did not give its record back.")
-                        .arg(record->record_length())
-                        .arg(chip_name));
+        emit status(
+            QStringLiteral("Sent %1 bytes to %2; not verified: the chip did not give its record back.")
+                .arg(record->record_length())
+                .arg(chip_name));
         return false;
     }
     device.Close();
@@ -646,7 +653,9 @@ bool RecordController::Write(QWidget *owner) {
     selection_ = store_.chip();
     if (differ.empty()) {
         Adopt(*read_back);
-        emit status(QStringLiteral("%1 bytes written and verified on %2.").arg(record->record_length()).arg(chip_name));
+        emit status(QStringLiteral("%1 bytes written and verified on %2.")
+                        .arg(record->record_length())
+                        .arg(chip_name));
         return true;
     }
     // The pages keep what was meant to be written; the fields the chip holds otherwise stay marked.
@@ -742,11 +751,12 @@ bool RecordController::Open(QWidget *owner, const QString &path) {
         return false;
     }
     if (zq::record::ChannelCount(loaded->record) == 0) {
-        prompts_.Message(owner,
-                         QStringLiteral("The file was not loaded: its record gives no channel a FIFO buffer, "
-                                        "so it configures no channel. Open a record with one to four channels."),
-                         caption, PromptIcon::kWarning,
-                         QStringLiteral("%1: FIFO Buffer of channel 1 is DISABLE.").arg(path));
+        prompts_.Message(
+            owner,
+            QStringLiteral("The file was not loaded: its record gives no channel a FIFO buffer, "
+                           "so it configures no channel. Open a record with one to four channels."),
+            caption, PromptIcon::kWarning,
+            QStringLiteral("%1: FIFO Buffer of channel 1 is DISABLE.").arg(path));
         return false;
     }
     const QString summary =

@@ -42,7 +42,8 @@ public:
     static constexpr std::chrono::milliseconds kAuxiliaryInterval{1000};
 
     // `clock` times the auxiliary switch's retries; the event loop's timers without one.
-    RecordController(UserPrompts &prompts, CLogger &logger, RetryClock *clock = nullptr, QObject *parent = nullptr);
+    RecordController(UserPrompts &prompts, CLogger &logger, RetryClock *clock = nullptr,
+                     QObject *parent = nullptr);
     ~RecordController() override;
 
     // The window that shows the record; set once, before any operation.

@@ -39,7 +39,9 @@ public:
 
     void AdoptFromChip(zq::record::ConfigRecord record, ChipIdentity chip, ChipRecordOrigin origin);
     // Whether the baseline was written to the chip (rather than read from it).
-    bool chip_written() const { return source_ == RecordSource::kChip && origin_ == ChipRecordOrigin::kWritten; }
+    bool chip_written() const {
+        return source_ == RecordSource::kChip && origin_ == ChipRecordOrigin::kWritten;
+    }
     void AdoptFromFile(zq::record::ConfigRecord record, QString path);
     // After `record` was saved to `path`.
     void NoteSaved(const zq::record::ConfigRecord &record, const QString &path);

@@ -9,14 +9,16 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-HelpWindow::HelpWindow(const QString &path, QWidget *parent) : QDialog(parent), browser_(new QTextBrowser(this)) {
+HelpWindow::HelpWindow(const QString &path, QWidget *parent)
+    : QDialog(parent), browser_(new QTextBrowser(this)) {
     setObjectName(QStringLiteral("helpWindow"));
     setWindowTitle(QStringLiteral("Orvane Help"));
     browser_->setObjectName(QStringLiteral("helpText"));
     browser_->setAccessibleName(QStringLiteral("User guide"));
     browser_->setOpenExternalLinks(true);
     browser_->setSearchPaths({QFileInfo(path).absolutePath()});
-    browser_->setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()), QTextDocument::MarkdownResource);
+    browser_->setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()),
+                        QTextDocument::MarkdownResource);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
     auto *layout = new QVBoxLayout(this);
@@ -28,7 +30,8 @@ HelpWindow::HelpWindow(const QString &path, QWidget *parent) : QDialog(parent), 
 namespace {
 
 QStringList GuideCandidates() {
-    return {QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../share/orvane/orvane.md")),
+    return {QDir(QCoreApplication::applicationDirPath())
+                .absoluteFilePath(QStringLiteral("../share/orvane/orvane.md")),
             QStringLiteral(ORVANE_GUIDE_PATH)};
 }
 

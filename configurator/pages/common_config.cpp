@@ -24,10 +24,7 @@
 #include "configurator/pages/record_field.h"
 #include "configurator/xu/xu_switch.h"
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 CommonConfig::CommonConfig(RecordController &controller, QWidget *parent)
     : CChildPropertyPage(QStringLiteral("General Config"), 0, parent), controller_(controller) {

@@ -76,11 +76,13 @@ OrvaneWindow::~OrvaneWindow() {
 
 void OrvaneWindow::BuildMenus() {
     QMenu *file = menu_bar_->addMenu(QStringLiteral("&File"));
-    QAction *open = file->addAction(QStringLiteral("&Open..."), this, [this] { controller_.OpenInteractively(this); });
+    QAction *open =
+        file->addAction(QStringLiteral("&Open..."), this, [this] { controller_.OpenInteractively(this); });
     open->setObjectName(QStringLiteral("actionOpen"));
     open->setShortcut(QKeySequence::Open);
     open->setStatusTip(QStringLiteral("Open a raw or JSON configuration file"));
-    save_action_ = file->addAction(QStringLiteral("&Save As..."), this, [this] { controller_.SaveInteractively(this); });
+    save_action_ =
+        file->addAction(QStringLiteral("&Save As..."), this, [this] { controller_.SaveInteractively(this); });
     save_action_->setObjectName(QStringLiteral("actionSave"));
     save_action_->setShortcuts({QKeySequence(QKeySequence::Save), QKeySequence(QKeySequence::SaveAs)});
     file->addSeparator();
@@ -250,9 +252,11 @@ std::optional<BufferChoice> OrvaneWindow::OpenBufferSettings(int channels) {
         return std::nullopt;
     const std::optional<BufferChoice> choice = page->Apply();
     if (!choice) {
-        controller_.prompts().Message(page, QStringLiteral("The buffers chosen do not fill the FIFO and burst pools (16 KB each), so "
-                                                     "nothing was changed. Choose the buffers again."),
-                                      QStringLiteral("Buffer Settings"), PromptIcon::kNone);
+        controller_.prompts().Message(
+            page,
+            QStringLiteral("The buffers chosen do not fill the FIFO and burst pools (16 KB each), so "
+                           "nothing was changed. Choose the buffers again."),
+            QStringLiteral("Buffer Settings"), PromptIcon::kNone);
     }
     return choice;
 }

@@ -27,10 +27,12 @@ protected:
     }
     // Waits (in real time) until the library lists a chip.
     bool ChipListed() {
-        return QTest::qWaitFor([&] {
-            controller->watcher().Refresh();
-            return !controller->watcher().chips().empty();
-        }, 10000);
+        return QTest::qWaitFor(
+            [&] {
+                controller->watcher().Refresh();
+                return !controller->watcher().chips().empty();
+            },
+            10000);
     }
     ManualClock clock;
     void Click(bool checked) {
@@ -87,7 +89,7 @@ TEST_F(AuxiliaryInterfaceTest, OnWaitsWithoutBlockingUntilTheChipAppears) {
     EXPECT_TRUE(WaitText().contains(QStringLiteral("Waiting"))) << WaitText().toStdString();
     EXPECT_FALSE(store().has_record());
     EXPECT_FALSE(ctl<QWidget>("readConfiguration")->isEnabled()); // the page is disabled while it waits
-    ASSERT_TRUE(clock.Elapse()); // the first attempt finds no chip
+    ASSERT_TRUE(clock.Elapse());                                  // the first attempt finds no chip
     EXPECT_TRUE(Waiting());
     EXPECT_TRUE(WaitText().contains(QStringLiteral("attempt 1 of 10"))) << WaitText().toStdString();
     PlugWithRecord(SampleRecord(4064, 1));
@@ -153,9 +155,10 @@ TEST_F(AuxiliaryInterfaceTest, GivingUpIsReported) {
     EXPECT_EQ(clock.elapsed, std::chrono::milliseconds(10000));
     EXPECT_FALSE(Waiting());
     ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].text,
-              QStringLiteral("The chip's configuration interface did not come up after 10 attempts. Unplug the "
-                             "chip, plug it in again and turn on Auxiliary Interface again."));
+    EXPECT_EQ(
+        prompts.messages[0].text,
+        QStringLiteral("The chip's configuration interface did not come up after 10 attempts. Unplug the "
+                       "chip, plug it in again and turn on Auxiliary Interface again."));
     EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Auxiliary Interface"));
     EXPECT_FALSE(ctl<QCheckBox>("auxiliaryInterface")->isChecked());
     EXPECT_TRUE(ctl<QWidget>("readConfiguration")->isEnabled());

@@ -74,8 +74,8 @@ TEST_F(ScreenIsRecordTest, CancelledBufferSettingsLeavesTheChannelCountAsItWas) 
     const QString product = ctl<QLineEdit>("productId")->text();
     ASSERT_EQ(sheet->PageCount(), 2);
     ChooseChannels(2); // Buffer Settings is rejected: the test's prompts cancel every other dialog
-    ASSERT_TRUE(std::find(prompts.dialogs.begin(), prompts.dialogs.end(), QStringLiteral("Buffer Settings")) !=
-                prompts.dialogs.end());
+    ASSERT_TRUE(std::find(prompts.dialogs.begin(), prompts.dialogs.end(),
+                          QStringLiteral("Buffer Settings")) != prompts.dialogs.end());
     EXPECT_EQ(ctl<QComboBox>("channelConfig")->currentIndex(), 0);
     EXPECT_EQ(sheet->PageCount(), 2);
     EXPECT_EQ(ctl<QLineEdit>("productId")->text(), product);
@@ -179,7 +179,8 @@ void PrintTo(const CommandLineCase &c, std::ostream *out) {
     *out << c.name;
 }
 
-class CommandLineFilesTest : public ScreenIsRecordTest, public ::testing::WithParamInterface<CommandLineCase> {};
+class CommandLineFilesTest : public ScreenIsRecordTest,
+                             public ::testing::WithParamInterface<CommandLineCase> {};
 
 TEST_P(CommandLineFilesTest, NamedFilesNeverSwitchOffOpenOrSave) {
     const CommandLineCase &c = GetParam();
@@ -198,8 +199,9 @@ TEST_P(CommandLineFilesTest, NamedFilesNeverSwitchOffOpenOrSave) {
     bool done = false;
     if (operation == "save") {
         Child<QAction>(sheet, QStringLiteral("actionSave"))->trigger();
-        done = std::filesystem::exists(c.output ? dir / "named-out.bin" : dir / "picked.bin") &&
-               ReadBytes(c.output ? dir / "named-out.bin" : dir / "picked.bin") == ImageOf(store().baseline());
+        done =
+            std::filesystem::exists(c.output ? dir / "named-out.bin" : dir / "picked.bin") &&
+            ReadBytes(c.output ? dir / "named-out.bin" : dir / "picked.bin") == ImageOf(store().baseline());
     } else if (operation == "open") {
         Child<QAction>(sheet, QStringLiteral("actionOpen"))->trigger();
         done = store().source() == RecordSource::kFile;
@@ -213,14 +215,14 @@ TEST_P(CommandLineFilesTest, NamedFilesNeverSwitchOffOpenOrSave) {
     EXPECT_EQ(prompts.file_dialogs, c.file_dialogs);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CommandLineFilesTest,
-    ::testing::Values(CommandLineCase{"input_only_save_asks", true, false, "save", 1},
-                      CommandLineCase{"input_only_quit_save_asks", true, false, "quit-save", 1},
-                      CommandLineCase{"output_only_open_asks", false, true, "open", 1},
-                      CommandLineCase{"output_save_uses_it", false, true, "save", 0},
-                      CommandLineCase{"input_open_uses_it", true, false, "open", 0}),
-    [](const auto &test_case) { return std::string(test_case.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLineFilesTest,
+                         ::testing::Values(CommandLineCase{"input_only_save_asks", true, false, "save", 1},
+                                           CommandLineCase{"input_only_quit_save_asks", true, false,
+                                                           "quit-save", 1},
+                                           CommandLineCase{"output_only_open_asks", false, true, "open", 1},
+                                           CommandLineCase{"output_save_uses_it", false, true, "save", 0},
+                                           CommandLineCase{"input_open_uses_it", true, false, "open", 0}),
+                         [](const auto &test_case) { return std::string(test_case.param.name); });
 
 // Writing one chip's record to another while the first is off the bus still warns that two chips
 // would share its serial number.
@@ -306,18 +308,20 @@ TEST_F(ScreenIsRecordTest, EveryInputIsNamedByItsLabel) {
         }
         return a->text(QAccessible::Name);
     };
-    const std::map<const char *, QString> expected = {
-        {"manufacturer", QStringLiteral("Manufacturer")}, {"description", QStringLiteral("Description")},
-        {"serialNumber", QStringLiteral("Serial Number")}, {"chipList", QStringLiteral("Chips on the Bus")},
-        {"fifoClock", QStringLiteral("FIFO Clock")},       {"channelConfig", QStringLiteral("Channel Config")}};
+    const std::map<const char *, QString> expected = {{"manufacturer", QStringLiteral("Manufacturer")},
+                                                      {"description", QStringLiteral("Description")},
+                                                      {"serialNumber", QStringLiteral("Serial Number")},
+                                                      {"chipList", QStringLiteral("Chips on the Bus")},
+                                                      {"fifoClock", QStringLiteral("FIFO Clock")},
+                                                      {"channelConfig", QStringLiteral("Channel Config")}};
     for (const auto &[object, name] : expected)
         EXPECT_EQ(name_of(ctl<QWidget>(object)), name) << object;
     EXPECT_NE(name_of(ctl<QWidget>("maxPowerSuperSpeed")), name_of(ctl<QWidget>("maxPowerHighSpeed")));
     std::map<std::pair<const QWidget *, QString>, QString> seen; // (innermost page, name) -> object
     for (QWidget *w : sheet->findChildren<QWidget *>()) {
-        const bool input = qobject_cast<QLineEdit *>(w) != nullptr || qobject_cast<QComboBox *>(w) != nullptr ||
-                           qobject_cast<QAbstractButton *>(w) != nullptr ||
-                           qobject_cast<QAbstractItemView *>(w) != nullptr;
+        const bool input =
+            qobject_cast<QLineEdit *>(w) != nullptr || qobject_cast<QComboBox *>(w) != nullptr ||
+            qobject_cast<QAbstractButton *>(w) != nullptr || qobject_cast<QAbstractItemView *>(w) != nullptr;
         // Parts of other controls (a list's popup, a box's buttons) are not inputs of their own.
         if (!input || w->window() != sheet->window() || !IsRecordField(w))
             continue;
@@ -327,8 +331,8 @@ TEST_F(ScreenIsRecordTest, EveryInputIsNamedByItsLabel) {
         while (page != nullptr && qobject_cast<const CChildPropertyPage *>(page) == nullptr)
             page = page->parentWidget();
         const auto [it, fresh] = seen.emplace(std::make_pair(page, name), w->objectName());
-        EXPECT_TRUE(fresh) << "\"" << name.toStdString() << "\" names both " << it->second.toStdString() << " and "
-                           << w->objectName().toStdString();
+        EXPECT_TRUE(fresh) << "\"" << name.toStdString() << "\" names both " << it->second.toStdString()
+                           << " and " << w->objectName().toStdString();
     }
     // The label in front of a text box is its buddy (its letter or a click focuses the box).
     for (QLabel *label : general->findChildren<QLabel *>()) {
@@ -357,9 +361,11 @@ TEST_F(ScreenIsRecordTest, MenuLettersAreFreeOnEveryPage) {
         for (QLabel *label : sheet->Page(p)->findChildren<QLabel *>())
             texts << label->text();
         for (const QString &text : texts) {
-            const qsizetype amp = QString(text).replace(QStringLiteral("&&"), QString()).indexOf(QLatin1Char('&'));
+            const qsizetype amp =
+                QString(text).replace(QStringLiteral("&&"), QString()).indexOf(QLatin1Char('&'));
             if (amp >= 0 && amp + 1 < text.size()) {
-                EXPECT_FALSE(menus.contains(QString(text).replace(QStringLiteral("&&"), QString()).at(amp + 1).toLower()))
+                EXPECT_FALSE(menus.contains(
+                    QString(text).replace(QStringLiteral("&&"), QString()).at(amp + 1).toLower()))
                     << "page " << p << ": \"" << text.toStdString() << "\" takes a menu's letter";
             }
         }
@@ -391,7 +397,8 @@ TEST_F(ScreenIsRecordTest, HelpOpensTheInstalledGuideOrSaysWhereItBelongs) {
     } else {
         ASSERT_EQ(prompts.messages.size(), 1u);
         EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Orvane Help"));
-        EXPECT_TRUE(prompts.messages[0].text.contains(InstalledGuidePlace())) << prompts.messages[0].text.toStdString();
+        EXPECT_TRUE(prompts.messages[0].text.contains(InstalledGuidePlace()))
+            << prompts.messages[0].text.toStdString();
         EXPECT_TRUE(prompts.messages[0].text.contains(QStringLiteral("Install the orvane package again")));
     }
     // The guide renders with its pictures.

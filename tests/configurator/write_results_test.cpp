@@ -26,12 +26,14 @@ TEST_F(WriteResultsTest, RefusedWriteShowsReasonAndDevice) {
     ClickWrite();
     ASSERT_EQ(prompts.messages.size(), 1u);
     const ShownMessage &shown = prompts.messages[0];
-    EXPECT_EQ(shown.text, QStringLiteral("The configuration could not be written to ZQ0001 at 1-1. Check the chip's cable and write again; the pages keep your edits."));
+    EXPECT_EQ(shown.text, QStringLiteral("The configuration could not be written to ZQ0001 at 1-1. Check the "
+                                         "chip's cable and write again; the pages keep your edits."));
     EXPECT_EQ(shown.caption, QStringLiteral("Write Configuration"));
     EXPECT_EQ(shown.icon, PromptIcon::kWarning);
     EXPECT_TRUE(shown.detail.contains(QStringLiteral("ZQ0001 at 1-1"))) << shown.detail.toStdString();
     // The chip stalls the write: the reason names the stall.
-    EXPECT_TRUE(shown.detail.contains(QStringLiteral("the chip stalled the request (refused it) (ZQ_STALLED)")))
+    EXPECT_TRUE(
+        shown.detail.contains(QStringLiteral("the chip stalled the request (refused it) (ZQ_STALLED)")))
         << shown.detail.toStdString();
     EXPECT_FALSE(shown.detail.contains(QStringLiteral("(4)"))) << shown.detail.toStdString();
     EXPECT_FALSE(StatusText().contains(QStringLiteral("Wrote")));
@@ -45,7 +47,8 @@ TEST_F(WriteResultsTest, MissingDeviceNamesTheDeviceAsked) {
     bus->unplug(chip);
     ClickRead(); // nothing edited: no question, the read fails
     ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_TRUE(prompts.messages[0].text.startsWith(QStringLiteral("Nothing was read. ZQ0001 at 1-1 is not on the bus.")))
+    EXPECT_TRUE(prompts.messages[0].text.startsWith(
+        QStringLiteral("Nothing was read. ZQ0001 at 1-1 is not on the bus.")))
         << prompts.messages[0].text.toStdString();
     EXPECT_TRUE(prompts.messages[0].text.endsWith(QStringLiteral("then read again.")));
     EXPECT_TRUE(prompts.messages[0].detail.contains(QStringLiteral("ZQ0001 at 1-1 is not on the bus")))
