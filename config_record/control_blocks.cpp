@@ -253,6 +253,13 @@ std::string_view MapBitName(int bit) {
         throw std::out_of_range("map bit " + std::to_string(bit));
     return kMapBitNames[static_cast<std::size_t>(bit)];
 }
+std::string_view ControlBitLabel(std::string_view name) {
+    if (name == "Power Line Frequencey")
+        return "Power Line Frequency";
+    if (name == "White Balance Temperatur (Auto)")
+        return "White Balance Temperature (Auto)";
+    return name;
+}
 std::string_view CameraControlsBitName(int bit) {
     return BmBitName(kCameraBits, bit);
 }

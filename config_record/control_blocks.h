@@ -155,7 +155,9 @@ std::span<const ControlBit> CameraControlBits();     // indexed by CameraControl
 std::span<const ControlBit> ProcessingControlBits(); // indexed by ProcessingControl
 
 // Names of the bits of the raw fields, for listings and the JSON document.
-std::string_view MapBitName(int bit);                // 0 to 31
+std::string_view MapBitName(int bit); // 0 to 31
+// A bit name as people read it: the JSON form keeps two misspelt names files hold.
+std::string_view ControlBitLabel(std::string_view name);
 std::string_view CameraControlsBitName(int bit);     // D0 to D23
 std::string_view ProcessingControlsBitName(int bit); // D0 to D23
 std::string_view VideoStandardsBitName(int bit);     // 0 to 7

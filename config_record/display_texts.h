@@ -23,7 +23,9 @@ inline constexpr std::array<std::string_view, 2> kGpioDirection{"Input", "Output
 inline constexpr std::array<std::string_view, 3> kGpioPull{"50K Pull-down", "Hi-Z", "50K Pull-up"};
 
 // aux_config
+// (the JSON form's names, which files hold) and as the pages show them
 inline constexpr std::array<std::string_view, 4> kI2cSpeed{"Disabled", "1MHZ", "400KHZ", "100KHZ"};
+inline constexpr std::array<std::string_view, 4> kI2cSpeedShown{"Disabled", "1 MHz", "400 kHz", "100 kHz"};
 
 // "Channel Config": entry k - 1 for k channels
 inline constexpr std::array<std::string_view, 4> kChannelConfig{"1 Channel", "2 Channels", "3 Channels",

@@ -225,7 +225,7 @@ std::optional<std::string> MaxPowerLabel(std::string_view text, int unit_ma) {
     const auto value = ParseDecimal(text, 0, 255);
     if (!value)
         return std::nullopt;
-    return std::to_string(*value * unit_ma) + "mA";
+    return std::to_string(*value * unit_ma) + " mA";
 }
 
 } // namespace zq::record

@@ -26,6 +26,8 @@ namespace zqtools {
 namespace {
 
 using json = nlohmann::ordered_json;
+using device_access::sysfs_chip;
+using device_access::sysfs_chips;
 
 // A chip with a video node.
 struct camera {

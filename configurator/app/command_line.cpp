@@ -65,7 +65,7 @@ std::string CommandLineHelp() {
            "  $XDG_STATE_HOME/orvane/orvane.log (~/.local/state/orvane/orvane.log when\n"
            "  XDG_STATE_HOME is not set) is the log; uvc_xu.txt next to it traces the\n"
            "  auxiliary interface switch. Only one copy runs per user; a second one brings\n"
-           "  the first to the front. The user guide is docs/orvane.md in orvane's sources.\n";
+           "  the first to the front. Help > Orvane Help (F1) shows the user guide.\n";
 }
 
 std::string VersionText() {

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "configurator/device/change_review.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <algorithm>
+#include <map>
 #include <optional>
 
 #include "config_record/buffer_allocation.h"
 #include "config_record/control_blocks.h"
+#include "config_record/field_catalogue.h"
 #include "config_record/frame_rate.h"
 #include "config_record/general_section.h"
 #include "config_record/record_checks.h"
@@ -15,6 +20,10 @@
 namespace {
 
 const QString kArrow = QStringLiteral(" \u203A ");
+
+QString Text(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QString General() {
     return QStringLiteral("General Config");
@@ -27,24 +36,6 @@ struct Name {
     const char *key;
     const char *label;
 };
-
-constexpr Name kGeneralNames[] = {
-    {"max_power_hs", "Max Power(HS/FS) (1unit = 2mA)"},
-    {"max_power_ss", "Max Power(SuperSpeed) (1unit = 8mA)"},
-    {"vendor_id", "Vendor ID"},
-    {"product_id", "Product ID"},
-    {"device_flags.fifo_clock", "FIFO Clock"},
-    {"device_flags.fifo_mode", "FIFO Mode"},
-    {"device_flags.power_source", "Bus-powered / Self-powered"},
-    {"device_flags.remote_wakeup", "Remote wakeup"},
-    {"device_flags.fifo_clock_in_suspend", "Keep Fifo Clock On in Suspend"},
-    {"device_flags.power_down_disabled", "Disable Chip Powerdown"},
-    {"gpio2_config.interrupt_enabled", "Interrupt Enabled"},
-    {"revision", "Revision"},
-};
-
-constexpr Name kStringNames[] = {
-    {"manufacturer", "Manufacturer"}, {"product", "Description"}, {"serial_number", "Serial Number"}};
 
 constexpr Name kFormatNames[] = {{"fourcc", "FCC"},
                                  {"bits_per_pixel", "Bits Per Pixel"},
@@ -111,6 +102,12 @@ bool IsCameraMapBit(const QString &name) {
     return false;
 }
 
+QString BitLabel(const QString &name) {
+    const std::string text = name.toStdString();
+    const std::string_view label = zq::record::ControlBitLabel(text);
+    return QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
+}
+
 FieldPlace ChannelPlace(int channel, const QString &rest) {
     const QStringList parts = rest.split(QLatin1Char('.'));
     if (parts.size() >= 3 && parts[0] == QLatin1String("frames")) {
@@ -139,16 +136,16 @@ FieldPlace ChannelPlace(int channel, const QString &rest) {
             const QString page =
                 IsCameraMapBit(tail) ? QStringLiteral("Cam Terminal") : QStringLiteral("Processing Unit");
             return {ChannelPage(channel, QStringLiteral("Controls") + kArrow + page),
-                    QStringLiteral("%1, %2").arg(tail, group == QLatin1String("read_map")
-                                                           ? QStringLiteral("Read")
-                                                           : QStringLiteral("Write"))};
+                    QStringLiteral("%1, %2").arg(BitLabel(tail), group == QLatin1String("read_map")
+                                                                     ? QStringLiteral("Read")
+                                                                     : QStringLiteral("Write"))};
         }
         if (group == QLatin1String("camera_controls") || group == QLatin1String("processing_controls")) {
             const QString page = group == QLatin1String("camera_controls")
                                      ? QStringLiteral("Cam Terminal")
                                      : QStringLiteral("Processing Unit");
             return {ChannelPage(channel, QStringLiteral("Controls") + kArrow + page),
-                    QStringLiteral("%1 (bmControls, follows Read and Write)").arg(tail)};
+                    QStringLiteral("%1 (bmControls, follows Read and Write)").arg(BitLabel(tail))};
         }
         if (group == QLatin1String("video_standards"))
             return {
@@ -213,68 +210,153 @@ QString Hex4(unsigned value) {
 
 FieldPlace PlaceOfPath(const std::string &path_text) {
     const QString path = QString::fromStdString(path_text);
-    if (path == QLatin1String("record_length") || path == QLatin1String("layout"))
-        return {General(), QStringLiteral("Record layout"), true};
-    if (path.startsWith(QLatin1String("general."))) {
-        const QString rest = path.mid(8);
-        static const QRegularExpression alloc(QStringLiteral("^(fifo_alloc|burst_alloc)\\[(\\d+)\\]$"));
-        const auto match = alloc.match(rest);
-        if (match.hasMatch()) {
-            const int index = match.captured(2).toInt();
-            const QString label = match.captured(1) == QLatin1String("fifo_alloc")
-                                      ? QStringLiteral("FIFO Buffer")
-                                      : QStringLiteral("Burst Buffer");
-            if (index < 4)
-                return {ChannelPage(index, QStringLiteral("Channel Settings")), label, true};
-            return {General(),
-                    QStringLiteral("%1 code %2 (second group, not shown on a page)").arg(label).arg(index)};
-        }
-        if (const char *label = Lookup(kGeneralNames, rest)) {
-            const bool key = rest == QLatin1String("vendor_id") || rest == QLatin1String("product_id");
-            return {General(), QString::fromLatin1(label), key};
-        }
-        static const QRegularExpression gpio(QStringLiteral("^gpio(01|2)_config\\.gpio(\\d)\\.(\\w+)$"));
-        const auto pin = gpio.match(rest);
-        if (pin.hasMatch())
-            return {General(),
-                    QStringLiteral("GPIO%1 %2")
-                        .arg(pin.captured(2), pin.captured(3).replace(QLatin1Char('_'), QLatin1Char(' ')))};
-        return {General(), QStringLiteral("%1 (not shown on a page)").arg(rest)};
-    }
-    if (path.startsWith(QLatin1String("string_table.")) ||
-        path.startsWith(QLatin1String("string_table_copy."))) {
-        const bool copy = path.startsWith(QLatin1String("string_table_copy."));
-        const QString slot = path.section(QLatin1Char('.'), 1, 1);
-        const QString suffix = copy ? QStringLiteral(" (second copy)") : QString();
-        static const QRegularExpression channel_name(QStringLiteral("^channel_(\\d)_name$"));
-        const auto channel = channel_name.match(slot);
-        if (channel.hasMatch())
-            return {ChannelPage(channel.captured(1).toInt() - 1, QStringLiteral("Channel Settings")),
-                    QStringLiteral("Description") + suffix};
-        const char *label = Lookup(kStringNames, slot);
-        return {General(), (label != nullptr ? QString::fromLatin1(label) : slot) + suffix,
-                slot == QLatin1String("serial_number") && !copy};
-    }
     static const QRegularExpression channel(QStringLiteral("^channels\\[(\\d)\\]\\.(.*)$"));
     const auto in_channel = channel.match(path);
     if (in_channel.hasMatch())
         return ChannelPlace(in_channel.captured(1).toInt(), in_channel.captured(2));
-    if (path == QLatin1String("aux_config.i2c_speed"))
-        return {General(), QStringLiteral("I2C Speed")};
-    if (path == QLatin1String("aux_config.interrupt_interval"))
-        return {General(), QStringLiteral("Interrupt bInterval")};
-    if (path == QLatin1String("i2c_address"))
-        return {General(), QStringLiteral("I2C Address")};
-    return {General(), QStringLiteral("%1 (not shown on a page)").arg(path)};
+    const zq::record::CatalogueField *field = zq::record::FindCatalogueField(path_text);
+    if (field == nullptr)
+        return {General(), QStringLiteral("%1 (not catalogued)").arg(path)};
+    const QString label = Text(field->label);
+    // The first four buffer codes are the channels'; the others are a second group.
+    static const QRegularExpression alloc(QStringLiteral("^general\\.(fifo|burst)_alloc\\[(\\d+)\\]$"));
+    const auto code = alloc.match(path);
+    if (code.hasMatch()) {
+        const int index = code.captured(2).toInt();
+        if (index < zq::record::kChannelCount)
+            return {ChannelPage(index, QStringLiteral("Channel Settings")), label, true};
+        return {General(),
+                QStringLiteral("%1 code %2 (second group, kept as read, on no page)").arg(label).arg(index)};
+    }
+    if (field->page.empty())
+        return {General(), QStringLiteral("%1 (kept as read, on no page)").arg(label)};
+    return {Text(field->page), label, field->key};
 }
+
+namespace {
+
+QString LayoutValue(const zq::record::ConfigRecord &record) {
+    return QStringLiteral("%1 bytes (%2)")
+        .arg(record.record_length())
+        .arg(record.layout() == zq::record::Layout::kCurrent ? QStringLiteral("current layout")
+                                                             : QStringLiteral("legacy layout"));
+}
+
+// A frame row of the JSON form as the frame table shows it: "640 × 480, 24000000 Hz, 30 fps".
+bool RowIsEmpty(const QJsonObject &row) {
+    for (auto it = row.begin(); it != row.end(); ++it) {
+        if (it.value().toDouble() != 0)
+            return false;
+    }
+    return true;
+}
+
+QString RowText(const QJsonObject &row) {
+    const auto interval = static_cast<std::uint32_t>(row.value(QLatin1String("frame_interval")).toDouble());
+    return QStringLiteral("%1 \u00D7 %2, %3 Hz, %4 fps")
+        .arg(row.value(QLatin1String("width")).toInteger())
+        .arg(row.value(QLatin1String("height")).toInteger())
+        .arg(row.value(QLatin1String("pixel_clock")).toInteger())
+        .arg(interval == 0 ? QStringLiteral("no")
+                           : QString::fromStdString(zq::record::FrameRateText(interval)));
+}
+
+// The frame rows only one of the two layouts has, one line per frame table: which rows come or
+// go, and what they hold (new rows are usually empty).
+struct RowSpan {
+    FieldPlace place;
+    int first = -1;
+    int last = -1;
+    bool added = true;
+    QStringList held; // the rows that hold something
+};
+
+} // namespace
 
 std::vector<ReviewChange> ReviewChanges(const zq::record::ConfigRecord &before,
                                         const zq::record::ConfigRecord &after) {
+    static const QRegularExpression row_path(
+        QStringLiteral("^(channels\\[\\d\\]\\.frames\\.\\w+)\\.rows\\[(\\d+)\\]$"));
     std::vector<ReviewChange> changes;
+    std::vector<std::pair<QString, RowSpan>> spans; // in record order, by frame table
     for (const zq::record::FieldChange &change : zq::record::DiffRecords(before, after)) {
+        if (change.path == "record_length")
+            continue; // said with the layout
+        if (change.path == "layout") {
+            changes.push_back({General(), QStringLiteral("Record layout"), LayoutValue(before),
+                               LayoutValue(after), true, QString()});
+            continue;
+        }
+        const auto row = row_path.match(QString::fromStdString(change.path));
+        if (row.hasMatch() && (!change.before || !change.after)) {
+            const QString table = row.captured(1);
+            auto it =
+                std::find_if(spans.begin(), spans.end(), [&](const auto &s) { return s.first == table; });
+            if (it == spans.end()) {
+                RowSpan span;
+                span.place = PlaceOfPath(table.toStdString() + ".rows[0].width");
+                span.added = !change.before;
+                spans.emplace_back(table, span);
+                it = spans.end() - 1;
+                changes.push_back({QString(), table, QString(), QString(), false, QString()}); // filled below
+            }
+            const int index = row.captured(2).toInt();
+            RowSpan &span = it->second;
+            span.first = span.first < 0 ? index : std::min(span.first, index);
+            span.last = std::max(span.last, index);
+            const std::string &json = change.after ? *change.after : *change.before;
+            const QJsonObject value = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
+            if (!RowIsEmpty(value))
+                span.held << QStringLiteral("row %1: %2").arg(index + 1).arg(RowText(value));
+            continue;
+        }
         const FieldPlace place = PlaceOfPath(change.path);
         changes.push_back({place.page, place.field, ShownValue(change.before, change.path),
                            ShownValue(change.after, change.path), place.key, QString()});
+    }
+    // The same empty rows in every frame table: one line for all of them.
+    const bool alike = spans.size() > 1 && std::all_of(spans.begin(), spans.end(), [&](const auto &s) {
+                           const RowSpan &first = spans.front().second;
+                           return s.second.held.isEmpty() && s.second.first == first.first &&
+                                  s.second.last == first.last && s.second.added == first.added;
+                       });
+    if (alike) {
+        const RowSpan &span = spans.front().second;
+        bool placed = false;
+        std::vector<ReviewChange> kept;
+        for (ReviewChange &change : changes) {
+            if (!change.page.isEmpty()) {
+                kept.push_back(change);
+            } else if (!placed) {
+                placed = true;
+                kept.push_back(
+                    {QStringLiteral("FIFO Channel pages"),
+                     QStringLiteral("Frame tables, rows %1 to %2").arg(span.first + 1).arg(span.last + 1),
+                     span.added ? QStringLiteral("(not in this layout)") : QStringLiteral("empty"),
+                     span.added ? QStringLiteral("added, empty, in all %1 frame tables").arg(spans.size())
+                                : QStringLiteral("dropped from all %1 frame tables").arg(spans.size()),
+                     false, QString()});
+            }
+        }
+        changes = std::move(kept);
+    }
+    for (ReviewChange &change : changes) {
+        if (!change.page.isEmpty())
+            continue;
+        const auto it =
+            std::find_if(spans.begin(), spans.end(), [&](const auto &s) { return s.first == change.field; });
+        const RowSpan &span = it->second;
+        const QString rows = span.first == span.last
+                                 ? QStringLiteral("Row %1").arg(span.first + 1)
+                                 : QStringLiteral("Rows %1 to %2").arg(span.first + 1).arg(span.last + 1);
+        const QString what =
+            span.held.isEmpty() ? QStringLiteral("empty") : span.held.join(QStringLiteral("; "));
+        change.page = span.place.page;
+        change.field = rows;
+        change.before = span.added ? QStringLiteral("(not in this layout)") : what;
+        change.after = span.added ? (span.held.isEmpty() ? QStringLiteral("added, empty")
+                                                         : QStringLiteral("added: ") + what)
+                                  : QStringLiteral("(not in this layout: dropped)");
     }
     // Grouped by page, in the order each page first appears.
     std::vector<ReviewChange> grouped;

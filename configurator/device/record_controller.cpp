@@ -6,7 +6,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "config_record/bit_fields.h"
 #include "config_record/buffer_allocation.h"
+#include "config_record/general_section.h"
 #include "config_record/display_texts.h"
 #include "config_record/record_checks.h"
 #include "config_record/record_file.h"
@@ -19,6 +21,7 @@
 #include "configurator/device/status_words.h"
 #include "configurator/dialogs/field_navigation.h"
 #include "configurator/dialogs/problem_list_dialog.h"
+#include "configurator/xu/xu_switch.h"
 #include "device_access/access_hint.h"
 
 namespace {
@@ -26,8 +29,6 @@ namespace {
 using zq::record::ConfigRecord;
 
 const QString kNoRecordText = QStringLiteral("No configuration has been read or loaded yet.");
-const QString kCommError =
-    QStringLiteral("device communication error. Please check if the device is properly plugged in");
 
 QString FromView(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -50,16 +51,18 @@ bool IsJsonName(const QString &path) {
 
 } // namespace
 
-RecordController::RecordController(UserPrompts &prompts, CLogger &logger, QObject *parent)
-    : QObject(parent), prompts_(prompts), logger_(logger) {
+RecordController::RecordController(UserPrompts &prompts, CLogger &logger, RetryClock *clock, QObject *parent)
+    : QObject(parent), prompts_(prompts), logger_(logger),
+      auxiliary_retry_(clock != nullptr ? *clock : event_loop_clock_) {
     connect(&watcher_, &ChipWatcher::chipsChanged, this, &RecordController::OnChipsChanged);
+    connect(&auxiliary_retry_, &RetryTimer::attempting, this, &RecordController::auxiliaryWaiting);
+    connect(&auxiliary_retry_, &RetryTimer::finished, this, &RecordController::OnAuxiliaryWaitFinished);
     OnChipsChanged();
 }
 
 RecordController::~RecordController() = default;
 
 void RecordController::SetCommandLineFiles(std::optional<QString> input, std::optional<QString> output) {
-    command_line_named_ = input.has_value() || output.has_value();
     input_file_ = std::move(input);
     output_file_ = std::move(output);
 }
@@ -71,6 +74,8 @@ void RecordController::OnChipsChanged() {
     // from a file goes to the only chip there is. Once a record was read, the selection stays
     // with its chip while that chip is away: another chip is only ever chosen by the user.
     const std::vector<ChipEntry> &chips = watcher_.chips();
+    for (const ChipEntry &chip : chips)
+        NoteSeen(ChipIdentity{chip.serial, chip.path, QString()});
     const bool choose =
         !store_.has_record() ? !chips.empty() : store_.source() == RecordSource::kFile && chips.size() == 1;
     if (choose && !SelectedChip()) {
@@ -78,6 +83,40 @@ void RecordController::OnChipsChanged() {
         selection_by_user_ = false;
     }
     emit chipsChanged();
+}
+
+void RecordController::NoteSeen(const ChipIdentity &chip) {
+    for (ChipIdentity &seen : seen_chips_) {
+        if (seen.serial == chip.serial && seen.path == chip.path) {
+            if (!chip.record_serial.isEmpty())
+                seen.record_serial = chip.record_serial;
+            return;
+        }
+    }
+    seen_chips_.push_back(chip);
+}
+
+QStringList RecordController::SharedSerialCallouts(const QString &serial, const ChipEntry &target) const {
+    QStringList callouts;
+    if (serial.isEmpty())
+        return callouts;
+    for (const ChipIdentity &seen : seen_chips_) {
+        if (seen.serial == target.serial && seen.path == target.path)
+            continue;
+        // What the chip enumerates with now, or will after a write changed its record.
+        const QString &holds = seen.record_serial.isEmpty() ? seen.serial : seen.record_serial;
+        if (holds != serial && seen.serial != serial)
+            continue;
+        bool here = false;
+        for (const ChipEntry &chip : watcher_.chips())
+            here = here || (chip.serial == seen.serial && chip.path == seen.path);
+        callouts << (here ? QStringLiteral(
+                                "%1 already has the serial number \"%2\": two chips would share it.")
+                          : QStringLiteral("%1 (seen earlier, not on the bus now) already has the serial "
+                                           "number \"%2\": two chips would share it when it returns."))
+                        .arg(seen.Describe(), serial);
+    }
+    return callouts;
 }
 
 void RecordController::SelectChip(const ChipEntry &chip) {
@@ -127,8 +166,10 @@ QString RecordController::SourceText() const {
             text += QStringLiteral(" Select the chip to write it to in the chip list.");
         return text;
     }
-    QString text = QStringLiteral("Read from %1 (%2).").arg(store_.chip().Describe(), layout);
-    if (!store_.saved_to().isEmpty())
+    QString text =
+        (store_.chip_written() ? QStringLiteral("Written to %1 (%2).") : QStringLiteral("Read from %1 (%2)."))
+            .arg(store_.chip().Describe(), layout);
+    if (!store_.saved_to().isEmpty() && HasUnsavedEdits())
         text += QStringLiteral(" Saved to %1, not written to the chip.")
                     .arg(QFileInfo(store_.saved_to()).fileName());
     // The warning comes first, so that a narrow window still shows it.
@@ -200,12 +241,123 @@ RecordController::ReadOutcome RecordController::ReadChip() {
     const QString what = QStringLiteral("Read %1 bytes (%2) from %3.")
                              .arg(length)
                              .arg(LayoutWords(*record), DescribeChip(*chip));
-    store_.AdoptFromChip(*record, IdentityOf(*chip, *record));
+    store_.AdoptFromChip(*record, IdentityOf(*chip, *record), ChipRecordOrigin::kRead);
+    NoteSeen(store_.chip());
     selection_ = store_.chip();
     selection_by_user_ = true;
     Adopt(std::move(*record));
     emit status(what);
     return ReadOutcome::kRead;
+}
+
+RecordController::ReadOutcome RecordController::ReadInteractively(QWidget *owner) {
+    const QString caption = QStringLiteral("Read Configuration");
+    if (!MayReplaceEdits(owner, caption))
+        return ReadOutcome::kKept;
+    const ReadOutcome outcome = ReadChip();
+    if (outcome == ReadOutcome::kRead)
+        return outcome;
+    if (probe_xu()) {
+        emit auxiliaryOffered();
+        prompts_.Message(
+            owner,
+            QStringLiteral("Nothing was read: the chip shows only its camera, its configuration interface "
+                           "is switched off. Turn on Auxiliary Interface to bring it up and read the chip."),
+            caption, PromptIcon::kNone, last_problem_);
+    } else {
+        prompts_.Message(owner,
+                         QStringLiteral("Nothing was read. %1 Check that the chip is plugged in and that no "
+                                        "other program holds it, then read again.")
+                             .arg(last_problem_),
+                         caption, PromptIcon::kWarning, last_problem_);
+    }
+    return outcome;
+}
+
+// --- the auxiliary interface switch ----------------------------------------------------------
+
+namespace {
+const QString kAuxiliaryReason = QStringLiteral("the Auxiliary Interface switch brought the interface up");
+constexpr std::uint8_t kAuxiliaryI2cAddress = 0x0D;
+constexpr std::uint8_t kAuxiliaryBInterval = 9;
+} // namespace
+
+void RecordController::ShowProgramValues(const std::function<void(ConfigRecord &)> &change,
+                                         const QStringList &labels, const QString &reason) {
+    if (!store_.has_record() || pages_ == nullptr)
+        return;
+    ConfigRecord shown = store_.baseline();
+    change(shown);
+    pages_->LoadPages(shown, false);
+    for (const QString &label : labels) {
+        if (QWidget *field = pages_->GeneralField(label))
+            NoteProgramChange(field, QStringLiteral("General Config"), label, reason);
+    }
+}
+
+RecordController::AuxiliaryResult RecordController::SwitchAuxiliary(QWidget *owner, bool on, bool page_open) {
+    if (auxiliary_retry_.running())
+        return AuxiliaryResult::kWaiting;
+    if (!MayReplaceEdits(owner, QStringLiteral("Auxiliary Interface")))
+        return AuxiliaryResult::kKept;
+    if (on) {
+        if (ReadChip() == ReadOutcome::kRead) {
+            if (!page_open) {
+                ShowProgramValues(
+                    [](ConfigRecord &r) { zq::record::SetInterruptInterval(r, kAuxiliaryBInterval); },
+                    {QStringLiteral("Interrupt bInterval")}, kAuxiliaryReason);
+            }
+            return AuxiliaryResult::kUp;
+        }
+        request_aux_interface();
+        emit auxiliaryWaiting(0, kAuxiliaryAttempts);
+        auxiliary_retry_.Start(kAuxiliaryAttempts, kAuxiliaryInterval, [this] {
+            watcher_.Refresh();
+            return ReadChip() == ReadOutcome::kRead;
+        });
+        return AuxiliaryResult::kWaiting;
+    }
+    if (ReadChip() != ReadOutcome::kRead)
+        return AuxiliaryResult::kNoChip;
+    ShowProgramValues([](ConfigRecord &r) { zq::record::SetInterruptInterval(r, 0); },
+                      {QStringLiteral("Interrupt bInterval")},
+                      QStringLiteral("the Auxiliary Interface switch was turned off"));
+    emit status(QStringLiteral("The Auxiliary Interface switch is off: Interrupt bInterval shows 0, "
+                               "which the next write sends."));
+    return AuxiliaryResult::kOff;
+}
+
+void RecordController::OnAuxiliaryWaitFinished(RetryOutcome outcome) {
+    switch (outcome) {
+    case RetryOutcome::kSucceeded:
+        ShowProgramValues(
+            [](ConfigRecord &r) {
+                zq::record::SetI2cAddress(r, kAuxiliaryI2cAddress);
+                zq::record::SetInterruptInterval(r, kAuxiliaryBInterval);
+                zq::record::SetI2cSpeed(r, zq::record::I2cSpeed::k1MHz);
+            },
+            {QStringLiteral("I2C Address"), QStringLiteral("Interrupt bInterval"),
+             QStringLiteral("I2C Speed")},
+            kAuxiliaryReason);
+        emit auxiliaryFinished(outcome);
+        emit status(QStringLiteral("The chip's configuration interface is up. The switch set I2C Speed "
+                                   "1 MHz, I2C Address 0x0D and Interrupt bInterval 9 (marked); the next "
+                                   "write sends them."));
+        return;
+    case RetryOutcome::kGaveUp:
+        emit auxiliaryFinished(outcome);
+        prompts_.Message(
+            pages_ != nullptr ? pages_->Window() : nullptr,
+            QStringLiteral("The chip's configuration interface did not come up after %1 attempts. "
+                           "Unplug the chip, plug it in again and turn on Auxiliary Interface again.")
+                .arg(kAuxiliaryAttempts),
+            QStringLiteral("Auxiliary Interface"), PromptIcon::kWarning, last_problem_);
+        return;
+    case RetryOutcome::kCancelled:
+        emit auxiliaryFinished(outcome);
+        emit status(QStringLiteral("Waiting for the chip's configuration interface was cancelled."));
+        return;
+    }
 }
 
 void RecordController::Adopt(ConfigRecord record) {
@@ -235,6 +387,21 @@ std::optional<ConfigRecord> RecordController::Gather(std::vector<FieldProblem> *
     case zq::record::AllocationCheck::kBurstNotFull:
         allocation = zq::record::texts::kBurstNotFull;
         break;
+    }
+    const int shown_channels = std::min(pages_->ChannelPages(), zq::record::kChannelCount);
+    if (allocation.empty() && zq::record::ChannelCount(record) != shown_channels) {
+        FieldProblem problem;
+        problem.field = pages_->AllocationField();
+        problem.field_label = QStringLiteral("Channel Config and the FIFO Buffer of every channel");
+        problem.text =
+            QStringLiteral("Channel Config shows %1 channel(s), but the FIFO buffers are allocated "
+                           "to %2. Choose the channel count again in Channel Config and set the "
+                           "buffers of every channel in Buffer Settings.")
+                .arg(shown_channels)
+                .arg(zq::record::ChannelCount(record));
+        problem.caption = QStringLiteral("Channel Config");
+        problem.whole_record = true;
+        problems->push_back(problem);
     }
     if (!allocation.empty()) {
         FieldProblem problem;
@@ -402,7 +569,12 @@ bool RecordController::Write(QWidget *owner) {
     if (device.Open(*target) != 0) {
         last_problem_ = QStringLiteral("%1 could not be opened: %2.").arg(chip_name, device.failure());
         logger_.Log(false, false, " WriteToDevice: Could not get open the device");
-        prompts_.Message(owner, kCommError, caption, PromptIcon::kNone, last_problem_);
+        prompts_.Message(
+            owner,
+            QStringLiteral("Nothing was written. %1 Check that the chip is plugged in and that no "
+                           "other program holds it, then write again.")
+                .arg(last_problem_),
+            caption, PromptIcon::kWarning, last_problem_);
         return false;
     }
     // The chip's record now: what the review compares with, and proof that the chip answers.
@@ -423,7 +595,7 @@ bool RecordController::Write(QWidget *owner) {
     if (review.changes.empty()) {
         emit status(QStringLiteral("Nothing to write: %1 already holds this configuration.").arg(chip_name));
         if (store_.source() == RecordSource::kChip && !store_.chip().Matches(*target)) {
-            store_.AdoptFromChip(*record, IdentityOf(*target, *record));
+            store_.AdoptFromChip(*record, IdentityOf(*target, *record), ChipRecordOrigin::kRead);
             selection_ = store_.chip();
             Adopt(*record);
         }
@@ -440,12 +612,7 @@ bool RecordController::Write(QWidget *owner) {
     review.callouts << KeyCallouts(*on_chip, *record);
     const QString serial = QString::fromStdString(
         zq::record::GetStringDescriptorUtf8(*record, zq::record::StringSlot::kSerialNumber));
-    for (const ChipEntry &other : watcher_.chips()) {
-        if (other.serial == serial && !(other.path == target->path && other.serial == target->serial))
-            review.callouts << QStringLiteral(
-                                   "%1 already has the serial number \"%2\": two chips would share it.")
-                                   .arg(DescribeChip(other), serial);
-    }
+    review.callouts << SharedSerialCallouts(serial, *target);
     review.callouts << ProgramCallouts(review.changes);
     ReviewDialog dialog(review, owner);
     if (prompts_.RunDialog(dialog) != QDialog::Accepted) {
@@ -454,17 +621,66 @@ bool RecordController::Write(QWidget *owner) {
     }
     if (device.Write(*record) != 0) {
         last_problem_ = QStringLiteral("%1 answered: %2.").arg(chip_name, device.failure());
-        prompts_.Message(owner, QStringLiteral("The configuration could not be written to the device."),
+        prompts_.Message(owner,
+                         QStringLiteral("The configuration could not be written to %1. Check the chip's "
+                                        "cable and write again; the pages keep your edits.")
+                             .arg(chip_name),
                          caption, PromptIcon::kWarning, last_problem_);
         emit status(QStringLiteral("Writing to %1 failed.").arg(chip_name));
         return false;
     }
+    // What the chip holds now, read back: the pages are marked against it, not against what was
+    // sent.
+    std::optional<ConfigRecord> read_back;
+    if (device.Read(&read_back) != 0) {
+        last_problem_ = QStringLiteral("%1 did not give its record back after the write: %2.")
+                            .arg(chip_name, device.failure());
+        prompts_.Message(owner,
+                         QStringLiteral("The configuration was sent to %1, but the chip did not give it back "
+                                        "for the check. Read the chip again to see what it holds.")
+                             .arg(chip_name),
+                         caption, PromptIcon::kWarning, last_problem_);
+        emit status(
+            QStringLiteral("Sent %1 bytes to %2; not verified: the chip did not give its record back.")
+                .arg(record->record_length())
+                .arg(chip_name));
+        return false;
+    }
     device.Close();
-    store_.AdoptFromChip(*record, IdentityOf(*target, *record));
+    const std::vector<ReviewChange> differ = ReviewChanges(*record, *read_back);
+    store_.AdoptFromChip(*read_back, IdentityOf(*target, *read_back), ChipRecordOrigin::kWritten);
+    NoteSeen(store_.chip());
     selection_ = store_.chip();
-    Adopt(*record);
-    emit status(QStringLiteral("Wrote %1 bytes to %2.").arg(record->record_length()).arg(chip_name));
-    return true;
+    if (differ.empty()) {
+        Adopt(*read_back);
+        emit status(QStringLiteral("%1 bytes written and verified on %2.")
+                        .arg(record->record_length())
+                        .arg(chip_name));
+        return true;
+    }
+    // The pages keep what was meant to be written; the fields the chip holds otherwise stay marked.
+    program_changes_.clear();
+    if (pages_ != nullptr) {
+        pages_->LoadPages(*read_back);
+        pages_->LoadPages(*record, false);
+    }
+    emit recordChanged();
+    emit chipsChanged();
+    QStringList names;
+    for (const ReviewChange &change : differ)
+        names << QStringLiteral("%1: %2 (holds %3)").arg(change.field, change.after);
+    last_problem_ = names.join(QLatin1Char('\n'));
+    prompts_.Message(owner,
+                     QStringLiteral("%1 holds something else than was written in %2 field(s). The fields "
+                                    "stay marked; check them and write again.")
+                         .arg(chip_name)
+                         .arg(differ.size()),
+                     caption, PromptIcon::kWarning, last_problem_);
+    emit status(QStringLiteral("Written to %1, but %2 field(s) read back differ: %3.")
+                    .arg(chip_name)
+                    .arg(differ.size())
+                    .arg(differ.front().field));
+    return false;
 }
 
 // --- files ------------------------------------------------------------------------------------
@@ -500,11 +716,8 @@ bool RecordController::Save(QWidget *owner, const QString &path) {
 }
 
 bool RecordController::SaveInteractively(QWidget *owner) {
-    if (command_line_named_) {
-        if (!output_file_)
-            return false;
+    if (output_file_)
         return Save(owner, *output_file_);
-    }
     const auto path = prompts_.SaveFileName(owner);
     if (!path)
         return false;
@@ -535,6 +748,15 @@ bool RecordController::Open(QWidget *owner, const QString &path) {
                          QStringLiteral("The file is not a ZQ312 configuration record and was not loaded."),
                          caption, PromptIcon::kWarning,
                          QStringLiteral("%1: %2.").arg(path, QString::fromStdString(reason)));
+        return false;
+    }
+    if (zq::record::ChannelCount(loaded->record) == 0) {
+        prompts_.Message(
+            owner,
+            QStringLiteral("The file was not loaded: its record gives no channel a FIFO buffer, "
+                           "so it configures no channel. Open a record with one to four channels."),
+            caption, PromptIcon::kWarning,
+            QStringLiteral("%1: FIFO Buffer of channel 1 is DISABLE.").arg(path));
         return false;
     }
     const QString summary =
@@ -582,11 +804,7 @@ bool RecordController::Open(QWidget *owner, const QString &path) {
 }
 
 bool RecordController::OpenInteractively(QWidget *owner) {
-    std::optional<QString> path;
-    if (command_line_named_)
-        path = input_file_;
-    else
-        path = prompts_.OpenFileName(owner);
+    const std::optional<QString> path = input_file_ ? input_file_ : prompts_.OpenFileName(owner);
     if (!path)
         return false;
     return Open(owner, *path);

@@ -15,6 +15,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,6 +26,7 @@
 #include "configurator/device/chip_watcher.h"
 #include "configurator/device/field_problem.h"
 #include "configurator/device/record_store.h"
+#include "configurator/device/retry_timer.h"
 #include "configurator/dialogs/review_dialog.h"
 
 class CLogger;
@@ -33,7 +37,13 @@ class UserPrompts;
 class RecordController : public QObject {
     Q_OBJECT
 public:
-    RecordController(UserPrompts &prompts, CLogger &logger, QObject *parent = nullptr);
+    // The auxiliary interface switch reads the chip this often, this far apart, while it waits.
+    static constexpr int kAuxiliaryAttempts = 10;
+    static constexpr std::chrono::milliseconds kAuxiliaryInterval{1000};
+
+    // `clock` times the auxiliary switch's retries; the event loop's timers without one.
+    RecordController(UserPrompts &prompts, CLogger &logger, RetryClock *clock = nullptr,
+                     QObject *parent = nullptr);
     ~RecordController() override;
 
     // The window that shows the record; set once, before any operation.
@@ -45,8 +55,9 @@ public:
     const RecordStore &store() const { return store_; }
     bool IsCurrentLayout() const { return store_.is_current_layout(); }
 
-    // Files named on the command line: "Read From File" and "Save To File" use them without a
-    // file dialog (and do nothing when the one they need was not named).
+    // Files named on the command line: "Read From File" opens the input file and "Save To File"
+    // saves to the output file without a file dialog; an operation whose file was not named asks
+    // for one.
     void SetCommandLineFiles(std::optional<QString> input, std::optional<QString> output);
 
     // --- chips -------------------------------------------------------------------------
@@ -62,10 +73,25 @@ public:
     bool SourceChipMissing() const;
 
     // --- operations ----------------------------------------------------------------------
-    enum class ReadOutcome { kRead, kNoChip, kFailed };
+    enum class ReadOutcome { kRead, kNoChip, kFailed, kKept };
     // Reads the selected chip (the only chip when none is selected) and shows its record. Asks
     // nothing and reports nothing: the caller tells the user, with LastProblem().
     ReadOutcome ReadChip();
+    // Read Configuration: asks before it replaces edits, reads, and tells the user why nothing was
+    // read. A chip that shows only its camera offers the Auxiliary Interface switch
+    // (auxiliaryOffered).
+    ReadOutcome ReadInteractively(QWidget *owner);
+    // The Auxiliary Interface switch. On: reads the chip, or asks it through its camera's
+    // extension unit to bring its configuration interface up and reads it until it answers (at
+    // most kAuxiliaryAttempts times, kAuxiliaryInterval apart; auxiliaryWaiting and
+    // auxiliaryFinished tell how it goes). Off: reads the chip and shows Interrupt bInterval 0.
+    // The values the switch sets are shown as set by orvane; `page_open` says whether the pages
+    // were in use already (then an "on" that reads at once sets nothing).
+    enum class AuxiliaryResult { kKept, kUp, kWaiting, kOff, kNoChip };
+    AuxiliaryResult SwitchAuxiliary(QWidget *owner, bool on, bool page_open);
+    void CancelAuxiliaryWait() { auxiliary_retry_.Cancel(); }
+    bool AuxiliaryWaiting() const { return auxiliary_retry_.running(); }
+
     // Why the last read or write failed, naming the chip.
     const QString &LastProblem() const { return last_problem_; }
 
@@ -111,6 +137,13 @@ signals:
     void chipsChanged();
     // The outcome of an operation, for the status line.
     void status(const QString &text);
+    // Read Configuration found the chip's camera but not its configuration interface.
+    void auxiliaryOffered();
+    // The auxiliary switch waits for the chip: before each read, numbered from 1 (0: the request
+    // was sent).
+    void auxiliaryWaiting(int attempt, int attempts);
+    // The wait is over; on kSucceeded the record is read and the switch's values are shown.
+    void auxiliaryFinished(RetryOutcome outcome);
     // A value was set by the program (see NoteProgramChange).
     void programChangeNoted(QWidget *field, const QString &reason);
 
@@ -122,6 +155,15 @@ private:
     std::optional<ChipEntry> WriteTarget(QWidget *owner);
     QStringList ProgramCallouts(std::vector<ReviewChange> &changes) const;
     void Adopt(zq::record::ConfigRecord record);
+    void OnAuxiliaryWaitFinished(RetryOutcome outcome);
+    // Shows the record with `change` applied, naming the General Config fields it sets and why.
+    void ShowProgramValues(const std::function<void(zq::record::ConfigRecord &)> &change,
+                           const QStringList &labels, const QString &reason);
+    // Every chip seen since start, with the serial number its record holds once read or written.
+    void NoteSeen(const ChipIdentity &chip);
+    // "Two chips would share it" for every chip seen since start (on the bus or not) other than
+    // `target` that has `serial`.
+    QStringList SharedSerialCallouts(const QString &serial, const ChipEntry &target) const;
     void OnChipsChanged();
 
     UserPrompts &prompts_;
@@ -133,7 +175,9 @@ private:
     bool selection_by_user_ = false; // picked in the list (or the chip read), not chosen for reading
     std::optional<QString> input_file_;
     std::optional<QString> output_file_;
-    bool command_line_named_ = false;
     QString last_problem_;
     std::vector<ProgramChange> program_changes_;
+    std::vector<ChipIdentity> seen_chips_;
+    EventLoopClock event_loop_clock_;
+    RetryTimer auxiliary_retry_;
 };

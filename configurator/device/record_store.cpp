@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "configurator/device/record_store.h"
 
-void RecordStore::AdoptFromChip(zq::record::ConfigRecord record, ChipIdentity chip) {
+void RecordStore::AdoptFromChip(zq::record::ConfigRecord record, ChipIdentity chip, ChipRecordOrigin origin) {
     baseline_ = std::move(record);
     source_ = RecordSource::kChip;
+    origin_ = origin;
     chip_ = std::move(chip);
     file_.clear();
     saved_to_.clear();

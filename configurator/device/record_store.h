@@ -17,6 +17,8 @@
 #include "configurator/device/chip_identity.h"
 
 enum class RecordSource { kNone, kChip, kFile };
+// How the chip came to hold the baseline: read from it, or written to it and read back.
+enum class ChipRecordOrigin { kRead, kWritten };
 
 class RecordStore {
 public:
@@ -35,7 +37,11 @@ public:
     // The last file the record was saved to since it came from its source; empty when none.
     const QString &saved_to() const { return saved_to_; }
 
-    void AdoptFromChip(zq::record::ConfigRecord record, ChipIdentity chip);
+    void AdoptFromChip(zq::record::ConfigRecord record, ChipIdentity chip, ChipRecordOrigin origin);
+    // Whether the baseline was written to the chip (rather than read from it).
+    bool chip_written() const {
+        return source_ == RecordSource::kChip && origin_ == ChipRecordOrigin::kWritten;
+    }
     void AdoptFromFile(zq::record::ConfigRecord record, QString path);
     // After `record` was saved to `path`.
     void NoteSaved(const zq::record::ConfigRecord &record, const QString &path);
@@ -44,6 +50,7 @@ private:
     std::optional<zq::record::ConfigRecord> baseline_;
     RecordSource source_ = RecordSource::kNone;
     ChipIdentity chip_;
+    ChipRecordOrigin origin_ = ChipRecordOrigin::kRead;
     QString file_;
     QString saved_to_;
 };

@@ -2,7 +2,9 @@
 #include "configurator/pages/channel_settings.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -43,14 +45,21 @@ ChannelSettings::ChannelSettings(int channel, QWidget *parent)
         QStringLiteral("FIFO buffer of channel %1: DISABLE or 2K to 16K bytes in steps of 2K. The channels "
                        "share 16K; picking an entry opens Buffer Settings for all of them.")
             .arg(channel + 1));
-    form->addRow(QStringLiteral("Description"), LimitedText(description_, room));
+    QWidget *description_row = LimitedText(description_, room);
+    form->addRow(QStringLiteral("Description"), description_row);
+    if (auto *label = qobject_cast<QLabel *>(form->labelForField(description_row)))
+        label->setBuddy(description_);
     form->addRow(QStringLiteral("Burst Buffer"), burst_);
     form->addRow(QStringLiteral("FIFO Buffer"), fifo_);
     mode_button_ = new QPushButton(QStringLiteral("Switch to &Advanced Mode"), body);
     mode_button_->setObjectName(QStringLiteral("modeSwitch"));
     mode_button_->setAutoDefault(false);
     mode_button_->setToolTip(QStringLiteral("Show the channel's controls, frame tables and control ranges."));
-    form->addRow(mode_button_);
+    // The button keeps its own width in a wide window.
+    auto *mode_row = new QHBoxLayout();
+    mode_row->addWidget(mode_button_);
+    mode_row->addStretch();
+    form->addRow(mode_row);
     burst_->setCurrentIndex(-1);
     fifo_->setCurrentIndex(-1);
     connect(mode_button_, &QPushButton::clicked, this, &ChannelSettings::modeSwitchRequested);

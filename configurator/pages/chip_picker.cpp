@@ -8,6 +8,7 @@
 ChipPicker::ChipPicker(RecordController &controller, QWidget *parent)
     : QTreeWidget(parent), controller_(controller) {
     setObjectName(QStringLiteral("chipList"));
+    setAccessibleName(QStringLiteral("Chips on the Bus"));
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);

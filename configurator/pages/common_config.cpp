@@ -24,13 +24,7 @@
 #include "configurator/pages/record_field.h"
 #include "configurator/xu/xu_switch.h"
 
-namespace {
-
-const QString kCommError =
-    QStringLiteral("device communication error. Please check if the device is properly plugged in");
-const QString kAuxiliaryReason = QStringLiteral("the Auxiliary Interface switch brought the interface up");
-
-} // namespace
+namespace {} // namespace
 
 CommonConfig::CommonConfig(RecordController &controller, QWidget *parent)
     : CChildPropertyPage(QStringLiteral("General Config"), 0, parent), controller_(controller) {
@@ -40,7 +34,7 @@ CommonConfig::CommonConfig(RecordController &controller, QWidget *parent)
     connect(&controller_, &RecordController::chipsChanged, this, &CommonConfig::UpdateButtons);
     // Any record that came in (read, opened, written) opens the page for good.
     connect(&controller_, &RecordController::recordChanged, this, [this] {
-        if (!controls_enabled_ && !auxiliary_retry_.running())
+        if (!controls_enabled_ && !controller_.AuxiliaryWaiting())
             EnableEverything();
         UpdateButtons();
     });
@@ -94,7 +88,7 @@ void CommonConfig::BuildControls() {
     save_button_->setToolTip(
         QStringLiteral("Check the record and save it: as JSON to a name ending in .json, as "
                        "the raw record otherwise."));
-    load_button_ = new QPushButton(QStringLiteral("Read &From File"), body);
+    load_button_ = new QPushButton(QStringLiteral("Read From F&ile"), body);
     load_button_->setObjectName(QStringLiteral("readFromFile"));
     load_button_->setToolTip(QStringLiteral("Open a raw or JSON record file; it is checked whole first."));
     for (QPushButton *b : {read_button_, write_button_, save_button_, load_button_}) {
@@ -108,13 +102,15 @@ void CommonConfig::BuildControls() {
     connect(fields_->channel_config(), &QComboBox::activated, this, [this] { OnChannelConfigChanged(); });
     connect(fields_->fifo_mode(), &QComboBox::activated, this, [this] { OnFifoModeChanged(); });
     connect(read_button_, &QPushButton::clicked, this, [this] { OnReadConfiguration(); });
-    connect(write_button_, &QPushButton::clicked, this, [this] { OnWriteConfiguration(); });
-    connect(save_button_, &QPushButton::clicked, this, [this] { OnSaveToFile(); });
-    connect(load_button_, &QPushButton::clicked, this, [this] { OnReadFromFile(); });
+    connect(write_button_, &QPushButton::clicked, this, [this] { controller_.Write(this); });
+    connect(save_button_, &QPushButton::clicked, this, [this] { controller_.SaveInteractively(this); });
+    connect(load_button_, &QPushButton::clicked, this, [this] { controller_.OpenInteractively(this); });
+    connect(&controller_, &RecordController::auxiliaryOffered, this,
+            [this] { fields_->aux_interface()->setEnabled(true); });
     connect(fields_->aux_interface(), &QCheckBox::clicked, this, [this] { OnAuxiliaryInterfaceClicked(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { auxiliary_retry_.Cancel(); });
-    connect(&auxiliary_retry_, &RetryTimer::attempting, this, &CommonConfig::OnAuxiliaryWaitAttempt);
-    connect(&auxiliary_retry_, &RetryTimer::finished, this, &CommonConfig::OnAuxiliaryWaitFinished);
+    connect(cancel, &QPushButton::clicked, &controller_, &RecordController::CancelAuxiliaryWait);
+    connect(&controller_, &RecordController::auxiliaryWaiting, this, &CommonConfig::OnAuxiliaryWaitAttempt);
+    connect(&controller_, &RecordController::auxiliaryFinished, this, &CommonConfig::OnAuxiliaryWaitFinished);
 }
 
 // Until a record has been read or loaded, only choosing a chip, reading and loading are offered.
@@ -146,7 +142,7 @@ void CommonConfig::EnableEverything() {
 
 // Write waits while there is no chip to write to (the chip read is away and no other is chosen).
 void CommonConfig::UpdateButtons() {
-    const bool waiting = auxiliary_retry_.running();
+    const bool waiting = controller_.AuxiliaryWaiting();
     read_button_->setEnabled(!waiting);
     load_button_->setEnabled(!waiting);
     write_button_->setEnabled(!waiting && controls_enabled_ && controller_.CanWrite());
@@ -156,8 +152,13 @@ void CommonConfig::UpdateButtons() {
 void CommonConfig::OnFifoModeChanged() {
     if (fields_->fifo_mode()->currentIndex() == static_cast<int>(zq::record::FifoMode::k245Mode)) {
         fields_->channel_config()->setCurrentIndex(0);
-        fields_->channel_config()->setEnabled(false);
         OnChannelConfigChanged();
+        // 245 Mode takes one channel: when the channels stay, so does 600 Mode.
+        if (fields_->channel_config()->currentIndex() != 0) {
+            fields_->fifo_mode()->setCurrentIndex(static_cast<int>(zq::record::FifoMode::k600Mode));
+            return;
+        }
+        fields_->channel_config()->setEnabled(false);
     } else {
         fields_->channel_config()->setEnabled(true);
     }
@@ -192,96 +193,49 @@ void CommonConfig::ShowProductId(unsigned product_id, const QString &reason) {
     SetByProgram(fields_->product_id(), QStringLiteral("Product ID"), reason);
 }
 
+void CommonConfig::ShowChannelCount(int channels) {
+    fields_->channel_config()->setCurrentIndex(channels - 1);
+}
+
 void CommonConfig::SetByProgram(QWidget *field, const QString &label, const QString &reason) {
     controller_.NoteProgramChange(field, caption(), label, reason);
 }
 
 void CommonConfig::OnReadConfiguration() {
-    if (!controller_.MayReplaceEdits(this, QStringLiteral("Read Configuration")))
-        return;
-    if (controller_.ReadChip() == RecordController::ReadOutcome::kRead) {
+    if (controller_.ReadInteractively(this) == RecordController::ReadOutcome::kRead)
         fields_->aux_interface()->setChecked(true);
-        if (!controls_enabled_)
-            EnableEverything();
-        return;
-    }
-    const QString problem = controller_.LastProblem();
-    if (probe_xu()) {
-        fields_->aux_interface()->setEnabled(true);
-        controller_.prompts().Message(
-            this, QStringLiteral("Auxiliary Interface is not present...enable the option and try again..."),
-            QStringLiteral("Read Configuration"), PromptIcon::kNone);
-    } else {
-        controller_.prompts().Message(this, kCommError, QStringLiteral("Read Configuration"),
-                                      PromptIcon::kNone, problem);
-    }
 }
 
-void CommonConfig::OnWriteConfiguration() {
-    controller_.Write(this);
-}
-
-void CommonConfig::OnSaveToFile() {
-    controller_.SaveInteractively(this);
-}
-
-// The page opens for good only when a record was loaded; a cancelled or refused load leaves it
-// as it was.
-void CommonConfig::OnReadFromFile() {
-    if (controller_.OpenInteractively(this) && !controls_enabled_)
-        EnableEverything();
-}
-
+// The switch asks the controller; the page shows the wait and opens or closes its controls.
 void CommonConfig::OnAuxiliaryInterfaceClicked() {
-    if (auxiliary_retry_.running())
+    if (controller_.AuxiliaryWaiting())
         return;
     const bool on = fields_->aux_interface()->isChecked();
-    if (!controller_.MayReplaceEdits(this, QStringLiteral("Auxiliary Interface"))) {
+    const bool was_enabled = controls_enabled_;
+    switch (controller_.SwitchAuxiliary(this, on, was_enabled)) {
+    case RecordController::AuxiliaryResult::kKept:
         fields_->aux_interface()->setChecked(!on);
         return;
-    }
-    if (on) {
-        const bool was_enabled = controls_enabled_;
-        if (controller_.ReadChip() == RecordController::ReadOutcome::kRead) {
-            if (was_enabled)
-                return;
-            fields_->interval_box()->setText(QStringLiteral("9"));
-            SetByProgram(fields_->interval_box(), QStringLiteral("Interrupt bInterval"), kAuxiliaryReason);
-            EnableEverything();
-            return;
-        }
-        StartAuxiliaryWait();
+    case RecordController::AuxiliaryResult::kUp:
+        EnableEverything();
+        return;
+    case RecordController::AuxiliaryResult::kWaiting:
+        enabled_before_wait_ = was_enabled;
+        EnableAll(false);
+        aux_wait_->show();
+        UpdateButtons();
+        return;
+    case RecordController::AuxiliaryResult::kOff:
+        fields_->interval_box()->setEnabled(false);
+        fields_->i2c_speed()->setEnabled(false);
+        fields_->i2c_address()->setEnabled(false);
+        fields_->interrupt_enabled()->setEnabled(false);
+        controls_enabled_ = false;
+        UpdateButtons();
+        return;
+    case RecordController::AuxiliaryResult::kNoChip:
         return;
     }
-    if (controller_.ReadChip() != RecordController::ReadOutcome::kRead)
-        return;
-    fields_->interval_box()->setText(QStringLiteral("0"));
-    SetByProgram(fields_->interval_box(), QStringLiteral("Interrupt bInterval"),
-                 QStringLiteral("the Auxiliary Interface switch was turned off"));
-    fields_->interval_box()->setEnabled(false);
-    fields_->i2c_speed()->setEnabled(false);
-    fields_->i2c_address()->setEnabled(false);
-    fields_->interrupt_enabled()->setEnabled(false);
-    controls_enabled_ = false;
-    UpdateButtons();
-    controller_.ShowStatus(
-        QStringLiteral("The Auxiliary Interface switch is off: Interrupt bInterval shows 0, "
-                       "which the next write sends."));
-}
-
-// Asks the chip through its video extension unit to bring up its configuration interface, then
-// reads it until it answers. The window stays usable meanwhile; the wait can be cancelled.
-void CommonConfig::StartAuxiliaryWait() {
-    request_aux_interface();
-    enabled_before_wait_ = controls_enabled_;
-    EnableAll(false);
-    aux_wait_->show();
-    OnAuxiliaryWaitAttempt(0, kAuxiliaryAttempts);
-    auxiliary_retry_.Start(kAuxiliaryAttempts, kAuxiliaryInterval, [this] {
-        controller_.watcher().Refresh();
-        return controller_.ReadChip() == RecordController::ReadOutcome::kRead;
-    });
-    UpdateButtons();
 }
 
 void CommonConfig::OnAuxiliaryWaitAttempt(int attempt, int attempts) {
@@ -293,36 +247,12 @@ void CommonConfig::OnAuxiliaryWaitAttempt(int attempt, int attempts) {
 
 void CommonConfig::OnAuxiliaryWaitFinished(RetryOutcome outcome) {
     aux_wait_->hide();
-    switch (outcome) {
-    case RetryOutcome::kSucceeded:
-        fields_->i2c_address()->setText(QStringLiteral("0x0D"));
-        fields_->interval_box()->setText(QStringLiteral("9"));
-        fields_->i2c_speed()->setCurrentIndex(static_cast<int>(zq::record::I2cSpeed::k1MHz));
-        SetByProgram(fields_->i2c_address(), QStringLiteral("I2C Address"), kAuxiliaryReason);
-        SetByProgram(fields_->interval_box(), QStringLiteral("Interrupt bInterval"), kAuxiliaryReason);
-        SetByProgram(fields_->i2c_speed(), QStringLiteral("I2C Speed"), kAuxiliaryReason);
+    if (outcome == RetryOutcome::kSucceeded) {
         EnableEverything();
-        controller_.ShowStatus(
-            QStringLiteral("The chip's configuration interface is up. The switch set I2C Speed "
-                           "1MHZ, I2C Address 0x0D and Interrupt bInterval 9 (marked); the next "
-                           "write sends them."));
-        return;
-    case RetryOutcome::kGaveUp:
-        fields_->aux_interface()->setChecked(false);
-        RestoreEnabledState();
-        controller_.prompts().Message(
-            this,
-            QStringLiteral("The chip's configuration interface did not come up after %1 attempts.")
-                .arg(kAuxiliaryAttempts),
-            QStringLiteral("Auxiliary Interface"), PromptIcon::kWarning, controller_.LastProblem());
-        return;
-    case RetryOutcome::kCancelled:
-        fields_->aux_interface()->setChecked(false);
-        RestoreEnabledState();
-        controller_.ShowStatus(
-            QStringLiteral("Waiting for the chip's configuration interface was cancelled."));
         return;
     }
+    fields_->aux_interface()->setChecked(false);
+    RestoreEnabledState();
 }
 
 // Back to what the page offered before the switch waited.

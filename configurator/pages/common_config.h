@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "configurator/pages/child_property_page.h"
-#include "configurator/pages/retry_timer.h"
+#include "configurator/device/retry_timer.h"
 
 class ChipPicker;
 class GeneralFields;
@@ -26,10 +26,6 @@ class RecordController;
 class CommonConfig : public CChildPropertyPage {
     Q_OBJECT
 public:
-    // The auxiliary interface switch reads the chip this often, this far apart, while it waits.
-    static constexpr int kAuxiliaryAttempts = 10;
-    static constexpr std::chrono::milliseconds kAuxiliaryInterval{1000};
-
     explicit CommonConfig(RecordController &controller, QWidget *parent = nullptr);
 
     std::vector<FieldProblem> Store(zq::record::ConfigRecord &record) override;
@@ -43,14 +39,13 @@ public:
     std::optional<unsigned> ProductIdShown();
     // Shows a product ID the program computed, and says why.
     void ShowProductId(unsigned product_id, const QString &reason);
+    // Puts Channel Config back to `channels` (a new count that was not carried out).
+    void ShowChannelCount(int channels);
 
     // Handlers (public so that the program's wiring and tests reach the same code).
     void OnChannelConfigChanged();
     void OnFifoModeChanged();
     void OnReadConfiguration();
-    void OnWriteConfiguration();
-    void OnSaveToFile();
-    void OnReadFromFile();
     void OnAuxiliaryInterfaceClicked();
 
 signals:
@@ -63,7 +58,6 @@ private:
     void EnableAll(bool enabled);
     void EnableEverything();
     void UpdateButtons();
-    void StartAuxiliaryWait();
     void OnAuxiliaryWaitAttempt(int attempt, int attempts);
     void OnAuxiliaryWaitFinished(RetryOutcome outcome);
     void RestoreEnabledState();
@@ -73,7 +67,6 @@ private:
     RecordController &controller_;
     bool controls_enabled_ = false;
     bool enabled_before_wait_ = false;
-    RetryTimer auxiliary_retry_;
 
     GeneralFields *fields_;
     ChipPicker *chips_;

@@ -10,13 +10,7 @@
 #include "configurator/pages/record_field.h"
 
 QString ControlLabel(std::string_view record_name) {
-    // The JSON form of a record names the processing unit's bmControls bits with these texts;
-    // files hold them, so the record module keeps them as they are.
-    if (record_name == "Power Line Frequencey")
-        return QStringLiteral("Power Line Frequency");
-    if (record_name == "White Balance Temperatur (Auto)")
-        return QStringLiteral("White Balance Temperature (Auto)");
-    return Text(record_name);
+    return Text(zq::record::ControlBitLabel(record_name));
 }
 
 ReadWriteGrid::ReadWriteGrid(const QString &caption, const QString &unit,

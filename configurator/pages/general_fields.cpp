@@ -15,6 +15,7 @@
 
 #include "config_record/bit_fields.h"
 #include "config_record/display_texts.h"
+#include "config_record/field_catalogue.h"
 #include "config_record/general_section.h"
 #include "config_record/record_checks.h"
 #include "config_record/strings.h"
@@ -76,26 +77,20 @@ GeneralFields::GeneralFields(QWidget *parent) : QWidget(parent) {
     manufacturer_ = Named(new QLineEdit(identity), "manufacturer");
     description_ = Named(new QLineEdit(identity), "description");
     serial_ = Named(new QLineEdit(identity), "serialNumber");
-    RecordField(vendor_id_, QStringLiteral("Vendor ID"),
-                QStringLiteral("USB vendor ID of the device descriptor: 0x and four hexadecimal digits, "
-                               "0x0000 to 0xFFFF."));
-    RecordField(
-        product_id_, QStringLiteral("Product ID"),
-        QStringLiteral("USB product ID of the device descriptor: 0x and four hexadecimal digits, "
-                       "0x0000 to 0xFFFF. It moves with Channel Config: one channel fewer, one less."));
-    RecordField(manufacturer_, QStringLiteral("Manufacturer"),
-                QStringLiteral("Manufacturer string descriptor: at most %1 characters.").arg(kStringRoom));
-    RecordField(description_, QStringLiteral("Description"),
-                QStringLiteral("Product string descriptor: at most %1 characters.").arg(kStringRoom));
-    RecordField(serial_, QStringLiteral("Serial Number"),
-                QStringLiteral("Serial number string descriptor: at most %1 characters. Every chip on a bus "
-                               "needs a serial number of its own.")
-                    .arg(kStringRoom));
-    identity_form->addRow(QStringLiteral("Vendor ID"), vendor_id_);
-    identity_form->addRow(QStringLiteral("Product ID"), product_id_);
-    identity_form->addRow(QStringLiteral("Manufacturer"), LimitedText(manufacturer_, kStringRoom));
-    identity_form->addRow(QStringLiteral("Description"), LimitedText(description_, kStringRoom));
-    identity_form->addRow(QStringLiteral("Serial Number"), LimitedText(serial_, kStringRoom));
+    RecordField(vendor_id_, zq::record::CatalogueFieldOf("general.vendor_id"));
+    RecordField(product_id_, zq::record::CatalogueFieldOf("general.product_id"));
+    RecordField(manufacturer_, zq::record::CatalogueFieldOf("string_table.manufacturer"));
+    RecordField(description_, zq::record::CatalogueFieldOf("string_table.product"));
+    RecordField(serial_, zq::record::CatalogueFieldOf("string_table.serial_number"));
+    identity_form->addRow(FieldLabel(vendor_id_), vendor_id_);
+    identity_form->addRow(FieldLabel(product_id_), product_id_);
+    // A text's label is the buddy of its box, not of the box and its character count.
+    for (QLineEdit *box : {manufacturer_, description_, serial_}) {
+        QWidget *row = LimitedText(box, kStringRoom);
+        identity_form->addRow(FieldLabel(box), row);
+        if (auto *label = qobject_cast<QLabel *>(identity_form->labelForField(row)))
+            label->setBuddy(box);
+    }
     left->addWidget(identity);
 
     auto *power = new QGroupBox(QStringLiteral("Power"), this);
@@ -109,8 +104,7 @@ GeneralFields::GeneralFields(QWidget *parent) : QWidget(parent) {
     RecordField(self_powered_, QStringLiteral("Bus-powered / Self-powered"),
                 QStringLiteral("Power source the configuration descriptor reports: the board has a supply of "
                                "its own."));
-    RecordField(remote_wakeup_, QStringLiteral("Remote wakeup"),
-                QStringLiteral("Remote wakeup in the configuration descriptor: on or off."));
+    RecordField(remote_wakeup_, zq::record::CatalogueFieldOf("general.device_flags.remote_wakeup"));
     auto *power_source = new QHBoxLayout();
     power_source->addWidget(bus_powered_);
     power_source->addWidget(self_powered_);
@@ -121,19 +115,20 @@ GeneralFields::GeneralFields(QWidget *parent) : QWidget(parent) {
     power_ss_label_ = Named(new QLabel(power), "maxPowerSuperSpeedCurrent");
     power_hs_box_ = Named(DigitsOnly(new QLineEdit(power)), "maxPowerHighSpeed");
     power_hs_label_ = Named(new QLabel(power), "maxPowerHighSpeedCurrent");
-    RecordField(power_ss_box_, QStringLiteral("Max Power(SuperSpeed) (1unit = 8mA)"),
-                QStringLiteral("bMaxPower at SuperSpeed: 0 to 255, in units of 8 mA (0 to 2040 mA)."));
-    RecordField(
-        power_hs_box_, QStringLiteral("Max Power(HS/FS) (1unit = 2mA)"),
-        QStringLiteral("bMaxPower at high and full speed: 0 to 255, in units of 2 mA (0 to 510 mA)."));
-    power_grid->addWidget(new QLabel(QStringLiteral("Max Power(SuperSpeed) (1unit = 8mA)"), power), 1, 0);
+    RecordField(power_ss_box_, zq::record::CatalogueFieldOf("general.max_power_ss"));
+    RecordField(power_hs_box_, zq::record::CatalogueFieldOf("general.max_power_hs"));
+    auto *power_ss_name = new QLabel(FieldLabel(power_ss_box_), power);
+    auto *power_hs_name = new QLabel(FieldLabel(power_hs_box_), power);
+    power_ss_name->setBuddy(power_ss_box_);
+    power_hs_name->setBuddy(power_hs_box_);
+    power_grid->addWidget(power_ss_name, 1, 0);
     power_grid->addWidget(power_ss_box_, 1, 1);
     power_grid->addWidget(power_ss_label_, 1, 2);
-    power_grid->addWidget(new QLabel(QStringLiteral("Max Power(HS/FS) (1unit = 2mA)"), power), 2, 0);
+    power_grid->addWidget(power_hs_name, 2, 0);
     power_grid->addWidget(power_hs_box_, 2, 1);
     power_grid->addWidget(power_hs_label_, 2, 2);
     power_grid->setColumnStretch(3, 1);
-    // Room for the widest label ("(0 to 255)" or "2040mA"), so that a new value never moves the boxes.
+    // Room for the widest label ("(0 to 255)" or "2040 mA"), so that a new value never moves the boxes.
     const int label_width =
         power_ss_label_->fontMetrics().horizontalAdvance(QStringLiteral("(0 to 255)")) + 4;
     power_ss_label_->setMinimumWidth(label_width);
@@ -152,26 +147,21 @@ GeneralFields::GeneralFields(QWidget *parent) : QWidget(parent) {
     Fill(fifo_clock_, texts::kFifoClock);
     Fill(fifo_mode_, texts::kFifoMode);
     Fill(channel_config_, texts::kChannelConfig);
-    RecordField(fifo_clock_, QStringLiteral("FIFO Clock"),
-                QStringLiteral("Clock of the parallel FIFO: 100 MHz or 66 MHz."));
-    RecordField(
-        fifo_mode_, QStringLiteral("FIFO Mode"),
-        QStringLiteral("FIFO bus mode: 245 Mode (one channel only) or 600 Mode (one to four channels)."));
+    RecordField(fifo_clock_, zq::record::CatalogueFieldOf("general.device_flags.fifo_clock"));
+    RecordField(fifo_mode_, zq::record::CatalogueFieldOf("general.device_flags.fifo_mode"));
     RecordField(
         channel_config_, QStringLiteral("Channel Config"),
         QStringLiteral("Number of video channels, 1 to 4. A change adds or removes FIFO Channel pages, "
                        "opens Buffer Settings and moves the product ID with it."));
-    fifo_form->addRow(QStringLiteral("FIFO Clock"), fifo_clock_);
-    fifo_form->addRow(QStringLiteral("FIFO Mode"), fifo_mode_);
+    fifo_form->addRow(FieldLabel(fifo_clock_), fifo_clock_);
+    fifo_form->addRow(FieldLabel(fifo_mode_), fifo_mode_);
     fifo_form->addRow(QStringLiteral("Channel Config"), channel_config_);
     keep_clock_ =
-        Named(new QCheckBox(QStringLiteral("Keep Fifo Clock On in Suspend"), fifo), "keepFifoClockOn");
+        Named(new QCheckBox(QStringLiteral("Keep FIFO Clock On in Suspend"), fifo), "keepFifoClockOn");
     disable_powerdown_ =
         Named(new QCheckBox(QStringLiteral("Disable Chip Powerdown"), fifo), "disableChipPowerdown");
-    RecordField(keep_clock_, QStringLiteral("Keep Fifo Clock On in Suspend"),
-                QStringLiteral("Keep the FIFO clock running while the chip is suspended: on or off."));
-    RecordField(disable_powerdown_, QStringLiteral("Disable Chip Powerdown"),
-                QStringLiteral("Keep the chip from powering down: on or off."));
+    RecordField(keep_clock_, zq::record::CatalogueFieldOf("general.device_flags.fifo_clock_in_suspend"));
+    RecordField(disable_powerdown_, zq::record::CatalogueFieldOf("general.device_flags.power_down_disabled"));
     fifo_form->addRow(keep_clock_);
     fifo_form->addRow(disable_powerdown_);
     right->addWidget(fifo);
@@ -180,7 +170,7 @@ GeneralFields::GeneralFields(QWidget *parent) : QWidget(parent) {
     auto *bus_form = new QFormLayout(bus);
     bus_form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     i2c_speed_ = Named(new QComboBox(bus), "i2cSpeed");
-    Fill(i2c_speed_, texts::kI2cSpeed);
+    Fill(i2c_speed_, texts::kI2cSpeedShown);
     i2c_address_ = Named(new QLineEdit(bus), "i2cAddress");
     FitBoxTo(i2c_address_, QStringLiteral("0xFFF"));
     interrupt_enabled_ = Named(new QCheckBox(QStringLiteral("Interrupt Enabled"), bus), "interruptEnabled");
@@ -190,20 +180,14 @@ GeneralFields::GeneralFields(QWidget *parent) : QWidget(parent) {
     aux_interface_->setToolTip(
         QStringLiteral("Switches the chip's configuration interface on or off through its "
                        "video extension unit; on reads the chip once the interface is up."));
-    RecordField(i2c_speed_, QStringLiteral("I2C Speed"),
-                QStringLiteral("Speed of the I2C master: Disabled, 1 MHz, 400 kHz or 100 kHz."));
-    RecordField(
-        i2c_address_, QStringLiteral("I2C Address"),
-        QStringLiteral("7-bit address of the I2C device: 0x and two hexadecimal digits, 0x00 to 0x7F."));
-    RecordField(
-        interrupt_enabled_, QStringLiteral("Interrupt Enabled"),
-        QStringLiteral("Offer the interrupt endpoint that carries the chip's notifications: on or off."));
-    RecordField(interval_box_, QStringLiteral("Interrupt bInterval"),
-                QStringLiteral("bInterval of the interrupt endpoint: 0 to 31."));
-    bus_form->addRow(QStringLiteral("I2C Speed"), i2c_speed_);
-    bus_form->addRow(QStringLiteral("I2C Address"), i2c_address_);
+    RecordField(i2c_speed_, zq::record::CatalogueFieldOf("aux_config.i2c_speed"));
+    RecordField(i2c_address_, zq::record::CatalogueFieldOf("i2c_address"));
+    RecordField(interrupt_enabled_, zq::record::CatalogueFieldOf("general.gpio2_config.interrupt_enabled"));
+    RecordField(interval_box_, zq::record::CatalogueFieldOf("aux_config.interrupt_interval"));
+    bus_form->addRow(FieldLabel(i2c_speed_), i2c_speed_);
+    bus_form->addRow(FieldLabel(i2c_address_), i2c_address_);
     bus_form->addRow(interrupt_enabled_);
-    bus_form->addRow(QStringLiteral("Interrupt bInterval"), interval_box_);
+    bus_form->addRow(FieldLabel(interval_box_), interval_box_);
     bus_form->addRow(aux_interface_);
     right->addWidget(bus);
     right->addStretch();
@@ -388,10 +372,10 @@ std::vector<FieldProblem> GeneralFields::ProblemsOf(const std::vector<zq::record
             field = {serial_, "Serial Number"};
             break;
         case GeneralField::kMaxPowerSs:
-            field = {power_ss_box_, "Max Power(SuperSpeed) (1unit = 8mA)"};
+            field = {power_ss_box_, "Max Power, SuperSpeed (units of 8 mA)"};
             break;
         case GeneralField::kMaxPowerHs:
-            field = {power_hs_box_, "Max Power(HS/FS) (1unit = 2mA)"};
+            field = {power_hs_box_, "Max Power, High and Full Speed (units of 2 mA)"};
             break;
         case GeneralField::kFifoClock:
             field = {fifo_clock_, "FIFO Clock"};
@@ -406,7 +390,7 @@ std::vector<FieldProblem> GeneralFields::ProblemsOf(const std::vector<zq::record
             field = {remote_wakeup_, "Remote wakeup"};
             break;
         case GeneralField::kFifoClockInSuspend:
-            field = {keep_clock_, "Keep Fifo Clock On in Suspend"};
+            field = {keep_clock_, "Keep FIFO Clock On in Suspend"};
             break;
         case GeneralField::kPowerDownDisabled:
             field = {disable_powerdown_, "Disable Chip Powerdown"};

@@ -141,8 +141,10 @@ VidSettings::VidSettings(int channel, QWidget *parent)
     : RangeGridPage(QStringLiteral("Processing Unit config"), channel, ProcessingRows(), parent) {
     setObjectName(QStringLiteral("VidSettings"));
     auto *row = new QHBoxLayout();
-    row->addWidget(new QLabel(QStringLiteral("Power Line Frequency"), body()));
+    auto *power_line_label = new QLabel(QStringLiteral("Power Line Frequency"), body());
+    row->addWidget(power_line_label);
     power_line_ = new QComboBox(body());
+    power_line_label->setBuddy(power_line_);
     power_line_->setObjectName(QStringLiteral("powerLineFrequency"));
     RecordField(
         power_line_, QStringLiteral("Power Line Frequency"),

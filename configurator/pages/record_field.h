@@ -7,9 +7,15 @@
 #include <QString>
 
 class QWidget;
+namespace zq::record {
+struct CatalogueField;
+}
 
 // Marks `control` as showing the record field `label`; `tip` says what it takes (unit, range).
+// The label becomes the control's accessible name.
 void RecordField(QWidget *control, const QString &label, const QString &tip);
+// The same for a catalogued field: its label, and its help text as the tooltip.
+void RecordField(QWidget *control, const zq::record::CatalogueField &field);
 
 // Whether `control` shows a record field, and its label.
 bool IsRecordField(const QWidget *control);

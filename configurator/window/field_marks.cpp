@@ -249,7 +249,8 @@ void FieldMarks::AddRevertActions(QMenu *menu, QWidget *widget, const QPoint &at
     menu->addSeparator();
     QAction *revert = nullptr;
     if (auto *table = qobject_cast<QTableWidget *>(widget)) {
-        const QModelIndex cell = table->indexAt(table->viewport()->mapFrom(table, at));
+        // A scroll area asks for its context menu with a point in its viewport.
+        const QModelIndex cell = table->indexAt(at);
         const int row = cell.row();
         const int column = cell.column();
         revert = menu->addAction(QStringLiteral("&Revert Cell"));
@@ -278,6 +279,6 @@ void FieldMarks::ShowMenu(QWidget *widget, const QPoint &at) {
         menu = new QMenu(widget);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     AddRevertActions(menu, widget, at);
-    QPoint global = widget->mapToGlobal(at);
-    menu->popup(global);
+    auto *table = qobject_cast<QTableWidget *>(widget);
+    menu->popup(table != nullptr ? table->viewport()->mapToGlobal(at) : widget->mapToGlobal(at));
 }

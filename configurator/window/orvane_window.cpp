@@ -16,12 +16,14 @@
 #include "configurator/app/command_line.h"
 #include "configurator/app/user_prompts.h"
 #include "configurator/device/record_controller.h"
+#include "configurator/dialogs/help_window.h"
 #include "configurator/pages/buffer_settings.h"
 #include "configurator/pages/channel_config.h"
 #include "configurator/pages/channel_settings.h"
 #include "configurator/pages/common_config.h"
 #include "configurator/pages/elided_label.h"
 #include "configurator/pages/general_fields.h"
+#include "configurator/pages/record_field.h"
 #include "configurator/preview/preview_dialog.h"
 #include "configurator/window/field_marks.h"
 
@@ -80,11 +82,13 @@ OrvaneWindow::~OrvaneWindow() {
 
 void OrvaneWindow::BuildMenus() {
     QMenu *file = menu_bar_->addMenu(QStringLiteral("&File"));
-    QAction *open = file->addAction(QStringLiteral("&Open..."), this, [this] { general_->OnReadFromFile(); });
+    QAction *open =
+        file->addAction(QStringLiteral("&Open..."), this, [this] { controller_.OpenInteractively(this); });
     open->setObjectName(QStringLiteral("actionOpen"));
     open->setShortcut(QKeySequence::Open);
     open->setStatusTip(QStringLiteral("Open a raw or JSON configuration file"));
-    save_action_ = file->addAction(QStringLiteral("&Save As..."), this, [this] { general_->OnSaveToFile(); });
+    save_action_ =
+        file->addAction(QStringLiteral("&Save As..."), this, [this] { controller_.SaveInteractively(this); });
     save_action_->setObjectName(QStringLiteral("actionSave"));
     save_action_->setShortcuts({QKeySequence(QKeySequence::Save), QKeySequence(QKeySequence::SaveAs)});
     file->addSeparator();
@@ -116,7 +120,7 @@ void OrvaneWindow::BuildMenus() {
     read->setObjectName(QStringLiteral("actionRead"));
     read->setShortcut(QKeySequence::Refresh);
     write_action_ = device->addAction(QStringLiteral("&Write Configuration..."), this,
-                                      [this] { general_->OnWriteConfiguration(); });
+                                      [this] { controller_.Write(this); });
     write_action_->setObjectName(QStringLiteral("actionWrite"));
     write_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
     device->addSeparator();
@@ -155,7 +159,7 @@ std::vector<FieldProblem> OrvaneWindow::StorePages(zq::record::ConfigRecord &rec
     return problems;
 }
 
-void OrvaneWindow::LoadPages(const zq::record::ConfigRecord &record) {
+void OrvaneWindow::LoadPages(const zq::record::ConfigRecord &record, bool as_baseline) {
     loading_ = true;
     const int remembered = ActiveIndex();
     general_->Load(record);
@@ -168,14 +172,25 @@ void OrvaneWindow::LoadPages(const zq::record::ConfigRecord &record) {
     marks_->SetSourceName(controller_.store().source() == RecordSource::kFile
                               ? QFileInfo(controller_.store().file()).fileName()
                               : controller_.store().chip().Describe());
-    marks_->CaptureBaseline();
+    if (as_baseline)
+        marks_->CaptureBaseline();
     loading_ = false;
+    if (!as_baseline)
+        ScheduleModifiedMark();
 }
 
 QWidget *OrvaneWindow::AllocationField() const {
     if (ChannelConfig *first = Channel(0))
         return first->settings()->findChild<QComboBox *>(QStringLiteral("fifoBuffer"));
     return general_->fields()->channel_config();
+}
+
+QWidget *OrvaneWindow::GeneralField(const QString &label) const {
+    for (QWidget *field : general_->findChildren<QWidget *>()) {
+        if (IsRecordField(field) && FieldLabel(field) == label)
+            return field;
+    }
+    return nullptr;
 }
 
 ChannelConfig *OrvaneWindow::AppendChannelPage() {
@@ -200,25 +215,30 @@ void OrvaneWindow::BringChannelPagesTo(int pages) {
         AppendChannelPage();
 }
 
+// Channel Config, the channel pages, the buffer allocation and the product ID change together:
+// the buffers are chosen first, and a cancelled or refused choice leaves all of them as they were.
 void OrvaneWindow::OnChannelCountChosen(int channels) {
-    if (PageCount() == channels + 1)
+    const int shown = PageCount() - 1;
+    if (shown == channels)
         return;
     const std::optional<unsigned> product = general_->ProductIdShown();
-    if (!product)
+    const std::optional<BufferChoice> choice =
+        product ? OpenBufferSettings(channels) : std::optional<BufferChoice>();
+    if (!choice) {
+        general_->ShowChannelCount(shown);
+        ShowStatus(QStringLiteral("Channel Config stays at %1: no buffers were chosen for %2 channels. "
+                                  "Choose the count again and press OK in Buffer Settings to change it.")
+                       .arg(shown)
+                       .arg(channels));
         return;
-    unsigned value = *product;
-    while (PageCount() > channels + 1) {
+    }
+    const unsigned value = *product + static_cast<unsigned>(channels) - static_cast<unsigned>(shown);
+    while (PageCount() > channels + 1)
         RemoveLastPage();
-        --value;
-    }
-    while (PageCount() < channels + 1) {
+    while (PageCount() < channels + 1)
         AppendChannelPage();
-        SetActivePage(PageCount() - 1);
-        ++value;
-    }
     SetActivePage(0);
-    if (const auto choice = OpenBufferSettings(channels))
-        ApplyBufferChoice(*choice);
+    ApplyBufferChoice(*choice);
     general_->ShowProductId(value,
                             QStringLiteral("the product ID follows Channel Config (%1 %2)")
                                 .arg(channels)
@@ -242,8 +262,11 @@ std::optional<BufferChoice> OrvaneWindow::OpenBufferSettings(int channels) {
         return std::nullopt;
     const std::optional<BufferChoice> choice = page->Apply();
     if (!choice) {
-        controller_.prompts().Message(page, QStringLiteral("Invalid Buffer settings, discarding the changes"),
-                                      QStringLiteral("Buffer Settings"), PromptIcon::kNone);
+        controller_.prompts().Message(
+            page,
+            QStringLiteral("The buffers chosen do not fill the FIFO and burst pools (16 KB each), so "
+                           "nothing was changed. Choose the buffers again."),
+            QStringLiteral("Buffer Settings"), PromptIcon::kNone);
     }
     return choice;
 }
@@ -284,6 +307,8 @@ void OrvaneWindow::ScheduleModifiedMark() {
 
 void OrvaneWindow::UpdateModifiedMark() {
     setWindowModified(controller_.HasUnsavedEdits());
+    // The banner says whether the record was saved but not written, which edits change.
+    ShowSource();
 }
 
 void OrvaneWindow::RevertFocusedField() {
@@ -297,18 +322,21 @@ void OrvaneWindow::RevertFocusedField() {
 }
 
 void OrvaneWindow::ShowHelp() {
-    controller_.prompts().Message(
-        this,
-        QStringLiteral(
-            "Read a chip: pick it in the chip list on the General Config page and press Read "
-            "Configuration (F5). Edit the pages: a field that differs from the chip (or the file) is "
-            "marked; its context menu puts the value back. Write Configuration checks the whole "
-            "record, shows every change for review and writes only to the chip the record came "
-            "from. Files: File > Open and Save As, raw records or zq312ctl's JSON."),
-        QStringLiteral("Orvane Help"), PromptIcon::kNone,
-        QStringLiteral(
-            "The user guide is docs/orvane.md in orvane's sources; orvane --help lists the command "
-            "line."));
+    const std::optional<QString> guide = InstalledGuide();
+    if (!guide) {
+        controller_.prompts().Message(
+            this,
+            QStringLiteral("The user guide is not installed (it belongs at %1). Install the orvane package "
+                           "again to get it; orvane --help lists the command line.")
+                .arg(InstalledGuidePlace()),
+            QStringLiteral("Orvane Help"), PromptIcon::kWarning);
+        return;
+    }
+    if (help_ == nullptr)
+        help_ = new HelpWindow(*guide, this);
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
 }
 
 void OrvaneWindow::OpenPreview() {

@@ -16,6 +16,7 @@
 class ChannelConfig;
 class CommonConfig;
 class FieldMarks;
+class HelpWindow;
 class QAction;
 class ElidedLabel;
 class QMenuBar;
@@ -37,9 +38,10 @@ public:
 
     // RecordPages
     std::vector<FieldProblem> StorePages(zq::record::ConfigRecord &record) override;
-    void LoadPages(const zq::record::ConfigRecord &record) override;
+    void LoadPages(const zq::record::ConfigRecord &record, bool as_baseline = true) override;
     int ChannelPages() const override { return PageCount() - 1; }
     QWidget *AllocationField() const override;
+    QWidget *GeneralField(const QString &label) const override;
     QWidget *Window() override { return this; }
 
     // Opens the modal "Buffer Settings" sheet for `channels` channels; the choice when the user
@@ -74,4 +76,5 @@ private:
     QAction *revert_field_action_ = nullptr;
     QAction *revert_all_action_ = nullptr;
     QPointer<PreviewDialog> preview_;
+    HelpWindow *help_ = nullptr;
 };

@@ -20,10 +20,11 @@
 namespace orvanetest {
 namespace {
 
-const QString kCommError =
-    QStringLiteral("device communication error. Please check if the device is properly plugged in");
+// A failed read says so first; the chip's answer and what to do follow.
+const QString kCommError = QStringLiteral("Nothing was read. ");
 const QString kNotPresent =
-    QStringLiteral("Auxiliary Interface is not present...enable the option and try again...");
+    QStringLiteral("Nothing was read: the chip shows only its camera, its configuration interface is "
+                   "switched off. Turn on Auxiliary Interface to bring it up and read the chip.");
 
 class AuxiliaryCameraTest : public GeneralConfigFixture {
 protected:
@@ -33,6 +34,7 @@ protected:
     void TearDown() override {
         camera.reset();
         GeneralConfigFixture::TearDown();
+        bus->unplug_all(); // the cases share the program's bus
     }
     bool CameraGot(std::uint8_t query, std::vector<std::uint8_t> data) const {
         const auto queries = camera->queries();
@@ -45,7 +47,7 @@ protected:
 
 TEST_F(AuxiliaryCameraTest, ReadWithoutAnyVideoDeviceIsACommunicationError) {
     ctl<QPushButton>("readConfiguration")->click();
-    EXPECT_TRUE(Shown(kCommError, QStringLiteral("Read Configuration")));
+    EXPECT_TRUE(ShownStarting(kCommError, QStringLiteral("Read Configuration")));
     EXPECT_FALSE(Shown(kNotPresent, QStringLiteral("Read Configuration")));
     EXPECT_FALSE(ctl<QCheckBox>("auxiliaryInterface")->isEnabled());
     EXPECT_NE(ReadText(TracePath()).find("ERROR: Unable to create class enumerator 1.\n"), std::string::npos);
@@ -55,7 +57,7 @@ TEST_F(AuxiliaryCameraTest, ReadWithTheCameraOffersTheAuxiliaryInterface) {
     PlugCamera();
     ctl<QPushButton>("readConfiguration")->click();
     EXPECT_TRUE(Shown(kNotPresent, QStringLiteral("Read Configuration")));
-    EXPECT_FALSE(Shown(kCommError, QStringLiteral("Read Configuration")));
+    EXPECT_FALSE(ShownStarting(kCommError, QStringLiteral("Read Configuration")));
     EXPECT_TRUE(ctl<QCheckBox>("auxiliaryInterface")->isEnabled());
     EXPECT_TRUE(CameraGot(UVC_GET_INFO, {UVC_CONTROL_CAP_GET | UVC_CONTROL_CAP_SET}));
     EXPECT_FALSE(camera->configuration_up()); // a probe never switches
@@ -90,7 +92,7 @@ TEST_F(AuxiliaryCameraTest, SwitchingOnBringsTheChipUpAndReadsIt) {
     EXPECT_TRUE(general->controls_enabled());
     EXPECT_EQ(ctl<QLineEdit>("i2cAddress")->text(), QStringLiteral("0x0D"));
     EXPECT_EQ(ctl<QLineEdit>("interruptInterval")->text(), QStringLiteral("9"));
-    EXPECT_EQ(ctl<QComboBox>("i2cSpeed")->currentText(), QStringLiteral("1MHZ"));
+    EXPECT_EQ(ctl<QComboBox>("i2cSpeed")->currentText(), QStringLiteral("1 MHz"));
     EXPECT_NE(ReadText(TracePath()).find("KsProperty success\nset xu.\n"), std::string::npos);
 }
 

@@ -16,6 +16,25 @@ namespace {
 
 class AuxiliaryInterfaceTest : public GeneralConfigFixture {
 protected:
+    void SetUp() override {
+        retry_clock = &clock;
+        GeneralConfigFixture::SetUp();
+    }
+    // The cases share the program's bus: each leaves it empty.
+    void TearDown() override {
+        GeneralConfigFixture::TearDown();
+        bus->unplug_all();
+    }
+    // Waits (in real time) until the library lists a chip.
+    bool ChipListed() {
+        return QTest::qWaitFor(
+            [&] {
+                controller->watcher().Refresh();
+                return !controller->watcher().chips().empty();
+            },
+            10000);
+    }
+    ManualClock clock;
     void Click(bool checked) {
         ctl<QCheckBox>("auxiliaryInterface")->setChecked(checked);
         general->OnAuxiliaryInterfaceClicked();
@@ -70,12 +89,19 @@ TEST_F(AuxiliaryInterfaceTest, OnWaitsWithoutBlockingUntilTheChipAppears) {
     EXPECT_TRUE(WaitText().contains(QStringLiteral("Waiting"))) << WaitText().toStdString();
     EXPECT_FALSE(store().has_record());
     EXPECT_FALSE(ctl<QWidget>("readConfiguration")->isEnabled()); // the page is disabled while it waits
+    ASSERT_TRUE(clock.Elapse());                                  // the first attempt finds no chip
+    EXPECT_TRUE(Waiting());
+    EXPECT_TRUE(WaitText().contains(QStringLiteral("attempt 1 of 10"))) << WaitText().toStdString();
     PlugWithRecord(SampleRecord(4064, 1));
-    QTRY_VERIFY_WITH_TIMEOUT(general->controls_enabled(), 60000);
+    ASSERT_TRUE(ChipListed());
+    ASSERT_TRUE(clock.Elapse());
+    EXPECT_TRUE(general->controls_enabled());
     EXPECT_FALSE(Waiting());
+    EXPECT_FALSE(clock.waiting());
+    EXPECT_EQ(clock.elapsed, std::chrono::milliseconds(2000));
     EXPECT_EQ(ctl<QLineEdit>("i2cAddress")->text(), QStringLiteral("0x0D"));
     EXPECT_EQ(ctl<QLineEdit>("interruptInterval")->text(), QStringLiteral("9"));
-    EXPECT_EQ(ctl<QComboBox>("i2cSpeed")->currentText(), QStringLiteral("1MHZ"));
+    EXPECT_EQ(ctl<QComboBox>("i2cSpeed")->currentText(), QStringLiteral("1 MHz"));
     EXPECT_TRUE(store().has_record());
     EXPECT_TRUE(StatusText().contains(QStringLiteral("configuration interface is up")))
         << StatusText().toStdString();
@@ -111,18 +137,28 @@ TEST_F(AuxiliaryInterfaceTest, WaitCanBeCancelled) {
     EXPECT_FALSE(ctl<QWidget>("writeConfiguration")->isEnabled());
     EXPECT_TRUE(StatusText().contains(QStringLiteral("cancelled"))) << StatusText().toStdString();
     // A chip that turns up later is not read behind the user's back.
+    EXPECT_FALSE(clock.waiting()); // no attempt is left to read a chip that turns up later
     PlugWithRecord(SampleRecord(4064, 1));
-    QTest::qWait(2500);
+    ASSERT_TRUE(ChipListed());
+    EXPECT_FALSE(clock.Elapse());
     EXPECT_FALSE(store().has_record());
 }
 
 TEST_F(AuxiliaryInterfaceTest, GivingUpIsReported) {
     SwitchOnByClick();
     ASSERT_TRUE(Waiting());
-    QTRY_VERIFY_WITH_TIMEOUT(!Waiting(), 90000);
+    // Ten attempts, a second apart, then it gives up.
+    int attempts = 0;
+    while (clock.Elapse())
+        ++attempts;
+    EXPECT_EQ(attempts, 10);
+    EXPECT_EQ(clock.elapsed, std::chrono::milliseconds(10000));
+    EXPECT_FALSE(Waiting());
     ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].text,
-              QStringLiteral("The chip's configuration interface did not come up after 10 attempts."));
+    EXPECT_EQ(
+        prompts.messages[0].text,
+        QStringLiteral("The chip's configuration interface did not come up after 10 attempts. Unplug the "
+                       "chip, plug it in again and turn on Auxiliary Interface again."));
     EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Auxiliary Interface"));
     EXPECT_FALSE(ctl<QCheckBox>("auxiliaryInterface")->isChecked());
     EXPECT_TRUE(ctl<QWidget>("readConfiguration")->isEnabled());

@@ -19,7 +19,8 @@ namespace orvanetest {
 namespace {
 
 const QString kNotPresent =
-    QStringLiteral("Auxiliary Interface is not present...enable the option and try again...");
+    QStringLiteral("Nothing was read: the chip shows only its camera, its configuration interface is "
+                   "switched off. Turn on Auxiliary Interface to bring it up and read the chip.");
 
 class AuxiliaryLauncherCamera : public zqtest::ControlledChips, public GeneralConfigPage {
 protected:

@@ -128,8 +128,10 @@ TEST_P(BufferSettingsApplyTest, OkAppliesOnlyFullTotals) {
         EXPECT_EQ(List(0, "burstBuffer")->currentIndex(), 3); // the dialog's starting burst selections
         EXPECT_EQ(List(1, "burstBuffer")->currentIndex(), 3);
     } else {
-        EXPECT_TRUE(Shown(QStringLiteral("Invalid Buffer settings, discarding the changes"),
-                          QStringLiteral("Buffer Settings")));
+        EXPECT_TRUE(
+            Shown(QStringLiteral("The buffers chosen do not fill the FIFO and burst pools (16 KB each), so "
+                                 "nothing was changed. Choose the buffers again."),
+                  QStringLiteral("Buffer Settings")));
         EXPECT_EQ(List(0, "fifoBuffer")->currentIndex(), 4);
         EXPECT_EQ(List(1, "fifoBuffer")->currentIndex(), 4);
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "config_record/config_record.h"
 #include "configurator/app/command_line.h"
 
 namespace {
@@ -134,11 +135,16 @@ TEST(CommandLineProgram, FileGivenIsOpenedAtStartUp) {
     std::filesystem::create_directories(dir / "state");
     std::filesystem::create_directories(dir / "run");
     std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
-    std::vector<char> record(2768, 0);
-    record[0] = static_cast<char>(2768 & 0xFF);
-    record[1] = static_cast<char>(2768 >> 8);
+    // A legacy record with one channel (a record without any channel is refused).
+    std::vector<std::uint8_t> bytes(2768, 0);
+    bytes[0] = static_cast<std::uint8_t>(2768 & 0xFF);
+    bytes[1] = static_cast<std::uint8_t>(2768 >> 8);
+    zq::record::ConfigRecord record = *zq::record::ConfigRecord::FromImage(bytes, nullptr);
+    zq::record::SetFifoAlloc(record, 0, 8);
+    zq::record::SetBurstAlloc(record, 0, 8);
     std::ofstream(dir / "start.bin", std::ios::binary)
-        .write(record.data(), static_cast<std::streamsize>(record.size()));
+        .write(reinterpret_cast<const char *>(record.Image().data()),
+               static_cast<std::streamsize>(record.Image().size()));
     const std::string command = "cd '" + dir.string() + "' && XDG_STATE_HOME='" + (dir / "state").string() +
                                 "' XDG_RUNTIME_DIR='" + (dir / "run").string() +
                                 "' QT_QPA_PLATFORM=offscreen timeout 6 '" ORVANE_PROGRAM

@@ -82,10 +82,10 @@ TEST_F(DesktopHabitsTest, MenusOfferTheStandardShortcutsAndMnemonics) {
     }
     for (const char *button : {"readConfiguration", "writeConfiguration", "saveToFile", "readFromFile"})
         EXPECT_TRUE(ctl<QAbstractButton>(button)->text().contains(QLatin1Char('&'))) << button;
-    // F1 brings help; it names the user guide.
+    // F1 brings help: the installed user guide, or where it belongs when it is not installed.
     Child<QAction>(sheet, QStringLiteral("actionHelp"))->trigger();
     ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_TRUE(prompts.messages[0].detail.contains(QStringLiteral("docs/orvane.md")));
+    EXPECT_TRUE(prompts.messages[0].text.contains(QStringLiteral("orvane/orvane.md")));
 }
 
 // Every record field tells its unit and range; no widget is named by a number; no label is misspelt.

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](QWidget *w) { static_cast<QLineEdit *>(w)->setText(QStringLiteral("0x1D6B")); },
                  "0x4030"},
         MarkCase{"list", "i2cSpeed", [](QWidget *w) { static_cast<QComboBox *>(w)->setCurrentIndex(1); },
-                 "400KHZ"},
+                 "400 kHz"},
         MarkCase{"check_box", "interruptEnabled",
                  [](QWidget *w) { static_cast<QCheckBox *>(w)->setChecked(false); }, "on"},
         // An exclusive button is put back by checking its partner that was checked.

@@ -17,8 +17,8 @@ namespace {
 
 using zq::record::ConfigRecord;
 
-const QString kCommError =
-    QStringLiteral("device communication error. Please check if the device is properly plugged in");
+// A failed read says so first; the chip's answer and what to do follow.
+const QString kCommError = QStringLiteral("Nothing was read. ");
 
 struct ReadCase {
     const char *name;
@@ -49,15 +49,15 @@ TEST_P(GeneralConfigReadTest, ShowsTheChipsValues) {
     EXPECT_TRUE(ctl<QRadioButton>("busPowered")->isChecked());
     EXPECT_EQ(ctl<QLineEdit>("maxPowerSuperSpeed")->text(), QStringLiteral("112"));
     EXPECT_EQ(ctl<QLineEdit>("maxPowerHighSpeed")->text(), QStringLiteral("100"));
-    EXPECT_EQ(ctl<QLabel>("maxPowerSuperSpeedCurrent")->text(), QStringLiteral("896mA"));
-    EXPECT_EQ(ctl<QLabel>("maxPowerHighSpeedCurrent")->text(), QStringLiteral("200mA"));
+    EXPECT_EQ(ctl<QLabel>("maxPowerSuperSpeedCurrent")->text(), QStringLiteral("896 mA"));
+    EXPECT_EQ(ctl<QLabel>("maxPowerHighSpeedCurrent")->text(), QStringLiteral("200 mA"));
     EXPECT_FALSE(ctl<QLabel>("maxPowerSuperSpeedCurrent")->isHidden());
     EXPECT_EQ(ctl<QComboBox>("fifoClock")->currentText(), QStringLiteral("66 MHz"));
     EXPECT_EQ(ctl<QComboBox>("fifoMode")->currentText(), QStringLiteral("600 Mode"));
     EXPECT_EQ(ctl<QComboBox>("channelConfig")->currentIndex(), c.channels - 1);
     EXPECT_EQ(sheet->PageCount(), c.channels + 1);
     EXPECT_EQ(sheet->Page(c.channels)->caption(), QStringLiteral("FIFO Channel %1").arg(c.channels));
-    EXPECT_EQ(ctl<QComboBox>("i2cSpeed")->currentText(), QStringLiteral("400KHZ"));
+    EXPECT_EQ(ctl<QComboBox>("i2cSpeed")->currentText(), QStringLiteral("400 kHz"));
     EXPECT_EQ(ctl<QLineEdit>("i2cAddress")->text(), QStringLiteral("0x42"));
     EXPECT_TRUE(ctl<QCheckBox>("interruptEnabled")->isChecked());
     EXPECT_EQ(ctl<QLineEdit>("interruptInterval")->text(), QStringLiteral("7"));
@@ -93,7 +93,7 @@ TEST_P(GeneralConfigWriteTest, ChipRecordChangesOnlyInEditedFields) {
     ASSERT_TRUE(prompts.messages.empty());
     SetText("vendorId", QStringLiteral("0x1D6B"));
     SetText("maxPowerSuperSpeed", QStringLiteral("60"));
-    ctl<QComboBox>("i2cSpeed")->setCurrentIndex(1); // "1MHZ"
+    ctl<QComboBox>("i2cSpeed")->setCurrentIndex(1); // "1 MHz"
     ctl<QPushButton>("writeConfiguration")->click();
     EXPECT_TRUE(prompts.messages.empty());
 
@@ -128,7 +128,7 @@ class GeneralConfigDeviceTest : public GeneralConfigFixture {};
 TEST_F(GeneralConfigDeviceTest, ReadFailureWithoutVideoDeviceShowsCommunicationError) {
     ctl<QPushButton>("readConfiguration")->click();
     ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].text, kCommError);
+    EXPECT_TRUE(prompts.messages[0].text.startsWith(kCommError)) << prompts.messages[0].text.toStdString();
     EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Read Configuration"));
     EXPECT_FALSE(ctl<QWidget>("writeConfiguration")->isEnabled());
     EXPECT_FALSE(ctl<QWidget>("auxiliaryInterface")->isEnabled());
@@ -144,7 +144,7 @@ TEST_F(GeneralConfigDeviceTest, OversizedChipRecordIsRefused) {
     plug_chip(1)->set_record(image);
     ctl<QPushButton>("readConfiguration")->click();
     ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].text, kCommError);
+    EXPECT_TRUE(prompts.messages[0].text.startsWith(kCommError)) << prompts.messages[0].text.toStdString();
     EXPECT_FALSE(store().has_record());
     EXPECT_EQ(ctl<QLineEdit>("manufacturer")->text(), QString()); // as it started
 }
@@ -152,7 +152,7 @@ TEST_F(GeneralConfigDeviceTest, OversizedChipRecordIsRefused) {
 TEST_F(GeneralConfigDeviceTest, WriteWithoutRecordWritesNothing) {
     auto chip = plug_chip(1);
     const std::vector<std::uint8_t> stored = chip->record();
-    general->OnWriteConfiguration();
+    controller->Write(general);
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].text, QStringLiteral("No configuration has been read or loaded yet."));
     EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Write Configuration"));
@@ -196,6 +196,8 @@ TEST_P(GeneralConfigChannelTest, ChannelCountMovesPagesAndProductId) {
     PlugWithRecord(record);
     ctl<QPushButton>("readConfiguration")->click();
     ASSERT_EQ(sheet->PageCount(), 5);
+    // Buffer Settings, which a new channel count opens, is confirmed.
+    prompts.dialog_handler = [](QDialog &) { return static_cast<int>(QDialog::Accepted); };
     if (c.fifo_mode >= 0) {
         auto *mode = ctl<QComboBox>("fifoMode");
         mode->setCurrentIndex(c.fifo_mode);

@@ -128,11 +128,12 @@ TEST_F(GeneralConfigFileTest, CommandLineNamesFilesWithoutDialogs) {
     EXPECT_EQ(ReadBytes(dir / "out.bin"), ImageOf(SampleRecord(4064, 1)));
 }
 
-TEST_F(GeneralConfigFileTest, CommandLineWithoutInputFailsQuietly) {
+// Only an output file named: Read From File asks for the file to open (here: cancelled).
+TEST_F(GeneralConfigFileTest, CommandLineWithoutInputAsksForTheFile) {
     controller->SetCommandLineFiles(std::nullopt, Path("out.bin"));
     ctl<QPushButton>("readFromFile")->click();
     ctl<QPushButton>("saveToFile")->click();
-    EXPECT_EQ(prompts.file_dialogs, 0);
+    EXPECT_EQ(prompts.file_dialogs, 1);
     EXPECT_FALSE(store().has_record());
     EXPECT_FALSE(ctl<QWidget>("writeConfiguration")->isEnabled()); // nothing was loaded
 }

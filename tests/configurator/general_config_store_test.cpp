@@ -113,8 +113,8 @@ class GeneralConfigPageTest : public GeneralConfigFixture {};
 TEST_F(GeneralConfigPageTest, PowerLabelsFollowTyping) {
     SetText("maxPowerSuperSpeed", QStringLiteral("60"));
     SetText("maxPowerHighSpeed", QStringLiteral("60"));
-    EXPECT_EQ(ctl<QLabel>("maxPowerSuperSpeedCurrent")->text(), QStringLiteral("480mA"));
-    EXPECT_EQ(ctl<QLabel>("maxPowerHighSpeedCurrent")->text(), QStringLiteral("120mA"));
+    EXPECT_EQ(ctl<QLabel>("maxPowerSuperSpeedCurrent")->text(), QStringLiteral("480 mA"));
+    EXPECT_EQ(ctl<QLabel>("maxPowerHighSpeedCurrent")->text(), QStringLiteral("120 mA"));
     EXPECT_FALSE(ctl<QLabel>("maxPowerSuperSpeedCurrent")->isHidden());
 }
 

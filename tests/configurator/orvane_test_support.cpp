@@ -142,6 +142,23 @@ ConfigRecord VideoRecord(std::uint16_t length) {
     return record;
 }
 
+ConfigRecord LayoutTwin(std::uint16_t length) {
+    std::vector<std::uint8_t> bytes(length, 0);
+    bytes[0] = static_cast<std::uint8_t>(length & 0xFF);
+    bytes[1] = static_cast<std::uint8_t>(length >> 8);
+    ConfigRecord record = *ConfigRecord::FromImage(bytes, nullptr);
+    zq::record::SetVendorId(record, 0x4030);
+    zq::record::SetProductId(record, 0x1231);
+    std::string error;
+    zq::record::PutStringDescriptorUtf8(record, zq::record::StringSlot::kSerialNumber, "SN0042", &error);
+    zq::record::SetFifoAlloc(record, 0, 8);
+    zq::record::SetBurstAlloc(record, 0, 8);
+    const int rows = static_cast<int>(zq::record::RowsPerFrameTable(zq::record::Layout::kLegacy));
+    for (int r = 0; r < rows; ++r)
+        zq::record::SetFrameRow(record, 0, zq::record::Speed::kSuper, r, {640, 480, 24000000, 333333});
+    return record;
+}
+
 std::vector<NamedRecord> FixtureRecords() {
     std::vector<NamedRecord> records;
     for (std::uint16_t length : {std::uint16_t{4064}, std::uint16_t{2768}}) {
@@ -198,7 +215,7 @@ void GeneralConfigPage::OpenPage() {
     std::filesystem::current_path(dir);
     setenv("XDG_STATE_HOME", dir.c_str(), 1);
     logger = std::make_unique<CLogger>(dir, std::filesystem::path());
-    controller = std::make_unique<RecordController>(prompts, *logger);
+    controller = std::make_unique<RecordController>(prompts, *logger, retry_clock);
     window = new OrvaneWindow(*controller);
     sheet = window;
     general = window->general();
@@ -218,6 +235,14 @@ void GeneralConfigPage::ClosePage() {
 bool GeneralConfigPage::Shown(const QString &text, const QString &caption) const {
     for (const ShownMessage &m : prompts.messages) {
         if (m.text == text && m.caption == caption)
+            return true;
+    }
+    return false;
+}
+
+bool GeneralConfigPage::ShownStarting(const QString &start, const QString &caption) const {
+    for (const ShownMessage &m : prompts.messages) {
+        if (m.text.startsWith(start) && m.caption == caption)
             return true;
     }
     return false;

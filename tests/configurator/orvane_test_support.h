@@ -151,12 +151,41 @@ struct NamedRecord {
     std::vector<std::uint8_t> image;
 };
 std::vector<NamedRecord> FixtureRecords();
+// The same record in either layout: identity, serial number, one channel and the frame rows both
+// layouts have; everything else zero. Written across layouts, only the layout differs.
+zq::record::ConfigRecord LayoutTwin(std::uint16_t length);
 std::vector<std::uint8_t> ImageOf(const zq::record::ConfigRecord &record);
 std::vector<std::size_t> ChangedOffsets(const std::vector<std::uint8_t> &a,
                                         const std::vector<std::uint8_t> &b);
 std::string ReadText(const std::filesystem::path &path);
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path &path);
 void WriteBytes(const std::filesystem::path &path, const std::vector<std::uint8_t> &bytes);
+
+// A retry clock the test moves: a wait runs out only when the test says so.
+class ManualClock : public RetryClock {
+public:
+    void CallAfter(std::chrono::milliseconds after, std::function<void()> due) override {
+        pending_ = std::move(due);
+        pending_after_ = after;
+    }
+    void Stop() override { pending_ = nullptr; }
+    bool waiting() const { return static_cast<bool>(pending_); }
+    // Lets the pending wait run out and makes its call; false when nothing waits.
+    bool Elapse() {
+        if (!pending_)
+            return false;
+        const std::function<void()> due = std::move(pending_);
+        pending_ = nullptr;
+        elapsed += pending_after_;
+        due();
+        return true;
+    }
+    std::chrono::milliseconds elapsed{0}; // the waits that ran out, added up
+
+private:
+    std::function<void()> pending_;
+    std::chrono::milliseconds pending_after_{0};
+};
 
 // The main window with its controller in a scratch working directory, with recording prompts and a
 // log; it plugs no chip, so it also serves programs run under zq312-virtual.
@@ -175,6 +204,8 @@ public:
     const RecordStore &store() const { return controller->store(); }
     std::string LogText() const { return ReadText(dir / "orvane.log"); }
     bool Shown(const QString &text, const QString &caption) const;
+    // Whether a message that starts with `start` was shown under `caption`.
+    bool ShownStarting(const QString &start, const QString &caption) const;
     void SetText(const char *name, const QString &text);
     // Types into a box as a person would: focus, select what is there, keys.
     static void Type(QLineEdit *box, const QString &text);
@@ -201,6 +232,7 @@ public:
     std::filesystem::path previous_dir;
     std::unique_ptr<CLogger> logger;
     RecordingPrompts prompts;
+    RetryClock *retry_clock = nullptr; // set before OpenPage; the event loop's timers without one
     std::unique_ptr<RecordController> controller;
     OrvaneWindow *window = nullptr;
     ConfigSheet *sheet = nullptr; // the window

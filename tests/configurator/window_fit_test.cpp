@@ -203,7 +203,7 @@ TEST_F(WindowFitTest, PowerLabelsFollowTheirBoxes) {
     ClickRead();
     auto *label = ctl<QLabel>("maxPowerSuperSpeedCurrent");
     Type("maxPowerSuperSpeed", QStringLiteral("60"));
-    EXPECT_EQ(label->text(), QStringLiteral("480mA"));
+    EXPECT_EQ(label->text(), QStringLiteral("480 mA"));
     Type("maxPowerSuperSpeed", QStringLiteral("300"));
     EXPECT_FALSE(label->text().endsWith(QStringLiteral("mA"))) << label->text().toStdString();
     Type("maxPowerSuperSpeed", QString());

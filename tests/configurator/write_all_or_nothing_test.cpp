@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 "Enter an integer between 0 and 255.",
                                 "Orvane",
-                                {"General Config", "Max Power(HS/FS)"}},
+                                {"General Config", "Max Power, High and Full Speed"}},
                       FaultCase{
                           "frame_width_above_16_bits",
                           true,

@@ -26,7 +26,8 @@ TEST_F(WriteResultsTest, RefusedWriteShowsReasonAndDevice) {
     ClickWrite();
     ASSERT_EQ(prompts.messages.size(), 1u);
     const ShownMessage &shown = prompts.messages[0];
-    EXPECT_EQ(shown.text, QStringLiteral("The configuration could not be written to the device."));
+    EXPECT_EQ(shown.text, QStringLiteral("The configuration could not be written to ZQ0001 at 1-1. Check the "
+                                         "chip's cable and write again; the pages keep your edits."));
     EXPECT_EQ(shown.caption, QStringLiteral("Write Configuration"));
     EXPECT_EQ(shown.icon, PromptIcon::kWarning);
     EXPECT_TRUE(shown.detail.contains(QStringLiteral("ZQ0001 at 1-1"))) << shown.detail.toStdString();
@@ -46,9 +47,10 @@ TEST_F(WriteResultsTest, MissingDeviceNamesTheDeviceAsked) {
     bus->unplug(chip);
     ClickRead(); // nothing edited: no question, the read fails
     ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(
-        prompts.messages[0].text,
-        QStringLiteral("device communication error. Please check if the device is properly plugged in"));
+    EXPECT_TRUE(prompts.messages[0].text.startsWith(
+        QStringLiteral("Nothing was read. ZQ0001 at 1-1 is not on the bus.")))
+        << prompts.messages[0].text.toStdString();
+    EXPECT_TRUE(prompts.messages[0].text.endsWith(QStringLiteral("then read again.")));
     EXPECT_TRUE(prompts.messages[0].detail.contains(QStringLiteral("ZQ0001 at 1-1 is not on the bus")))
         << prompts.messages[0].detail.toStdString();
 }
@@ -60,7 +62,7 @@ TEST_F(WriteResultsTest, StatusLineCountsTheBytes) {
     Type("vendorId", QStringLiteral("0x1D6B"));
     ClickWrite();
     ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
-    EXPECT_EQ(StatusText(), QStringLiteral("Wrote 2768 bytes to ZQ0001 at 1-1."));
+    EXPECT_EQ(StatusText(), QStringLiteral("2768 bytes written and verified on ZQ0001 at 1-1."));
     const QString path = QString::fromStdString((dir / "out.bin").string());
     prompts.file_answers.push_back(path);
     ctl<QPushButton>("saveToFile")->click();

@@ -114,7 +114,7 @@ TEST_F(WriteReviewTest, ReviewComparesWithWhatTheChipHoldsNow) {
     ClickWrite();
     ASSERT_EQ(prompts.reviews.size(), 1u);
     EXPECT_TRUE(prompts.reviews[0].changes.contains(
-        QStringLiteral("General Config | Max Power(HS/FS) (1unit = 2mA) | 50 | 100 | ")))
+        QStringLiteral("General Config | Max Power, High and Full Speed (units of 2 mA) | 50 | 100 | ")))
         << prompts.reviews[0].changes.join(QStringLiteral("\n")).toStdString();
     EXPECT_TRUE(prompts.reviews[0].callouts.contains(QStringLiteral(
         "The chip's record changed since it was read: \"On the chip now\" shows what it holds now.")));

@@ -150,6 +150,29 @@ TEST_F(XvfbScreenshotTest, ReviewAndProblems) {
 }
 
 // Three chips; the one read leaves the bus: the window says so and Write waits.
+// A current file written to a legacy chip: the review says so in a few lines.
+TEST_F(XvfbScreenshotTest, LayoutChangeReview) {
+    ASSERT_EQ(QApplication::platformName(), QStringLiteral("xcb"))
+        << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    QDir().mkpath(QStringLiteral(ORVANE_ARTEFACTS));
+    PlugWithRecord(LayoutTwin(2768));
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, 5000));
+    ClickRead();
+    WriteBytes(dir / "current.bin", ImageOf(LayoutTwin(4064)));
+    prompts.file_answers.push_back(QString::fromStdString((dir / "current.bin").string()));
+    prompts.confirm_answers.push_back(true);
+    ctl<QPushButton>("readFromFile")->click();
+    prompts.review_handler = [this](ReviewDialog &review) {
+        review.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&review, 5000));
+        Shoot(&review, QStringLiteral("xvfb-review-layout-change"));
+        return static_cast<int>(QDialog::Rejected);
+    };
+    ClickWrite();
+    ASSERT_EQ(prompts.reviews.size(), 1u);
+}
+
 TEST_F(XvfbScreenshotTest, ChipReadLeavesTheBus) {
     ASSERT_EQ(QApplication::platformName(), QStringLiteral("xcb"))
         << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
