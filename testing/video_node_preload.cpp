@@ -380,6 +380,21 @@ struct node_descriptor {
 };
 
 pthread_mutex_t nodes_lock = PTHREAD_MUTEX_INITIALIZER;
+
+// Whether this thread holds nodes_lock.  A close() that runs while it does comes from below us
+// (a sanitizer's runtime opening and closing files to print a stack from inside close_locked())
+// and goes straight to the next close instead of waiting for the lock it already holds.
+__attribute__((tls_model("initial-exec"))) thread_local bool holding_nodes_lock = false;
+
+void lock_nodes() {
+    pthread_mutex_lock(&nodes_lock);
+    holding_nodes_lock = true;
+}
+
+void unlock_nodes() {
+    holding_nodes_lock = false;
+    pthread_mutex_unlock(&nodes_lock);
+}
 std::vector<node_descriptor> *node_descriptors = nullptr; // with nodes_lock held
 // Duplicates open now: while there are none, read() and write() look at nothing else.
 std::atomic<int> duplicates{0};
@@ -420,10 +435,10 @@ close_function close_next() {
 
 // The descriptor umockdev knows `fd`'s file by: `fd` itself unless it is a duplicate.
 int emulated_descriptor(int fd) {
-    pthread_mutex_lock(&nodes_lock);
+    lock_nodes();
     const node_descriptor *d = node_descriptors != nullptr ? find_descriptor(fd) : nullptr;
     const int origin = d != nullptr ? d->origin : fd;
-    pthread_mutex_unlock(&nodes_lock);
+    unlock_nodes();
     return origin;
 }
 
@@ -434,7 +449,7 @@ bool is_video_node(const char *path) {
 // Opens a video node through `open_next` unless the table is full.
 template <typename Open>
 int open_node(Open open_next) {
-    pthread_mutex_lock(&nodes_lock);
+    lock_nodes();
     int fd = -1;
     if (open_files() >= max_open_nodes) {
         errno = EMFILE;
@@ -443,7 +458,7 @@ int open_node(Open open_next) {
         if (fd >= 0)
             descriptors().push_back({fd, fd, false});
     }
-    pthread_mutex_unlock(&nodes_lock);
+    unlock_nodes();
     return fd;
 }
 
@@ -481,10 +496,10 @@ int close_locked(int fd) {
 // `fd` is on a video node.  `target` is the descriptor a dup2 or dup3 replaces, or -1.
 template <typename Duplicate>
 int duplicate_descriptor(int fd, int target, Duplicate duplicate) {
-    pthread_mutex_lock(&nodes_lock);
+    lock_nodes();
     const node_descriptor *d = node_descriptors != nullptr ? find_descriptor(fd) : nullptr;
     if (d == nullptr && (target < 0 || node_descriptors == nullptr || find_descriptor(target) == nullptr)) {
-        pthread_mutex_unlock(&nodes_lock);
+        unlock_nodes();
         return duplicate();
     }
     const int origin = d != nullptr ? d->origin : -1;
@@ -493,7 +508,7 @@ int duplicate_descriptor(int fd, int target, Duplicate duplicate) {
         // duplicates cannot give up its number, so that replacement is refused.
         const node_descriptor *t = find_descriptor(target);
         if (t->fd == t->origin && has_duplicates(t->origin)) {
-            pthread_mutex_unlock(&nodes_lock);
+            unlock_nodes();
             errno = EBUSY;
             return -1;
         }
@@ -504,7 +519,7 @@ int duplicate_descriptor(int fd, int target, Duplicate duplicate) {
         descriptors().push_back({copy, origin, false});
         ++duplicates;
     }
-    pthread_mutex_unlock(&nodes_lock);
+    unlock_nodes();
     return copy;
 }
 
@@ -666,11 +681,13 @@ ZQ_EXPORT int __open64_2(const char *path, int flags) {
 }
 
 ZQ_EXPORT int close(int fd) {
+    if (holding_nodes_lock)
+        return close_next()(fd);
     forget_usbfs_file(fd);
-    pthread_mutex_lock(&nodes_lock);
+    lock_nodes();
     const int result = close_locked(fd);
     const int saved = errno;
-    pthread_mutex_unlock(&nodes_lock);
+    unlock_nodes();
     errno = saved;
     return result;
 }
