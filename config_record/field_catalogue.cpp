@@ -2,8 +2,11 @@
 #include "config_record/field_catalogue.h"
 
 #include <array>
+#include <charconv>
 #include <stdexcept>
 #include <string>
+
+#include "config_record/control_blocks.h"
 
 namespace zq::record {
 namespace {
@@ -108,6 +111,225 @@ constexpr std::array kFields = {
 };
 // clang-format on
 
+// The channel fields, by JSON name, as the channel's pages label them.
+constexpr std::array<ChannelFieldLabel, 5> kFormatLabels{
+    {{"fourcc", "FCC"},
+     {"bits_per_pixel", "Bits Per Pixel"},
+     {"color_primaries", "Color Primaries"},
+     {"transfer_characteristics", "Transfer Characteristics"},
+     {"matrix_coefficients", "Matrix Coefficients"}}};
+constexpr std::array<ChannelFieldLabel, 4> kRowLabels{{{"width", "Resolution(width)"},
+                                                       {"height", "Resolution(height)"},
+                                                       {"pixel_clock", "Pixel Clock"},
+                                                       {"frame_interval", "FPS"}}};
+constexpr std::array<ChannelFieldLabel, 3> kSpeedPages{
+    {{"full_speed", "FS Frame Info"}, {"high_speed", "HS Frame Info"}, {"super_speed", "SS Frame Info"}}};
+constexpr std::array<ChannelFieldLabel, 4> kRangeItemLabels{
+    {{"default", "Default"}, {"resolution", "Steps"}, {"minimum", "Min"}, {"maximum", "Max"}}};
+
+constexpr std::string_view kCameraSettings = "Camera Settings Config";
+constexpr std::string_view kProcessingSettings = "Processing Unit config";
+
+// A range field's lanes and the settings page that shows them.
+struct RangeLabels {
+    std::string_view name;
+    std::string_view page;
+    std::array<std::string_view, 2> lanes; // the second only for fields with two lanes
+};
+constexpr std::array<RangeLabels, 18> kRangeLabels{{
+    {"exposure_abs", kCameraSettings, {"Exposure Time (Absolute)"}},
+    {"focus_abs", kCameraSettings, {"Focus (Absolute)"}},
+    {"iris_abs", kCameraSettings, {"Iris (Absolute)"}},
+    {"zoom_abs", kCameraSettings, {"Objective Focal Length"}},
+    {"pan_tilt_abs", kCameraSettings, {"Pan (Absolute)", "Tilt (Absolute)"}},
+    {"roll_abs", kCameraSettings, {"Roll (Absolute)"}},
+    {"backlight", kProcessingSettings, {"Backlight Compensation"}},
+    {"brightness", kProcessingSettings, {"Brightness"}},
+    {"contrast", kProcessingSettings, {"Contrast"}},
+    {"gain", kProcessingSettings, {"Gain"}},
+    {"hue", kProcessingSettings, {"Hue"}},
+    {"saturation", kProcessingSettings, {"Saturation"}},
+    {"sharpness", kProcessingSettings, {"Sharpness"}},
+    {"gamma", kProcessingSettings, {"Gamma"}},
+    {"wb_temperature", kProcessingSettings, {"White Balance Temperature"}},
+    {"wb_component", kProcessingSettings, {"White Balance Blue", "White Balance Red"}},
+    {"digital_multiplier", kProcessingSettings, {"Multiplier Step"}},
+    {"digital_multiplier_limit", kProcessingSettings, {"Multiplier Limit"}},
+}};
+
+constexpr std::string_view kArrow = " \u203A ";
+constexpr std::string_view kHidden = " (kept as read, on no page)";
+
+std::string Joined(std::string_view a, std::string_view b) {
+    return std::string(a) + std::string(b);
+}
+
+std::optional<std::string_view> LabelOf(std::span<const ChannelFieldLabel> labels, std::string_view key) {
+    for (const ChannelFieldLabel &label : labels) {
+        if (label.key == key)
+            return label.label;
+    }
+    return std::nullopt;
+}
+
+// Reads a path from the front: a member name, an index, the dots between.
+class PathReader {
+public:
+    explicit PathReader(std::string_view path) : rest_(path) {}
+    bool Done() const { return rest_.empty(); }
+    std::string_view Rest() const { return rest_; }
+    // The member name up to the next '.' or '[', and the '.' after it.
+    std::string_view Name() {
+        const std::size_t end = rest_.find_first_of(".[");
+        const std::string_view name = rest_.substr(0, end);
+        rest_.remove_prefix(name.size());
+        if (!rest_.empty() && rest_.front() == '.')
+            rest_.remove_prefix(1);
+        return name;
+    }
+    // "[n]" and the '.' after it; nullopt (and nothing read) when the path goes on otherwise.
+    std::optional<int> Index() {
+        if (rest_.empty() || rest_.front() != '[')
+            return std::nullopt;
+        int value = 0;
+        const auto [end, error] = std::from_chars(rest_.data() + 1, rest_.data() + rest_.size(), value);
+        if (error != std::errc() || end == rest_.data() + rest_.size() || *end != ']')
+            return std::nullopt;
+        rest_.remove_prefix(static_cast<std::size_t>(end - rest_.data()) + 1);
+        if (!rest_.empty() && rest_.front() == '.')
+            rest_.remove_prefix(1);
+        return value;
+    }
+
+private:
+    std::string_view rest_;
+};
+
+std::string ChannelPage(int channel, std::string_view page) {
+    return "FIFO Channel " + std::to_string(channel + 1) + std::string(kArrow) + std::string(page);
+}
+std::string ControlsPage(int channel, std::string_view page) {
+    return ChannelPage(channel, Joined(Joined("Controls", kArrow), page));
+}
+
+std::optional<FieldPlace> FramePlace(int channel, PathReader path) {
+    const auto page = LabelOf(kSpeedPages, path.Name());
+    if (!page)
+        return std::nullopt;
+    const std::string where = ControlsPage(channel, *page);
+    const std::string_view part = path.Name();
+    if (part == "format") {
+        const auto label = LabelOf(kFormatLabels, path.Name());
+        if (!label || !path.Done())
+            return std::nullopt;
+        return FieldPlace{where, std::string(*label)};
+    }
+    const auto row = part == "rows" ? path.Index() : std::nullopt;
+    if (!row)
+        return std::nullopt;
+    if (path.Done()) // the whole row
+        return FieldPlace{where, "Row " + std::to_string(*row + 1)};
+    const auto label = LabelOf(kRowLabels, path.Name());
+    if (!label || !path.Done())
+        return std::nullopt;
+    return FieldPlace{where, std::string(*label) + ", row " + std::to_string(*row + 1)};
+}
+
+// The map bit of a JSON bit name; nullopt for a name that is no map bit.
+std::optional<int> MapBitOf(std::string_view name) {
+    for (int bit = 0; bit < 32; ++bit) {
+        if (MapBitName(bit) == name)
+            return bit;
+    }
+    return std::nullopt;
+}
+
+template <typename NameOf>
+bool IsBitName(std::string_view name, int count, NameOf name_of) {
+    for (int bit = 0; bit < count; ++bit) {
+        if (name_of(bit) == name)
+            return true;
+    }
+    return false;
+}
+
+std::optional<FieldPlace> RangePlace(int channel, const RangeLabels &range, PathReader path) {
+    const RangeField *field = nullptr;
+    for (const RangeField &candidate : RangeFields()) {
+        if (candidate.name == range.name)
+            field = &candidate;
+    }
+    if (field == nullptr)
+        return std::nullopt;
+    std::string_view label = range.lanes[0];
+    if (field->lanes == 2) {
+        const std::string_view lane = path.Name();
+        if (lane != field->lane_names[0] && lane != field->lane_names[1])
+            return std::nullopt;
+        label = range.lanes[lane == field->lane_names[0] ? 0 : 1];
+    }
+    if (field->values == 1) // a single value, no range items
+        return path.Done() ? std::optional(FieldPlace{ChannelPage(channel, range.page), std::string(label)})
+                           : std::nullopt;
+    const auto item = LabelOf(kRangeItemLabels, path.Name());
+    if (!item || !path.Done())
+        return std::nullopt;
+    return FieldPlace{ChannelPage(channel, range.page), Joined(Joined(label, ", "), *item)};
+}
+
+std::optional<FieldPlace> ControlPlace(int channel, PathReader path) {
+    const std::string_view group = path.Name();
+    const std::string_view tail = path.Rest();
+    if (group == "read_map" || group == "write_map") {
+        const auto bit = MapBitOf(tail);
+        if (!bit)
+            return std::nullopt;
+        // Bits 0 to 14 are the camera terminal's (bit 4 is never set), the rest the processing unit's.
+        return FieldPlace{ControlsPage(channel, *bit < 15 ? "Cam Terminal" : "Processing Unit"),
+                          Joined(ControlBitLabel(tail), group == "read_map" ? ", Read" : ", Write")};
+    }
+    if (group == "camera_controls" || group == "processing_controls") {
+        const bool camera = group == "camera_controls";
+        if (!IsBitName(tail, 24, camera ? CameraControlsBitName : ProcessingControlsBitName))
+            return std::nullopt;
+        return FieldPlace{ControlsPage(channel, camera ? "Cam Terminal" : "Processing Unit"),
+                          Joined(ControlBitLabel(tail), " (bmControls, follows Read and Write)")};
+    }
+    if (group == "video_standards") {
+        if (!IsBitName(tail, 8, VideoStandardsBitName))
+            return std::nullopt;
+        return FieldPlace{ControlsPage(channel, "Video Standards"), std::string(tail)};
+    }
+    if (group == "power_line_frequency" && path.Done())
+        return FieldPlace{ChannelPage(channel, kProcessingSettings), "Power Line Frequency"};
+    if (group == "byte_15" && path.Done())
+        return FieldPlace{ChannelPage(channel, "Controls"),
+                          "Control block byte 15 (the camera settings page writes 0; on no page)", false,
+                          false};
+    if (group == "not_interpreted" && !tail.empty()) // bytes the configurator does not interpret
+        return FieldPlace{ChannelPage(channel, "Controls"), Joined(Joined("Control block ", tail), kHidden),
+                          false, false};
+    for (const RangeLabels &range : kRangeLabels) {
+        if (range.name == group)
+            return RangePlace(channel, range, path);
+    }
+    return std::nullopt;
+}
+
+std::optional<FieldPlace> ChannelPlace(PathReader path) {
+    const auto channel = path.Index();
+    if (!channel || *channel < 0 || *channel >= 4)
+        return std::nullopt;
+    const std::string_view part = path.Name();
+    if (part == "channel" && path.Done()) // the channel's number, which no record byte holds
+        return FieldPlace{"FIFO Channel " + std::to_string(*channel + 1), "Channel number (the tab's)"};
+    if (part == "frames")
+        return FramePlace(*channel, path);
+    if (part == "controls")
+        return ControlPlace(*channel, path);
+    return std::nullopt;
+}
+
 // `path` is `entry` or lies below it (".text", "[3]").
 bool Covers(std::string_view entry, std::string_view path) {
     if (path.substr(0, entry.size()) != entry)
@@ -133,6 +355,62 @@ const CatalogueField &CatalogueFieldOf(std::string_view path) {
     if (const CatalogueField *field = FindCatalogueField(path))
         return *field;
     throw std::out_of_range("no catalogued field at " + std::string(path));
+}
+
+std::optional<FieldPlace> PlaceOfField(std::string_view path) {
+    PathReader reader(path);
+    const std::string_view top = reader.Name();
+    if (top == "channels")
+        return ChannelPlace(reader);
+    const CatalogueField *field = FindCatalogueField(path);
+    if (field == nullptr)
+        return std::nullopt;
+    const std::string label(field->label);
+    if (top == "general") {
+        // The first four buffer codes are the channels'; the others are a second group.
+        const std::string_view name = reader.Name();
+        const auto code = name == "fifo_alloc" || name == "burst_alloc" ? reader.Index() : std::nullopt;
+        if (code && *code < 4)
+            return FieldPlace{ChannelPage(*code, "Channel Settings"), label, true};
+        if (code)
+            return FieldPlace{std::string(kGeneral),
+                              label + " code " + std::to_string(*code) +
+                                  " (second group, kept as read, on no page)",
+                              false, false};
+    }
+    if (field->page.empty())
+        return FieldPlace{std::string(kGeneral), label + std::string(kHidden), false, false};
+    return FieldPlace{std::string(field->page), label, field->key};
+}
+
+std::optional<FrameRowPath> FrameRowOfPath(std::string_view path) {
+    PathReader reader(path);
+    if (reader.Name() != "channels" || !reader.Index() || reader.Name() != "frames" ||
+        !LabelOf(kSpeedPages, reader.Name()) || reader.Name() != "rows")
+        return std::nullopt;
+    const std::size_t rows_end = path.size() - reader.Rest().size(); // just after ".rows"
+    const auto row = reader.Index();
+    if (!row)
+        return std::nullopt;
+    return FrameRowPath{path.substr(0, rows_end - std::string_view(".rows").size()), *row};
+}
+
+std::span<const ChannelFieldLabel> FrameFormatLabels() {
+    return kFormatLabels;
+}
+std::span<const ChannelFieldLabel> FrameRowLabels() {
+    return kRowLabels;
+}
+std::span<const ChannelFieldLabel> RangeItemLabels() {
+    return kRangeItemLabels;
+}
+
+std::string_view RangeLabel(std::string_view field_name, int lane) {
+    for (const RangeLabels &range : kRangeLabels) {
+        if (range.name == field_name)
+            return range.lanes.at(static_cast<std::size_t>(lane));
+    }
+    throw std::out_of_range("no range field " + std::string(field_name));
 }
 
 } // namespace zq::record

@@ -3,13 +3,10 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <algorithm>
-#include <map>
 #include <optional>
 
 #include "config_record/buffer_allocation.h"
-#include "config_record/control_blocks.h"
 #include "config_record/field_catalogue.h"
 #include "config_record/frame_rate.h"
 #include "config_record/general_section.h"
@@ -19,162 +16,12 @@
 
 namespace {
 
-const QString kArrow = QStringLiteral(" \u203A ");
-
 QString Text(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 QString General() {
     return QStringLiteral("General Config");
-}
-QString ChannelPage(int channel, const QString &page) {
-    return QStringLiteral("FIFO Channel %1").arg(channel + 1) + kArrow + page;
-}
-
-struct Name {
-    const char *key;
-    const char *label;
-};
-
-constexpr Name kFormatNames[] = {{"fourcc", "FCC"},
-                                 {"bits_per_pixel", "Bits Per Pixel"},
-                                 {"color_primaries", "Color Primaries"},
-                                 {"transfer_characteristics", "Transfer Characteristics"},
-                                 {"matrix_coefficients", "Matrix Coefficients"}};
-
-constexpr Name kRowNames[] = {{"width", "Resolution(width)"},
-                              {"height", "Resolution(height)"},
-                              {"pixel_clock", "Pixel Clock"},
-                              {"frame_interval", "FPS"}};
-
-constexpr Name kSpeedPages[] = {
-    {"full_speed", "FS Frame Info"}, {"high_speed", "HS Frame Info"}, {"super_speed", "SS Frame Info"}};
-
-// Range fields: the settings page and the row label, per lane where the field has two.
-struct RangeName {
-    const char *key;
-    bool camera;
-    const char *label;
-    const char *second_lane_label;
-};
-constexpr RangeName kRangeNames[] = {
-    {"exposure_abs", true, "Exposure Time (Absolute)", nullptr},
-    {"focus_abs", true, "Focus (Absolute)", nullptr},
-    {"iris_abs", true, "Iris (Absolute)", nullptr},
-    {"zoom_abs", true, "Objective Focal Length", nullptr},
-    {"pan_tilt_abs", true, "Pan (Absolute)", "Tilt (Absolute)"},
-    {"roll_abs", true, "Roll (Absolute)", nullptr},
-    {"backlight", false, "Backlight Compensation", nullptr},
-    {"brightness", false, "Brightness", nullptr},
-    {"contrast", false, "Contrast", nullptr},
-    {"gain", false, "Gain", nullptr},
-    {"hue", false, "Hue", nullptr},
-    {"saturation", false, "Saturation", nullptr},
-    {"sharpness", false, "Sharpness", nullptr},
-    {"gamma", false, "Gamma", nullptr},
-    {"wb_temperature", false, "White Balance Temperature", nullptr},
-    {"wb_component", false, "White Balance Blue", "White Balance Red"},
-    {"digital_multiplier", false, "Multiplier Step", nullptr},
-    {"digital_multiplier_limit", false, "Multiplier Limit", nullptr},
-};
-
-constexpr Name kRangeItems[] = {
-    {"default", "Default"}, {"resolution", "Steps"}, {"minimum", "Min"}, {"maximum", "Max"}};
-
-template <std::size_t N>
-const char *Lookup(const Name (&names)[N], const QString &key) {
-    for (const Name &name : names) {
-        if (key == QLatin1String(name.key))
-            return name.label;
-    }
-    return nullptr;
-}
-
-// The map bits of the camera terminal: 0 to 14 (bit 4 is never set); the rest are the
-// processing unit's.
-bool IsCameraMapBit(const QString &name) {
-    for (int bit = 0; bit < 15; ++bit) {
-        const std::string_view text = zq::record::MapBitName(bit);
-        if (name == QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())))
-            return true;
-    }
-    return false;
-}
-
-QString BitLabel(const QString &name) {
-    const std::string text = name.toStdString();
-    const std::string_view label = zq::record::ControlBitLabel(text);
-    return QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
-}
-
-FieldPlace ChannelPlace(int channel, const QString &rest) {
-    const QStringList parts = rest.split(QLatin1Char('.'));
-    if (parts.size() >= 3 && parts[0] == QLatin1String("frames")) {
-        const char *page = Lookup(kSpeedPages, parts[1]);
-        const QString where =
-            ChannelPage(channel, QStringLiteral("Controls") + kArrow +
-                                     QString::fromLatin1(page != nullptr ? page : "frames"));
-        if (parts[2] == QLatin1String("format") && parts.size() >= 4) {
-            const char *label = Lookup(kFormatNames, parts[3]);
-            return {where, label != nullptr ? QString::fromLatin1(label) : parts[3]};
-        }
-        static const QRegularExpression row_pattern(QStringLiteral("^rows\\[(\\d+)\\]$"));
-        const auto row = row_pattern.match(parts[2]);
-        if (row.hasMatch() && parts.size() >= 4) {
-            const char *label = Lookup(kRowNames, parts[3]);
-            return {where, QStringLiteral("%1, row %2")
-                               .arg(label != nullptr ? QString::fromLatin1(label) : parts[3])
-                               .arg(row.captured(1).toInt() + 1)};
-        }
-        return {where, rest};
-    }
-    if (parts.size() >= 2 && parts[0] == QLatin1String("controls")) {
-        const QString &group = parts[1];
-        const QString tail = parts.mid(2).join(QLatin1Char('.'));
-        if (group == QLatin1String("read_map") || group == QLatin1String("write_map")) {
-            const QString page =
-                IsCameraMapBit(tail) ? QStringLiteral("Cam Terminal") : QStringLiteral("Processing Unit");
-            return {ChannelPage(channel, QStringLiteral("Controls") + kArrow + page),
-                    QStringLiteral("%1, %2").arg(BitLabel(tail), group == QLatin1String("read_map")
-                                                                     ? QStringLiteral("Read")
-                                                                     : QStringLiteral("Write"))};
-        }
-        if (group == QLatin1String("camera_controls") || group == QLatin1String("processing_controls")) {
-            const QString page = group == QLatin1String("camera_controls")
-                                     ? QStringLiteral("Cam Terminal")
-                                     : QStringLiteral("Processing Unit");
-            return {ChannelPage(channel, QStringLiteral("Controls") + kArrow + page),
-                    QStringLiteral("%1 (bmControls, follows Read and Write)").arg(BitLabel(tail))};
-        }
-        if (group == QLatin1String("video_standards"))
-            return {
-                ChannelPage(channel, QStringLiteral("Controls") + kArrow + QStringLiteral("Video Standards")),
-                tail};
-        if (group == QLatin1String("power_line_frequency"))
-            return {ChannelPage(channel, QStringLiteral("Processing Unit config")),
-                    QStringLiteral("Power Line Frequency")};
-        for (const RangeName &range : kRangeNames) {
-            if (group != QLatin1String(range.key))
-                continue;
-            const QString page = range.camera ? QStringLiteral("Camera Settings Config")
-                                              : QStringLiteral("Processing Unit config");
-            QString label = QString::fromLatin1(range.label);
-            QStringList items = parts.mid(2);
-            if (range.second_lane_label != nullptr && !items.isEmpty()) {
-                if (items.front() == QLatin1String("tilt") || items.front() == QLatin1String("red"))
-                    label = QString::fromLatin1(range.second_lane_label);
-                items.removeFirst();
-            }
-            const char *item = items.isEmpty() ? nullptr : Lookup(kRangeItems, items.front());
-            return {ChannelPage(channel, page),
-                    item != nullptr ? QStringLiteral("%1, %2").arg(label, QLatin1String(item)) : label};
-        }
-        return {ChannelPage(channel, QStringLiteral("Controls")),
-                QStringLiteral("%1 (not shown on a page)")
-                    .arg(tail.isEmpty() ? group : group + QLatin1Char('.') + tail)};
-    }
-    return {ChannelPage(channel, QStringLiteral("Controls")), rest};
 }
 
 // A value of the JSON form as the pages show it.
@@ -206,34 +53,19 @@ QString Hex4(unsigned value) {
     return QString::asprintf("0x%04X", value);
 }
 
-} // namespace
+struct Place {
+    QString page;
+    QString field;
+    bool key = false;
+};
 
-FieldPlace PlaceOfPath(const std::string &path_text) {
-    const QString path = QString::fromStdString(path_text);
-    static const QRegularExpression channel(QStringLiteral("^channels\\[(\\d)\\]\\.(.*)$"));
-    const auto in_channel = channel.match(path);
-    if (in_channel.hasMatch())
-        return ChannelPlace(in_channel.captured(1).toInt(), in_channel.captured(2));
-    const zq::record::CatalogueField *field = zq::record::FindCatalogueField(path_text);
-    if (field == nullptr)
-        return {General(), QStringLiteral("%1 (not catalogued)").arg(path)};
-    const QString label = Text(field->label);
-    // The first four buffer codes are the channels'; the others are a second group.
-    static const QRegularExpression alloc(QStringLiteral("^general\\.(fifo|burst)_alloc\\[(\\d+)\\]$"));
-    const auto code = alloc.match(path);
-    if (code.hasMatch()) {
-        const int index = code.captured(2).toInt();
-        if (index < zq::record::kChannelCount)
-            return {ChannelPage(index, QStringLiteral("Channel Settings")), label, true};
-        return {General(),
-                QStringLiteral("%1 code %2 (second group, kept as read, on no page)").arg(label).arg(index)};
-    }
-    if (field->page.empty())
-        return {General(), QStringLiteral("%1 (kept as read, on no page)").arg(label)};
-    return {Text(field->page), label, field->key};
+// Where the field at `path` of the record's JSON form is shown.
+Place PlaceOf(const std::string &path) {
+    const auto place = zq::record::PlaceOfField(path);
+    if (!place)
+        return {General(), QStringLiteral("%1 (not catalogued)").arg(QString::fromStdString(path))};
+    return {QString::fromStdString(place->page), QString::fromStdString(place->label), place->key};
 }
-
-namespace {
 
 QString LayoutValue(const zq::record::ConfigRecord &record) {
     return QStringLiteral("%1 bytes (%2)")
@@ -264,7 +96,7 @@ QString RowText(const QJsonObject &row) {
 // The frame rows only one of the two layouts has, one line per frame table: which rows come or
 // go, and what they hold (new rows are usually empty).
 struct RowSpan {
-    FieldPlace place;
+    QString page;
     int first = -1;
     int last = -1;
     bool added = true;
@@ -275,8 +107,6 @@ struct RowSpan {
 
 std::vector<ReviewChange> ReviewChanges(const zq::record::ConfigRecord &before,
                                         const zq::record::ConfigRecord &after) {
-    static const QRegularExpression row_path(
-        QStringLiteral("^(channels\\[\\d\\]\\.frames\\.\\w+)\\.rows\\[(\\d+)\\]$"));
     std::vector<ReviewChange> changes;
     std::vector<std::pair<QString, RowSpan>> spans; // in record order, by frame table
     for (const zq::record::FieldChange &change : zq::record::DiffRecords(before, after)) {
@@ -287,20 +117,20 @@ std::vector<ReviewChange> ReviewChanges(const zq::record::ConfigRecord &before,
                                LayoutValue(after), true, QString()});
             continue;
         }
-        const auto row = row_path.match(QString::fromStdString(change.path));
-        if (row.hasMatch() && (!change.before || !change.after)) {
-            const QString table = row.captured(1);
+        const auto row = zq::record::FrameRowOfPath(change.path);
+        if (row && (!change.before || !change.after)) {
+            const QString table = Text(row->table);
             auto it =
                 std::find_if(spans.begin(), spans.end(), [&](const auto &s) { return s.first == table; });
             if (it == spans.end()) {
                 RowSpan span;
-                span.place = PlaceOfPath(table.toStdString() + ".rows[0].width");
+                span.page = PlaceOf(change.path).page;
                 span.added = !change.before;
                 spans.emplace_back(table, span);
                 it = spans.end() - 1;
                 changes.push_back({QString(), table, QString(), QString(), false, QString()}); // filled below
             }
-            const int index = row.captured(2).toInt();
+            const int index = row->row;
             RowSpan &span = it->second;
             span.first = span.first < 0 ? index : std::min(span.first, index);
             span.last = std::max(span.last, index);
@@ -310,7 +140,7 @@ std::vector<ReviewChange> ReviewChanges(const zq::record::ConfigRecord &before,
                 span.held << QStringLiteral("row %1: %2").arg(index + 1).arg(RowText(value));
             continue;
         }
-        const FieldPlace place = PlaceOfPath(change.path);
+        const Place place = PlaceOf(change.path);
         changes.push_back({place.page, place.field, ShownValue(change.before, change.path),
                            ShownValue(change.after, change.path), place.key, QString()});
     }
@@ -351,7 +181,7 @@ std::vector<ReviewChange> ReviewChanges(const zq::record::ConfigRecord &before,
                                  : QStringLiteral("Rows %1 to %2").arg(span.first + 1).arg(span.last + 1);
         const QString what =
             span.held.isEmpty() ? QStringLiteral("empty") : span.held.join(QStringLiteral("; "));
-        change.page = span.place.page;
+        change.page = span.page;
         change.field = rows;
         change.before = span.added ? QStringLiteral("(not in this layout)") : what;
         change.after = span.added ? (span.held.isEmpty() ? QStringLiteral("added, empty")

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The changes a write makes, in the terms of the pages: the record diff (config_record's, in the
-// paths of the JSON form) with every path placed on the page and field that show it, values as the
-// pages show them, and the changes that matter most said in words.
+// paths of the JSON form) with every path placed by the field catalogue on the page and field that
+// show it, values as the pages show them, and the changes that matter most said in words.
 #pragma once
 
 #include <QString>
@@ -11,15 +11,6 @@
 
 #include "config_record/record.h"
 #include "configurator/dialogs/review_dialog.h"
-
-struct FieldPlace {
-    QString page;     // "FIFO Channel 2 › Controls › SS Frame Info"
-    QString field;    // "Resolution(width), row 4"
-    bool key = false; // serial number, IDs, layout, channel buffers
-};
-
-// Where the field at `path` of the record's JSON form is shown.
-FieldPlace PlaceOfPath(const std::string &path);
 
 // Every field that differs between the chip's record and the one to be written, in record order.
 std::vector<ReviewChange> ReviewChanges(const zq::record::ConfigRecord &before,
