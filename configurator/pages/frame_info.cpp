@@ -11,6 +11,8 @@
 #include <algorithm>
 
 #include "config_record/display_texts.h"
+#include "config_record/field_catalogue.h"
+#include "config_record/frame_edit.h"
 #include "config_record/frame_rate.h"
 #include "config_record/frame_tables.h"
 #include "configurator/app/logger.h"
@@ -33,8 +35,19 @@ public:
     }
 };
 
-const char *const kHeadings[FrameInfo::kColumns] = {"SN", "Resolution(width)", "Resolution(height)",
-                                                    "Pixel Clock", "FPS"};
+// The table's headings: the row number, then the catalogue's labels of a row's fields.
+QString Heading(int column) {
+    if (column == 0)
+        return QStringLiteral("SN");
+    const std::string_view label = zq::record::FrameRowLabels()[static_cast<std::size_t>(column - 1)].label;
+    return QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
+}
+
+// The catalogue's label of a format field (FrameField and the catalogue both go in the JSON form's order).
+QString FormatLabel(zq::record::FrameField field) {
+    const std::string_view label = zq::record::FrameFormatLabels()[static_cast<std::size_t>(field)].label;
+    return QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
+}
 const char *const kHeadingTips[FrameInfo::kColumns] = {
     "Row number.", "Frame width in pixels: 1 to 65535.", "Frame height in pixels: 1 to 65535.",
     "Pixel clock: 1 to 4294967295.",
@@ -64,8 +77,8 @@ FrameInfo::FrameInfo(RecordController &controller, const QString &caption, zq::r
     table_ = new QTableWidget(0, kColumns, body);
     table_->setObjectName(QStringLiteral("frameTable"));
     QStringList headings;
-    for (const char *heading : kHeadings)
-        headings << QString::fromLatin1(heading);
+    for (int c = 0; c < kColumns; ++c)
+        headings << Heading(c);
     table_->setHorizontalHeaderLabels(headings);
     for (int c = 0; c < kColumns; ++c)
         table_->horizontalHeaderItem(c)->setToolTip(QString::fromLatin1(kHeadingTips[c]));
@@ -107,23 +120,23 @@ FrameInfo::FrameInfo(RecordController &controller, const QString &caption, zq::r
     Fill(primaries_, zq::record::texts::kColorPrimaries);
     Fill(transfer_, zq::record::texts::kTransferCharacteristics);
     Fill(matrix_, zq::record::texts::kMatrixCoefficients);
-    RecordField(format_, QStringLiteral("FCC"),
+    RecordField(format_, FormatLabel(zq::record::FrameField::kFormat),
                 QStringLiteral("Pixel format (FourCC) of the frames; choosing one sets its bits per pixel."));
-    RecordField(bits_box_, QStringLiteral("Bits Per Pixel"),
+    RecordField(bits_box_, FormatLabel(zq::record::FrameField::kBitsPerPixel),
                 QStringLiteral("Bits per pixel of the format, 0 to 255; follows FCC."));
-    RecordField(primaries_, QStringLiteral("Color Primaries"),
+    RecordField(primaries_, FormatLabel(zq::record::FrameField::kColorPrimaries),
                 QStringLiteral("Colour primaries code of the format."));
-    RecordField(transfer_, QStringLiteral("Transfer Characteristics"),
+    RecordField(transfer_, FormatLabel(zq::record::FrameField::kTransferCharacteristics),
                 QStringLiteral("Transfer characteristics code of the format."));
-    RecordField(matrix_, QStringLiteral("Matrix Coefficients"),
+    RecordField(matrix_, FormatLabel(zq::record::FrameField::kMatrixCoefficients),
                 QStringLiteral("Matrix coefficients code of the format."));
     for (QComboBox *list : {format_, primaries_, transfer_, matrix_})
         FitListToEntries(list);
-    form->addRow(QStringLiteral("FCC"), format_);
-    form->addRow(QStringLiteral("Bits Per Pixel"), bits_box_);
-    form->addRow(QStringLiteral("Color Primaries"), primaries_);
-    form->addRow(QStringLiteral("Transfer Characteristics"), transfer_);
-    form->addRow(QStringLiteral("Matrix Coefficients"), matrix_);
+    form->addRow(FormatLabel(zq::record::FrameField::kFormat), format_);
+    form->addRow(FormatLabel(zq::record::FrameField::kBitsPerPixel), bits_box_);
+    form->addRow(FormatLabel(zq::record::FrameField::kColorPrimaries), primaries_);
+    form->addRow(FormatLabel(zq::record::FrameField::kTransferCharacteristics), transfer_);
+    form->addRow(FormatLabel(zq::record::FrameField::kMatrixCoefficients), matrix_);
     layout->addLayout(form);
 
     // Before any record: nothing selected and nothing in the cells.
@@ -202,28 +215,30 @@ std::vector<FieldProblem> FrameInfo::StoreSection(zq::record::ConfigRecord &reco
         using zq::record::FrameField;
         switch (static_cast<FrameField>(error.field)) {
         case FrameField::kFormat:
-            problems.push_back(ProblemAt(format_, QStringLiteral("FCC"), error));
+            problems.push_back(ProblemAt(format_, FormatLabel(zq::record::FrameField::kFormat), error));
             continue;
         case FrameField::kBitsPerPixel:
-            problems.push_back(ProblemAt(bits_box_, QStringLiteral("Bits Per Pixel"), error));
+            problems.push_back(
+                ProblemAt(bits_box_, FormatLabel(zq::record::FrameField::kBitsPerPixel), error));
             continue;
         case FrameField::kColorPrimaries:
-            problems.push_back(ProblemAt(primaries_, QStringLiteral("Color Primaries"), error));
+            problems.push_back(
+                ProblemAt(primaries_, FormatLabel(zq::record::FrameField::kColorPrimaries), error));
             continue;
         case FrameField::kTransferCharacteristics:
-            problems.push_back(ProblemAt(transfer_, QStringLiteral("Transfer Characteristics"), error));
+            problems.push_back(
+                ProblemAt(transfer_, FormatLabel(zq::record::FrameField::kTransferCharacteristics), error));
             continue;
         case FrameField::kMatrixCoefficients:
-            problems.push_back(ProblemAt(matrix_, QStringLiteral("Matrix Coefficients"), error));
+            problems.push_back(
+                ProblemAt(matrix_, FormatLabel(zq::record::FrameField::kMatrixCoefficients), error));
             continue;
         case FrameField::kCell:
             break;
         }
         const int column = std::max(error.column, 0) + 1;
-        FieldProblem problem = ProblemAt(
-            table_,
-            QStringLiteral("%1, row %2").arg(QString::fromLatin1(kHeadings[column])).arg(error.row + 1),
-            error);
+        FieldProblem problem =
+            ProblemAt(table_, QStringLiteral("%1, row %2").arg(Heading(column)).arg(error.row + 1), error);
         problem.row = error.row;
         problem.column = column;
         problems.push_back(problem);

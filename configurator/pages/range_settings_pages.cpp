@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "config_record/display_texts.h"
+#include "config_record/field_catalogue.h"
 #include "configurator/pages/field_widgets.h"
 #include "configurator/pages/record_field.h"
 
@@ -15,39 +16,49 @@ namespace ranges = zq::record::ranges;
 
 namespace {
 
-const char *const kHeadings[4] = {"Default", "Steps ", "Min ", "Max"};
-
 std::vector<RangeRow> CameraRows() {
     return {
-        {"Exposure Time (Absolute)", &ranges::kExposureAbs, 0, {10000, 10000, 10000, 100000}},
-        {"Focus (Absolute)", &ranges::kFocusAbs, 0, {50, 10, 10, 100}},
-        {"Iris (Absolute)", &ranges::kIrisAbs, 0, {0, 0, 0, 0}},
-        {"Objective Focal Length", &ranges::kZoomAbs, 0, {0, 0, 0, 0}},
-        {"Pan (Absolute)", &ranges::kPanTiltAbs, 0, {0, 0, 0, 0}},
-        {"Tilt (Absolute)", &ranges::kPanTiltAbs, 1, {0, 0, 0, 0}},
-        {"Roll (Absolute)", &ranges::kRollAbs, 0, {0, 0, 0, 0}},
+        {&ranges::kExposureAbs, 0, {10000, 10000, 10000, 100000}},
+        {&ranges::kFocusAbs, 0, {50, 10, 10, 100}},
+        {&ranges::kIrisAbs, 0, {0, 0, 0, 0}},
+        {&ranges::kZoomAbs, 0, {0, 0, 0, 0}},
+        {&ranges::kPanTiltAbs, 0, {0, 0, 0, 0}},
+        {&ranges::kPanTiltAbs, 1, {0, 0, 0, 0}},
+        {&ranges::kRollAbs, 0, {0, 0, 0, 0}},
     };
 }
 
 std::vector<RangeRow> ProcessingRows() {
     return {
-        {"Backlight Compensation", &ranges::kBacklight, 0, {}},
-        {"Brightness", &ranges::kBrightness, 0, {}},
-        {"Contrast", &ranges::kContrast, 0, {}},
-        {"Gain", &ranges::kGain, 0, {}},
-        {"Hue", &ranges::kHue, 0, {}},
-        {"Saturation", &ranges::kSaturation, 0, {}},
-        {"Sharpness", &ranges::kSharpness, 0, {}},
-        {"Gamma", &ranges::kGamma, 0, {}},
-        {"White Balance Temperature", &ranges::kWbTemperature, 0, {}},
-        {"White Balance Blue", &ranges::kWbComponent, 0, {}},
-        {"White Balance Red", &ranges::kWbComponent, 1, {}},
-        {"Multiplier Step", &ranges::kDigitalMultiplier, 0, {}},
-        {"Multiplier Limit", &ranges::kDigitalMultiplierLimit, 0, {}},
+        {&ranges::kBacklight, 0, {}},
+        {&ranges::kBrightness, 0, {}},
+        {&ranges::kContrast, 0, {}},
+        {&ranges::kGain, 0, {}},
+        {&ranges::kHue, 0, {}},
+        {&ranges::kSaturation, 0, {}},
+        {&ranges::kSharpness, 0, {}},
+        {&ranges::kGamma, 0, {}},
+        {&ranges::kWbTemperature, 0, {}},
+        {&ranges::kWbComponent, 0, {}},
+        {&ranges::kWbComponent, 1, {}},
+        {&ranges::kDigitalMultiplier, 0, {}},
+        {&ranges::kDigitalMultiplierLimit, 0, {}},
     };
 }
 
-const char *const kColumnNames[4] = {"Default", "Steps", "Min", "Max"};
+QString Text(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString RowLabel(const RangeRow &row) {
+    return Text(zq::record::RangeLabel(row.field->name, row.lane));
+}
+
+// "Default", "Steps", "Min", "Max"
+QString ColumnName(int column) {
+    return Text(zq::record::RangeItemLabels()[static_cast<std::size_t>(column)].label);
+}
+
 const char *const kColumnMeaning[4] = {"default value", "resolution (step)", "minimum", "maximum"};
 
 } // namespace
@@ -59,18 +70,18 @@ RangeGridPage::RangeGridPage(const QString &caption, int channel, std::vector<Ra
     auto *grid = new QGridLayout();
     page_layout_->addLayout(grid);
     for (int c = 0; c < 4; ++c)
-        grid->addWidget(new QLabel(QString::fromLatin1(kHeadings[c]), body_), 0, c + 1);
+        grid->addWidget(new QLabel(ColumnName(c), body_), 0, c + 1);
     for (std::size_t r = 0; r < rows_.size(); ++r) {
         const int row = static_cast<int>(r) + 1;
-        grid->addWidget(new QLabel(QString::fromLatin1(rows_[r].label), body_), row, 0);
+        const QString label = RowLabel(rows_[r]);
+        grid->addWidget(new QLabel(label, body_), row, 0);
         std::array<QLineEdit *, 4> boxes{};
         for (int c = 0; c < 4; ++c) {
             boxes[c] = new QLineEdit(QString::number(rows_[r].start[static_cast<std::size_t>(c)]), body_);
-            const QString label = QString::fromLatin1(rows_[r].label);
-            boxes[c]->setObjectName(CamelName(label) + QLatin1String(kColumnNames[c]));
+            boxes[c]->setObjectName(CamelName(label) + ColumnName(c));
             const auto [low, high] = zq::record::RangeLimits(*rows_[r].field);
             RecordField(
-                boxes[c], QStringLiteral("%1, %2").arg(label, QLatin1String(kColumnNames[c])),
+                boxes[c], QStringLiteral("%1, %2").arg(label, ColumnName(c)),
                 QStringLiteral("%1 of %2: %3 to %4 (%5-bit %6).")
                     .arg(QLatin1String(kColumnMeaning[c]), label)
                     .arg(low)
@@ -111,8 +122,7 @@ std::vector<FieldProblem> RangeGridPage::ProblemsOf(const std::vector<zq::record
         const auto row = static_cast<std::size_t>(std::max(error.row, 0));
         const int column = std::max(error.column, 0);
         problems.push_back(ProblemAt(boxes_[row][static_cast<std::size_t>(column)],
-                                     QStringLiteral("%1, %2").arg(QString::fromLatin1(rows_[row].label),
-                                                                  QLatin1String(kColumnNames[column])),
+                                     QStringLiteral("%1, %2").arg(RowLabel(rows_[row]), ColumnName(column)),
                                      error));
     }
     return problems;

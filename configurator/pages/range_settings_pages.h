@@ -19,8 +19,7 @@ class QLineEdit;
 class QVBoxLayout;
 
 struct RangeRow {
-    const char *label;
-    const zq::record::RangeField *field;
+    const zq::record::RangeField *field; // labelled by the field catalogue
     int lane;
     std::array<long long, 4> start; // shown before any record: Default, Steps, Min, Max
 };
