@@ -8,8 +8,9 @@
 
 #include "config_record/bit_fields.h"
 #include "config_record/buffer_allocation.h"
-#include "config_record/general_section.h"
 #include "config_record/display_texts.h"
+#include "config_record/field_catalogue.h"
+#include "config_record/general_section.h"
 #include "config_record/record_checks.h"
 #include "config_record/record_file.h"
 #include "config_record/strings.h"
@@ -278,6 +279,10 @@ RecordController::ReadOutcome RecordController::ReadInteractively(QWidget *owner
 
 namespace {
 const QString kAuxiliaryReason = QStringLiteral("the Auxiliary Interface switch brought the interface up");
+// The General Config fields the switch sets, by their catalogue labels.
+QString LabelOf(std::string_view path) {
+    return FromView(zq::record::CatalogueFieldOf(path).label);
+}
 constexpr std::uint8_t kAuxiliaryI2cAddress = 0x0D;
 constexpr std::uint8_t kAuxiliaryBInterval = 9;
 } // namespace
@@ -305,7 +310,7 @@ RecordController::AuxiliaryResult RecordController::SwitchAuxiliary(QWidget *own
             if (!page_open) {
                 ShowProgramValues(
                     [](ConfigRecord &r) { zq::record::SetInterruptInterval(r, kAuxiliaryBInterval); },
-                    {QStringLiteral("Interrupt bInterval")}, kAuxiliaryReason);
+                    {LabelOf("aux_config.interrupt_interval")}, kAuxiliaryReason);
             }
             return AuxiliaryResult::kUp;
         }
@@ -320,7 +325,7 @@ RecordController::AuxiliaryResult RecordController::SwitchAuxiliary(QWidget *own
     if (ReadChip() != ReadOutcome::kRead)
         return AuxiliaryResult::kNoChip;
     ShowProgramValues([](ConfigRecord &r) { zq::record::SetInterruptInterval(r, 0); },
-                      {QStringLiteral("Interrupt bInterval")},
+                      {LabelOf("aux_config.interrupt_interval")},
                       QStringLiteral("the Auxiliary Interface switch was turned off"));
     emit status(QStringLiteral("The Auxiliary Interface switch is off: Interrupt bInterval shows 0, "
                                "which the next write sends."));
@@ -336,8 +341,8 @@ void RecordController::OnAuxiliaryWaitFinished(RetryOutcome outcome) {
                 zq::record::SetInterruptInterval(r, kAuxiliaryBInterval);
                 zq::record::SetI2cSpeed(r, zq::record::I2cSpeed::k1MHz);
             },
-            {QStringLiteral("I2C Address"), QStringLiteral("Interrupt bInterval"),
-             QStringLiteral("I2C Speed")},
+            {LabelOf("i2c_address"), LabelOf("aux_config.interrupt_interval"),
+             LabelOf("aux_config.i2c_speed")},
             kAuxiliaryReason);
         emit auxiliaryFinished(outcome);
         emit status(QStringLiteral("The chip's configuration interface is up. The switch set I2C Speed "

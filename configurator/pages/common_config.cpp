@@ -22,9 +22,6 @@
 #include "configurator/pages/chip_picker.h"
 #include "configurator/pages/general_fields.h"
 #include "configurator/pages/record_field.h"
-#include "configurator/xu/xu_switch.h"
-
-namespace {} // namespace
 
 CommonConfig::CommonConfig(RecordController &controller, QWidget *parent)
     : CChildPropertyPage(QStringLiteral("General Config"), 0, parent), controller_(controller) {

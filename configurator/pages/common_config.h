@@ -10,7 +10,6 @@
 #pragma once
 
 #include <QString>
-#include <chrono>
 #include <cstdint>
 #include <optional>
 

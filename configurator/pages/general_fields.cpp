@@ -350,68 +350,65 @@ GeneralView GeneralFields::Shown() const {
 std::vector<FieldProblem> GeneralFields::ProblemsOf(const std::vector<zq::record::FieldError> &errors) const {
     std::vector<FieldProblem> problems;
     for (const zq::record::FieldError &error : errors) {
-        struct Field {
-            QWidget *widget;
-            const char *label;
-        };
-        Field field{vendor_id_, "Vendor ID"};
+        QWidget *field = vendor_id_;
         switch (static_cast<GeneralField>(error.field)) {
         case GeneralField::kVendorId:
-            field = {vendor_id_, "Vendor ID"};
+            field = vendor_id_;
             break;
         case GeneralField::kProductId:
-            field = {product_id_, "Product ID"};
+            field = product_id_;
             break;
         case GeneralField::kManufacturer:
-            field = {manufacturer_, "Manufacturer"};
+            field = manufacturer_;
             break;
         case GeneralField::kProduct:
-            field = {description_, "Description"};
+            field = description_;
             break;
         case GeneralField::kSerialNumber:
-            field = {serial_, "Serial Number"};
+            field = serial_;
             break;
         case GeneralField::kMaxPowerSs:
-            field = {power_ss_box_, "Max Power, SuperSpeed (units of 8 mA)"};
+            field = power_ss_box_;
             break;
         case GeneralField::kMaxPowerHs:
-            field = {power_hs_box_, "Max Power, High and Full Speed (units of 2 mA)"};
+            field = power_hs_box_;
             break;
         case GeneralField::kFifoClock:
-            field = {fifo_clock_, "FIFO Clock"};
+            field = fifo_clock_;
             break;
         case GeneralField::kFifoMode:
-            field = {fifo_mode_, "FIFO Mode"};
+            field = fifo_mode_;
             break;
         case GeneralField::kPowerSource:
-            field = {self_powered_, "Self-powered"};
+            field = self_powered_;
             break;
         case GeneralField::kRemoteWakeup:
-            field = {remote_wakeup_, "Remote wakeup"};
+            field = remote_wakeup_;
             break;
         case GeneralField::kFifoClockInSuspend:
-            field = {keep_clock_, "Keep FIFO Clock On in Suspend"};
+            field = keep_clock_;
             break;
         case GeneralField::kPowerDownDisabled:
-            field = {disable_powerdown_, "Disable Chip Powerdown"};
+            field = disable_powerdown_;
             break;
         case GeneralField::kGpio:
-            field = {gpio_pull_[static_cast<std::size_t>(std::clamp(error.row, 0, 2))], "GPIO"};
+            field = gpio_pull_[static_cast<std::size_t>(std::clamp(error.row, 0, 2))];
             break;
         case GeneralField::kInterruptEnabled:
-            field = {interrupt_enabled_, "Interrupt Enabled"};
+            field = interrupt_enabled_;
             break;
         case GeneralField::kI2cSpeed:
-            field = {i2c_speed_, "I2C Speed"};
+            field = i2c_speed_;
             break;
         case GeneralField::kI2cAddress:
-            field = {i2c_address_, "I2C Address"};
+            field = i2c_address_;
             break;
         case GeneralField::kInterruptInterval:
-            field = {interval_box_, "Interrupt bInterval"};
+            field = interval_box_;
             break;
         }
-        problems.push_back(ProblemAt(field.widget, QString::fromLatin1(field.label), error));
+        // Named as the page labels it.
+        problems.push_back(ProblemAt(field, FieldLabel(field), error));
     }
     return problems;
 }

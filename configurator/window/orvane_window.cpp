@@ -59,11 +59,10 @@ OrvaneWindow::OrvaneWindow(RecordController &controller, QWidget *parent)
         UpdateActions();
     });
     connect(&controller_, &RecordController::recordChanged, this, [this] {
-        if (preview_ && controller_.store().has_record() &&
-            controller_.store().source() == RecordSource::kChip)
-            preview_->SetSource(PreviewSourceFor(controller_.store().baseline(),
-                                                 controller_.store().chip().Describe(),
-                                                 controller_.store().chip().path));
+        if (preview_) {
+            if (const std::optional<PreviewSource> source = ChipPreviewSource())
+                preview_->SetSource(*source);
+        }
         ShowSource();
         UpdateActions();
         ScheduleModifiedMark();
@@ -339,17 +338,23 @@ void OrvaneWindow::ShowHelp() {
     help_->activateWindow();
 }
 
-void OrvaneWindow::OpenPreview() {
+std::optional<PreviewSource> OrvaneWindow::ChipPreviewSource() const {
     const RecordStore &store = controller_.store();
-    if (!store.has_record() || store.source() != RecordSource::kChip || store.chip().path.isEmpty()) {
+    if (!store.has_record() || store.source() != RecordSource::kChip || store.chip().path.isEmpty())
+        return std::nullopt;
+    return PreviewSourceFor(store.baseline(), store.chip().Describe(), store.chip().path);
+}
+
+void OrvaneWindow::OpenPreview() {
+    const std::optional<PreviewSource> source = ChipPreviewSource();
+    if (!source) {
         ShowStatus(
             QStringLiteral("Read a chip first: the preview shows the video of the chip the record came "
                            "from."));
         return;
     }
     if (!preview_) {
-        preview_ = new PreviewDialog(
-            PreviewSourceFor(store.baseline(), store.chip().Describe(), store.chip().path), this);
+        preview_ = new PreviewDialog(*source, this);
         preview_->setAttribute(Qt::WA_DeleteOnClose);
     }
     preview_->show();

@@ -20,10 +20,10 @@ class HelpWindow;
 class QAction;
 class ElidedLabel;
 class QMenuBar;
+class PreviewDialog;
 class RecordController;
 struct BufferChoice;
-
-class PreviewDialog;
+struct PreviewSource;
 
 class OrvaneWindow : public ConfigSheet, public RecordPages {
     Q_OBJECT
@@ -63,6 +63,9 @@ private:
     void ShowHelp();
     void ShowAbout();
     void OpenPreview();
+    // What the preview shows: the chip the record was read from; nullopt when it came from no chip
+    // at a known place on the bus.
+    std::optional<PreviewSource> ChipPreviewSource() const;
 
     RecordController &controller_;
     CommonConfig *general_;
