@@ -193,7 +193,7 @@ video_stream::wait_result video_stream::next(int timeout_ms, rgb_frame *frame, s
             *error = "no frame was ready";
             return wait_result::timeout;
         }
-        const bool gone = errno == ENODEV || (p.revents & (POLLERR | POLLHUP)) != 0;
+        const bool gone = errno == ENODEV;
         *error = gone ? "the camera left the bus" : failure("taking a frame", errno);
         return gone ? wait_result::device_gone : wait_result::failed;
     }
