@@ -33,6 +33,14 @@ protected:
         r.memory = V4L2_MEMORY_MMAP;
         return ioctl(fd, VIDIOC_REQBUFS, &r) == 0 ? static_cast<int>(r.count) : -errno;
     }
+    // Asks for a frame size; the node sets the nearest it has in *f.
+    static int set_size(int fd, uint32_t width, uint32_t height, v4l2_format *f) {
+        *f = v4l2_format{};
+        f->type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        f->fmt.pix.width = width;
+        f->fmt.pix.height = height;
+        return ioctl(fd, VIDIOC_S_FMT, f) == 0 ? 0 : errno;
+    }
     static int stream(int fd, unsigned long request) {
         int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         return ioctl(fd, request, &type) == 0 ? 0 : errno;
@@ -90,11 +98,8 @@ TEST_F(CameraNode, FrameIntervalsAreTheRecordsExactly) {
 TEST_F(CameraNode, StreamsNumberedTimedMovingFrames) {
     const int fd = open_node();
     ASSERT_GE(fd, 0);
-    v4l2_format f{};
-    f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    f.fmt.pix.width = 640;
-    f.fmt.pix.height = 480;
-    ASSERT_EQ(ioctl(fd, VIDIOC_S_FMT, &f), 0);
+    v4l2_format f;
+    ASSERT_EQ(set_size(fd, 640, 480, &f), 0);
     ASSERT_EQ(f.fmt.pix.sizeimage, 640u * 480 * 2);
     const int count = request_buffers(fd, 4);
     ASSERT_EQ(count, 4);
@@ -138,11 +143,8 @@ TEST_F(CameraNode, StreamsNumberedTimedMovingFrames) {
 TEST_F(CameraNode, TimestampsLieOneFrameIntervalApart) {
     const int fd = open_node();
     ASSERT_GE(fd, 0);
-    v4l2_format f{};
-    f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    f.fmt.pix.width = 640;
-    f.fmt.pix.height = 480;
-    ASSERT_EQ(ioctl(fd, VIDIOC_S_FMT, &f), 0);
+    v4l2_format f;
+    ASSERT_EQ(set_size(fd, 640, 480, &f), 0);
     v4l2_streamparm parm{};
     parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     ASSERT_EQ(ioctl(fd, VIDIOC_G_PARM, &parm), 0);
