@@ -294,6 +294,37 @@ TEST_F(CameraNode, FilesOfTheOldDeviceAnswerNoDeviceAfterAReplug) {
     ::close(fresh);
 }
 
+// A file that streams while the chip leaves hears ENODEV from then on, as from a disconnected
+// device, even for a request already on its way: never the answer of a node that merely has no
+// stream (EINVAL), which would tell the program nothing about the device.
+TEST_F(CameraNode, AStreamingFileHearsNoDeviceOnceTheChipLeaves) {
+    for (int round = 0; round < 10; ++round) {
+        const int fd = open_node();
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(request_buffers(fd, 2), 2);
+        for (uint32_t i = 0; i < 2; ++i) {
+            v4l2_buffer b{};
+            b.index = i;
+            ASSERT_EQ(buffer_call(fd, VIDIOC_QBUF, &b), 0);
+        }
+        ASSERT_EQ(stream(fd, VIDIOC_STREAMON), 0);
+        std::atomic<bool> asking{false};
+        int answer = 0;
+        std::thread asker([&] { // every frame taken and given back, until the node refuses
+            v4l2_buffer b{};
+            while ((answer = buffer_call(fd, VIDIOC_DQBUF, &b)) == 0 &&
+                   (answer = buffer_call(fd, VIDIOC_QBUF, &b)) == 0)
+                asking = true;
+        });
+        EXPECT_TRUE(zqtest::eventually([&] { return asking.load(); }, 10s));
+        control("unplug 1");
+        asker.join();
+        EXPECT_EQ(answer, ENODEV) << "round " << round << ": " << std::strerror(answer);
+        ::close(fd);
+        control("plug 1");
+    }
+}
+
 // What a program that hands the node to another part of itself does (GStreamer's v4l2src streams
 // on a dup()ed descriptor): every way of duplicating the file reaches the node, mapping and
 // streaming included, and the duplicate keeps the file (and its stream) after the original is
