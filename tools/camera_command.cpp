@@ -43,9 +43,8 @@ std::vector<camera> cameras_on_bus() {
         if (!nodes.empty())
             found.push_back({chip, nodes.front()});
     }
-    std::sort(found.begin(), found.end(), [](const camera &a, const camera &b) {
-        return a.node.size() != b.node.size() ? a.node.size() < b.node.size() : a.node < b.node;
-    });
+    std::sort(found.begin(), found.end(),
+              [](const camera &a, const camera &b) { return zqvideo::in_node_order(a.node, b.node); });
     return found;
 }
 
@@ -53,23 +52,7 @@ std::string describe(const camera &c) {
     return c.node + " (serial " + c.chip.serial.value_or("none") + " at " + c.chip.name + ")";
 }
 
-// One size at one rate, as --list numbers them.
-struct offer_row {
-    uint32_t fourcc;
-    uint32_t width, height;
-    zqvideo::frame_interval interval;
-};
-
-std::vector<offer_row> rows_of(const zqvideo::node_offer &offer) {
-    std::vector<offer_row> rows;
-    for (const auto &format : offer.formats)
-        for (const auto &size : format.sizes)
-            for (const auto &interval : size.intervals)
-                rows.push_back({format.fourcc, size.width, size.height, interval});
-    return rows;
-}
-
-json row_json(size_t index, const offer_row &r) {
+json row_json(size_t index, const zqvideo::offered_row &r) {
     return {{"row", index},
             {"fourcc", zqvideo::fourcc_text(r.fourcc)},
             {"width", r.width},
@@ -79,8 +62,8 @@ json row_json(size_t index, const offer_row &r) {
 }
 
 // The row the options choose; nothing (and a message) when the camera offers none such.
-std::optional<zqvideo::stream_request> chosen_stream(const camera_request &request,
-                                                     const std::vector<offer_row> &rows, FILE *err) {
+std::optional<zqvideo::stream_request>
+chosen_stream(const camera_request &request, const std::vector<zqvideo::offered_row> &rows, FILE *err) {
     zqvideo::stream_request stream;
     if (request.row) {
         if (*request.row >= rows.size()) {
@@ -88,12 +71,12 @@ std::optional<zqvideo::stream_request> chosen_stream(const camera_request &reque
                      rows.size() - 1, *request.row);
             return std::nullopt;
         }
-        const offer_row &r = rows[*request.row];
+        const zqvideo::offered_row &r = rows[*request.row];
         return zqvideo::stream_request{r.width, r.height, r.interval, 4};
     }
     if (request.width == 0 && request.fps == 0)
         return stream; // as the node is set
-    for (const offer_row &r : rows) {
+    for (const zqvideo::offered_row &r : rows) {
         const bool size = request.width == 0 || (r.width == request.width && r.height == request.height);
         const bool rate = request.fps == 0 || std::fabs(r.interval.fps() - request.fps) < 0.01;
         if (size && rate)
@@ -142,7 +125,7 @@ int run_camera(const invocation &run, output_stream &out, FILE *err) {
         complain(err, "%s: %s", describe(*chosen).c_str(), error.c_str());
         return exit_device_error;
     }
-    const std::vector<offer_row> rows = rows_of(*offer);
+    const std::vector<zqvideo::offered_row> rows = offer->rows(); // as --list numbers them
     json doc = {{"node", chosen->node},
                 {"card", offer->card},
                 {"serial", chosen->chip.serial ? json(*chosen->chip.serial) : json(nullptr)},
