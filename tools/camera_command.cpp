@@ -82,10 +82,14 @@ chosen_stream(const camera_request &request, const std::vector<zqvideo::offered_
         if (size && rate)
             return zqvideo::stream_request{r.width, r.height, r.interval, 4};
     }
-    const std::string wanted =
-        (request.width != 0 ? std::to_string(request.width) + "x" + std::to_string(request.height) + " "
-                            : std::string()) +
-        (request.fps != 0 ? "at " + std::to_string(request.fps).substr(0, 6) + " fps" : std::string());
+    std::string wanted = request.width != 0
+                             ? std::to_string(request.width) + "x" + std::to_string(request.height)
+                             : std::string("size");
+    if (request.fps != 0) {
+        char rate[32];
+        std::snprintf(rate, sizeof rate, " at %g fps", request.fps);
+        wanted += rate;
+    }
     complain(err, "the camera offers no %s; 'zq312ctl camera --list' shows what it offers", wanted.c_str());
     return std::nullopt;
 }
