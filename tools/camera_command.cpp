@@ -52,13 +52,22 @@ std::string describe(const camera &c) {
     return c.node + " (serial " + c.chip.serial.value_or("none") + " at " + c.chip.name + ")";
 }
 
+// Frames a second as the documents give them: to three decimal places.
+double fps_json(double fps) {
+    return std::round(fps * 1000) / 1000;
+}
+
+json interval_json(const zqvideo::frame_interval &interval) {
+    return {{"numerator", interval.numerator}, {"denominator", interval.denominator}};
+}
+
 json row_json(size_t index, const zqvideo::offered_row &r) {
     return {{"row", index},
             {"fourcc", zqvideo::fourcc_text(r.fourcc)},
             {"width", r.width},
             {"height", r.height},
-            {"interval", {{"numerator", r.interval.numerator}, {"denominator", r.interval.denominator}}},
-            {"fps", std::round(r.interval.fps() * 1000) / 1000}};
+            {"interval", interval_json(r.interval)},
+            {"fps", fps_json(r.interval.fps())}};
 }
 
 // The row the options choose; nothing (and a message) when the camera offers none such.
@@ -186,16 +195,15 @@ int run_camera(const invocation &run, output_stream &out, FILE *err) {
     const double measured = stream->measured_fps();
     const zqvideo::frame_interval interval = stream->interval();
     if (run.json) {
-        doc["capture"] = {
-            {"fourcc", zqvideo::fourcc_text(stream->fourcc())},
-            {"width", stream->width()},
-            {"height", stream->height()},
-            {"interval", {{"numerator", interval.numerator}, {"denominator", interval.denominator}}},
-            {"configured_fps", std::round(interval.fps() * 1000) / 1000},
-            {"frames", stream->frames()},
-            {"measured_fps", frames >= 2 ? json(std::round(measured * 1000) / 1000) : json(nullptr)},
-            {"dropped", stream->dropped()},
-            {"snapshot", request.snapshot.empty() ? json(nullptr) : json(request.snapshot)}};
+        doc["capture"] = {{"fourcc", zqvideo::fourcc_text(stream->fourcc())},
+                          {"width", stream->width()},
+                          {"height", stream->height()},
+                          {"interval", interval_json(interval)},
+                          {"configured_fps", fps_json(interval.fps())},
+                          {"frames", stream->frames()},
+                          {"measured_fps", frames >= 2 ? json(fps_json(measured)) : json(nullptr)},
+                          {"dropped", stream->dropped()},
+                          {"snapshot", request.snapshot.empty() ? json(nullptr) : json(request.snapshot)}};
         return out.put(doc.dump(2) + "\n") ? exit_ok : exit_output_failed;
     }
     out.print("%s: %ux%u %s, %.3f fps configured", describe(*chosen).c_str(), stream->width(),
