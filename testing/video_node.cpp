@@ -117,6 +117,7 @@ video_node::~video_node() {
 }
 
 void video_node::present(const device_spec &spec, const std::vector<uint8_t> &record) {
+    std::lock_guard<std::mutex> between_requests(requests_lock_);
     std::unique_lock<std::mutex> guard(lock_);
     cut_off_clients();
     stop_streaming(guard);
@@ -136,6 +137,7 @@ void video_node::present(const device_spec &spec, const std::vector<uint8_t> &re
 }
 
 void video_node::absent() {
+    std::lock_guard<std::mutex> between_requests(requests_lock_);
     std::unique_lock<std::mutex> guard(lock_);
     cut_off_clients();
     stop_streaming(guard);
@@ -202,6 +204,7 @@ void video_node::client_vanished(UMockdevIoctlClient *client) {
 }
 
 bool video_node::handle(UMockdevIoctlClient *client, unsigned long request) {
+    std::lock_guard<std::mutex> answering(requests_lock_);
     forget_gone_clients();
     {
         std::lock_guard<std::mutex> guard(lock_);

@@ -110,6 +110,9 @@ private:
     void produce();
     void complete_waiting_dequeue();
 
+    // Held while one request is answered and while the chip comes or goes: a request finds its
+    // file either current for the whole answer or cut off (ENODEV), never cut off halfway.
+    std::mutex requests_lock_;
     std::mutex gone_lock_;
     std::vector<UMockdevIoctlClient *> gone_;
     const std::string buffer_dir_;

@@ -43,9 +43,8 @@ std::vector<camera> cameras_on_bus() {
         if (!nodes.empty())
             found.push_back({chip, nodes.front()});
     }
-    std::sort(found.begin(), found.end(), [](const camera &a, const camera &b) {
-        return a.node.size() != b.node.size() ? a.node.size() < b.node.size() : a.node < b.node;
-    });
+    std::sort(found.begin(), found.end(),
+              [](const camera &a, const camera &b) { return zqvideo::in_node_order(a.node, b.node); });
     return found;
 }
 
@@ -53,34 +52,27 @@ std::string describe(const camera &c) {
     return c.node + " (serial " + c.chip.serial.value_or("none") + " at " + c.chip.name + ")";
 }
 
-// One size at one rate, as --list numbers them.
-struct offer_row {
-    uint32_t fourcc;
-    uint32_t width, height;
-    zqvideo::frame_interval interval;
-};
-
-std::vector<offer_row> rows_of(const zqvideo::node_offer &offer) {
-    std::vector<offer_row> rows;
-    for (const auto &format : offer.formats)
-        for (const auto &size : format.sizes)
-            for (const auto &interval : size.intervals)
-                rows.push_back({format.fourcc, size.width, size.height, interval});
-    return rows;
+// Frames a second as the documents give them: to three decimal places.
+double fps_json(double fps) {
+    return std::round(fps * 1000) / 1000;
 }
 
-json row_json(size_t index, const offer_row &r) {
+json interval_json(const zqvideo::frame_interval &interval) {
+    return {{"numerator", interval.numerator}, {"denominator", interval.denominator}};
+}
+
+json row_json(size_t index, const zqvideo::offered_row &r) {
     return {{"row", index},
             {"fourcc", zqvideo::fourcc_text(r.fourcc)},
             {"width", r.width},
             {"height", r.height},
-            {"interval", {{"numerator", r.interval.numerator}, {"denominator", r.interval.denominator}}},
-            {"fps", std::round(r.interval.fps() * 1000) / 1000}};
+            {"interval", interval_json(r.interval)},
+            {"fps", fps_json(r.interval.fps())}};
 }
 
 // The row the options choose; nothing (and a message) when the camera offers none such.
-std::optional<zqvideo::stream_request> chosen_stream(const camera_request &request,
-                                                     const std::vector<offer_row> &rows, FILE *err) {
+std::optional<zqvideo::stream_request>
+chosen_stream(const camera_request &request, const std::vector<zqvideo::offered_row> &rows, FILE *err) {
     zqvideo::stream_request stream;
     if (request.row) {
         if (*request.row >= rows.size()) {
@@ -88,21 +80,25 @@ std::optional<zqvideo::stream_request> chosen_stream(const camera_request &reque
                      rows.size() - 1, *request.row);
             return std::nullopt;
         }
-        const offer_row &r = rows[*request.row];
+        const zqvideo::offered_row &r = rows[*request.row];
         return zqvideo::stream_request{r.width, r.height, r.interval, 4};
     }
     if (request.width == 0 && request.fps == 0)
         return stream; // as the node is set
-    for (const offer_row &r : rows) {
+    for (const zqvideo::offered_row &r : rows) {
         const bool size = request.width == 0 || (r.width == request.width && r.height == request.height);
         const bool rate = request.fps == 0 || std::fabs(r.interval.fps() - request.fps) < 0.01;
         if (size && rate)
             return zqvideo::stream_request{r.width, r.height, r.interval, 4};
     }
-    const std::string wanted =
-        (request.width != 0 ? std::to_string(request.width) + "x" + std::to_string(request.height) + " "
-                            : std::string()) +
-        (request.fps != 0 ? "at " + std::to_string(request.fps).substr(0, 6) + " fps" : std::string());
+    std::string wanted = request.width != 0
+                             ? std::to_string(request.width) + "x" + std::to_string(request.height)
+                             : std::string("size");
+    if (request.fps != 0) {
+        char rate[32];
+        std::snprintf(rate, sizeof rate, " at %g fps", request.fps);
+        wanted += rate;
+    }
     complain(err, "the camera offers no %s; 'zq312ctl camera --list' shows what it offers", wanted.c_str());
     return std::nullopt;
 }
@@ -142,7 +138,7 @@ int run_camera(const invocation &run, output_stream &out, FILE *err) {
         complain(err, "%s: %s", describe(*chosen).c_str(), error.c_str());
         return exit_device_error;
     }
-    const std::vector<offer_row> rows = rows_of(*offer);
+    const std::vector<zqvideo::offered_row> rows = offer->rows(); // as --list numbers them
     json doc = {{"node", chosen->node},
                 {"card", offer->card},
                 {"serial", chosen->chip.serial ? json(*chosen->chip.serial) : json(nullptr)},
@@ -199,16 +195,15 @@ int run_camera(const invocation &run, output_stream &out, FILE *err) {
     const double measured = stream->measured_fps();
     const zqvideo::frame_interval interval = stream->interval();
     if (run.json) {
-        doc["capture"] = {
-            {"fourcc", zqvideo::fourcc_text(stream->fourcc())},
-            {"width", stream->width()},
-            {"height", stream->height()},
-            {"interval", {{"numerator", interval.numerator}, {"denominator", interval.denominator}}},
-            {"configured_fps", std::round(interval.fps() * 1000) / 1000},
-            {"frames", stream->frames()},
-            {"measured_fps", frames >= 2 ? json(std::round(measured * 1000) / 1000) : json(nullptr)},
-            {"dropped", stream->dropped()},
-            {"snapshot", request.snapshot.empty() ? json(nullptr) : json(request.snapshot)}};
+        doc["capture"] = {{"fourcc", zqvideo::fourcc_text(stream->fourcc())},
+                          {"width", stream->width()},
+                          {"height", stream->height()},
+                          {"interval", interval_json(interval)},
+                          {"configured_fps", fps_json(interval.fps())},
+                          {"frames", stream->frames()},
+                          {"measured_fps", frames >= 2 ? json(fps_json(measured)) : json(nullptr)},
+                          {"dropped", stream->dropped()},
+                          {"snapshot", request.snapshot.empty() ? json(nullptr) : json(request.snapshot)}};
         return out.put(doc.dump(2) + "\n") ? exit_ok : exit_output_failed;
     }
     out.print("%s: %ux%u %s, %.3f fps configured", describe(*chosen).c_str(), stream->width(),

@@ -29,4 +29,15 @@ std::string hex_dump(uint32_t address, std::span<const uint8_t> bytes) {
     return text;
 }
 
+std::string hex_digits(std::span<const uint8_t> bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (uint8_t byte : bytes) {
+        text += digits[byte >> 4];
+        text += digits[byte & 0xF];
+    }
+    return text;
+}
+
 } // namespace zqtools

@@ -36,18 +36,6 @@ std::optional<std::vector<uint8_t>> read_bytes(const std::string &path, FILE *er
     return bytes;
 }
 
-// The bytes as hex digits, two a byte, as --hex takes them: "deadbeef".
-std::string hex_digits(const std::vector<uint8_t> &bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (uint8_t byte : bytes) {
-        text.push_back(digits[byte >> 4]);
-        text.push_back(digits[byte & 0xF]);
-    }
-    return text;
-}
-
 bool access(const open_chip &chip, bool write, uint32_t address, std::vector<uint8_t> &bytes, FILE *err) {
     const ZQ_STATUS status = ZQ_AccessMemory(chip.handle(), write ? 1 : 0, address, bytes.data(),
                                              static_cast<uint32_t>(bytes.size()));

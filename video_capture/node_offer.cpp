@@ -40,14 +40,19 @@ std::vector<offered_size> sizes_of(int fd, uint32_t fourcc) {
 
 } // namespace
 
-bool node_offer::offers(uint32_t width, uint32_t height, const frame_interval &interval) const {
+std::vector<offered_row> node_offer::rows() const {
+    std::vector<offered_row> rows;
     for (const offered_format &f : formats)
         for (const offered_size &s : f.sizes)
-            if (s.width == width && s.height == height)
-                for (const frame_interval &i : s.intervals)
-                    if (uint64_t{i.numerator} * interval.denominator ==
-                        uint64_t{interval.numerator} * i.denominator)
-                        return true;
+            for (const frame_interval &i : s.intervals)
+                rows.push_back({f.fourcc, s.width, s.height, i});
+    return rows;
+}
+
+bool node_offer::offers(uint32_t width, uint32_t height, const frame_interval &interval) const {
+    for (const offered_row &r : rows())
+        if (r.width == width && r.height == height && r.interval == interval)
+            return true;
     return false;
 }
 

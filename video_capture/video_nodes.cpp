@@ -9,6 +9,10 @@ namespace fs = std::filesystem;
 
 namespace zqvideo {
 
+bool in_node_order(const std::string &a, const std::string &b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
 std::vector<std::string> video_nodes_of(const std::string &usb_device_dir, const std::string &class_dir) {
     std::vector<std::string> names;
     std::error_code error;
@@ -25,9 +29,7 @@ std::vector<std::string> video_nodes_of(const std::string &usb_device_dir, const
         if (end == device.end() && rest != function.end()) // strictly below the USB device
             names.push_back(entry.path().filename().string());
     }
-    std::sort(names.begin(), names.end(), [](const std::string &a, const std::string &b) {
-        return a.size() != b.size() ? a.size() < b.size() : a < b;
-    });
+    std::sort(names.begin(), names.end(), in_node_order);
     std::vector<std::string> nodes;
     for (const std::string &name : names)
         nodes.push_back("/dev/" + name);

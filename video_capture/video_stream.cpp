@@ -193,7 +193,7 @@ video_stream::wait_result video_stream::next(int timeout_ms, rgb_frame *frame, s
             *error = "no frame was ready";
             return wait_result::timeout;
         }
-        const bool gone = errno == ENODEV || (p.revents & (POLLERR | POLLHUP)) != 0;
+        const bool gone = errno == ENODEV;
         *error = gone ? "the camera left the bus" : failure("taking a frame", errno);
         return gone ? wait_result::device_gone : wait_result::failed;
     }
@@ -234,12 +234,8 @@ video_stream::wait_result video_stream::next(int timeout_ms, rgb_frame *frame, s
         return wait_result::failed;
     }
     if (requeued != 0) {
-        // A node whose device has left may answer another error first; poll() tells.
-        pollfd node{fd_, POLLIN, 0};
-        const bool gone =
-            requeued == ENODEV || (::poll(&node, 1, 0) > 0 && (node.revents & (POLLERR | POLLHUP)) != 0);
-        *error = gone ? "the camera left the bus" : failure("queueing a buffer", requeued);
-        return gone ? wait_result::device_gone : wait_result::failed;
+        *error = requeued == ENODEV ? "the camera left the bus" : failure("queueing a buffer", requeued);
+        return requeued == ENODEV ? wait_result::device_gone : wait_result::failed;
     }
     return wait_result::frame;
 }

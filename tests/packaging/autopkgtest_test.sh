@@ -8,28 +8,13 @@
 # Usage: autopkgtest_test.sh <source-dir> <work-dir>
 set -uo pipefail
 src="$1"; work="$2"
-packages="libzq312-1 libzq312-dev zq312-tools zq312-virtual orvane python3-zq312"
-skip() { echo "skipped: $*"; exit 77; }
-[ "$(id -u)" = 0 ] || skip "not root"
-command -v autopkgtest >/dev/null || skip "autopkgtest is not installed"
-
-# One at a time on this machine, whichever checkout runs it (the install test takes it too).
-exec 9>/run/lock/zq312-debian-install-test.lock
-flock -w 600 9 || skip "another run holds the lock"
-status() { dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null || echo not-installed; }
-for p in $packages; do
-  [ "$(status "$p")" = not-installed ] || skip "$p is installed ($(status "$p")); this test would remove it"
-done
+source "$(dirname "$0")/installed_packages.sh"
+claim_machine autopkgtest
 scratch="$(mktemp -d)"
 cleanup() { dpkg --purge $packages >/dev/null 2>&1; rm -rf "$scratch"; }
 trap cleanup EXIT
 
-debs=()
-for p in $packages; do
-  deb="$(find "$work" -maxdepth 1 -name "${p}_*.deb" | head -n 1)"
-  [ -n "$deb" ] || { echo "no package $p in $work"; exit 1; }
-  debs+=("$deb")
-done
+find_debs "$work"
 # The tests from a clean copy of the tree (autopkgtest copies what it is given, build
 # directories included).
 mkdir -p "$scratch/zq312"

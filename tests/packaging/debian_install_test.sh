@@ -9,29 +9,14 @@
 # Usage: debian_install_test.sh <work-dir>
 set -uo pipefail
 work="$1"
-packages="libzq312-1 libzq312-dev zq312-tools zq312-virtual orvane python3-zq312"
-skip() { echo "skipped: $*"; exit 77; }
-[ "$(id -u)" = 0 ] || skip "not root"
-command -v dpkg >/dev/null || skip "no dpkg"
-
-# One at a time on this machine, whichever checkout runs it.
-exec 9>/run/lock/zq312-debian-install-test.lock
-flock -w 600 9 || skip "another run holds the lock"
-status() { dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null || echo not-installed; }
-for p in $packages; do
-  [ "$(status "$p")" = not-installed ] || skip "$p is installed ($(status "$p")); this test would remove it"
-done
+source "$(dirname "$0")/installed_packages.sh"
+claim_machine dpkg
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # grep -q that reads its whole input: an early exit would break the pipe into it (pipefail).
 has() { grep "$@" >/dev/null; }
-debs=()
-for p in $packages; do
-  deb="$(find "$work" -maxdepth 1 -name "${p}_*.deb" | head -n 1)"
-  [ -n "$deb" ] || { echo "no package $p in $work"; exit 1; }
-  debs+=("$deb")
-done
+find_debs "$work"
 # Every file and directory the packages bring, and which of those the machine already had.
 owned="$(for deb in "${debs[@]}"; do dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\.||; s|/$||'; done | sort -u | grep .)"
 present_before="$(for f in $owned; do [ -e "$f" ] || [ -L "$f" ] && echo "$f"; done)"

@@ -33,6 +33,14 @@ protected:
         r.memory = V4L2_MEMORY_MMAP;
         return ioctl(fd, VIDIOC_REQBUFS, &r) == 0 ? static_cast<int>(r.count) : -errno;
     }
+    // Asks for a frame size; the node sets the nearest it has in *f.
+    static int set_size(int fd, uint32_t width, uint32_t height, v4l2_format *f) {
+        *f = v4l2_format{};
+        f->type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        f->fmt.pix.width = width;
+        f->fmt.pix.height = height;
+        return ioctl(fd, VIDIOC_S_FMT, f) == 0 ? 0 : errno;
+    }
     static int stream(int fd, unsigned long request) {
         int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         return ioctl(fd, request, &type) == 0 ? 0 : errno;
@@ -90,11 +98,8 @@ TEST_F(CameraNode, FrameIntervalsAreTheRecordsExactly) {
 TEST_F(CameraNode, StreamsNumberedTimedMovingFrames) {
     const int fd = open_node();
     ASSERT_GE(fd, 0);
-    v4l2_format f{};
-    f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    f.fmt.pix.width = 640;
-    f.fmt.pix.height = 480;
-    ASSERT_EQ(ioctl(fd, VIDIOC_S_FMT, &f), 0);
+    v4l2_format f;
+    ASSERT_EQ(set_size(fd, 640, 480, &f), 0);
     ASSERT_EQ(f.fmt.pix.sizeimage, 640u * 480 * 2);
     const int count = request_buffers(fd, 4);
     ASSERT_EQ(count, 4);
@@ -138,11 +143,8 @@ TEST_F(CameraNode, StreamsNumberedTimedMovingFrames) {
 TEST_F(CameraNode, TimestampsLieOneFrameIntervalApart) {
     const int fd = open_node();
     ASSERT_GE(fd, 0);
-    v4l2_format f{};
-    f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    f.fmt.pix.width = 640;
-    f.fmt.pix.height = 480;
-    ASSERT_EQ(ioctl(fd, VIDIOC_S_FMT, &f), 0);
+    v4l2_format f;
+    ASSERT_EQ(set_size(fd, 640, 480, &f), 0);
     v4l2_streamparm parm{};
     parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     ASSERT_EQ(ioctl(fd, VIDIOC_G_PARM, &parm), 0);
@@ -290,6 +292,37 @@ TEST_F(CameraNode, FilesOfTheOldDeviceAnswerNoDeviceAfterAReplug) {
     ASSERT_GE(fresh, 0);
     EXPECT_EQ(ioctl(fresh, VIDIOC_QUERYCAP, &caps), 0);
     ::close(fresh);
+}
+
+// A file that streams while the chip leaves hears ENODEV from then on, as from a disconnected
+// device, even for a request already on its way: never the answer of a node that merely has no
+// stream (EINVAL), which would tell the program nothing about the device.
+TEST_F(CameraNode, AStreamingFileHearsNoDeviceOnceTheChipLeaves) {
+    for (int round = 0; round < 10; ++round) {
+        const int fd = open_node();
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(request_buffers(fd, 2), 2);
+        for (uint32_t i = 0; i < 2; ++i) {
+            v4l2_buffer b{};
+            b.index = i;
+            ASSERT_EQ(buffer_call(fd, VIDIOC_QBUF, &b), 0);
+        }
+        ASSERT_EQ(stream(fd, VIDIOC_STREAMON), 0);
+        std::atomic<bool> asking{false};
+        int answer = 0;
+        std::thread asker([&] { // every frame taken and given back, until the node refuses
+            v4l2_buffer b{};
+            while ((answer = buffer_call(fd, VIDIOC_DQBUF, &b)) == 0 &&
+                   (answer = buffer_call(fd, VIDIOC_QBUF, &b)) == 0)
+                asking = true;
+        });
+        EXPECT_TRUE(zqtest::eventually([&] { return asking.load(); }, 10s));
+        control("unplug 1");
+        asker.join();
+        EXPECT_EQ(answer, ENODEV) << "round " << round << ": " << std::strerror(answer);
+        ::close(fd);
+        control("plug 1");
+    }
 }
 
 // What a program that hands the node to another part of itself does (GStreamer's v4l2src streams

@@ -172,9 +172,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         refusal_case{
             "row_not_offered", {"--row", "3", "--snapshot", "never.png"}, 2, "offers rows 0 to 2, not 3"},
-        refusal_case{"size_not_offered", {"--size", "800x600"}, 2, "offers no 800x600"},
+        refusal_case{"size_not_offered", {"--size", "800x600"}, 2, "offers no 800x600; "},
         refusal_case{
-            "rate_not_offered", {"--size", "1920x1080", "--fps", "60"}, 2, "offers no 1920x1080 at 60"},
+            "rate_not_offered", {"--size", "1920x1080", "--fps", "60"}, 2, "offers no 1920x1080 at 60 fps; "},
+        refusal_case{"any_size_at_rate", {"--fps", "29.97"}, 2, "offers no size at 29.97 fps; "},
         refusal_case{"no_such_serial", {"--serial", "NOSUCH"}, 3, "none of the 1 ZQ312 cameras"},
         refusal_case{"no_such_index", {"--index", "1"}, 3, "none of the 1 ZQ312 cameras"},
         refusal_case{"list_with_capture", {"--list", "--frames", "3"}, 2, "--list captures nothing"},

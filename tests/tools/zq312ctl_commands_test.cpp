@@ -88,6 +88,25 @@ protected:
                 return true;
         return false;
     }
+
+    // A chip that does not keep what it was given: after a write, the next read of the whole
+    // record finds max_power_ss (byte 3) changed.
+    static void forget_after_writes(vchip::virtual_chip &chip) {
+        auto written = std::make_shared<bool>(false);
+        chip.add_control_fault({[&chip, written](const vchip::setup_packet &s) {
+                                    if (s.request == 1 && s.request_type == 0x40) {
+                                        *written = true;
+                                    } else if (s.request == 1 && s.request_type == 0xC0 && s.length > 4 &&
+                                               *written) {
+                                        *written = false;
+                                        auto record = chip.record();
+                                        record[3] ^= 1;
+                                        chip.set_record(record);
+                                    }
+                                    return false;
+                                },
+                                vchip::fault::io_error, 0, -1});
+    }
 };
 
 // The chip is never asked anything when the file is not a record: the tool refuses it first.
@@ -334,7 +353,6 @@ TEST_F(ToolCommands, MemoryWritesAreReadBackAndComparedByCrc) {
 // write --json and mem --json: one document each, saying what became of the record or the bytes.
 TEST_F(ToolCommands, WriteAndMemoryCommandsReportAsJson) {
     auto chip = chip_with_record(zqtest::chip_at_port(1));
-    auto *raw = chip.get();
     json doc = json::parse(run({"read"}).out);
     doc["general"]["max_power_ss"] = 7;
     const std::string file = write_file("r.json", doc.dump()).string();
@@ -370,22 +388,7 @@ TEST_F(ToolCommands, WriteAndMemoryCommandsReportAsJson) {
     }
     EXPECT_EQ(chip->record()[3], 7); // max_power_ss
 
-    // A chip that does not keep what it was given: after a write, the next whole-record read finds
-    // max_power_ss (byte 3) changed.
-    auto written = std::make_shared<bool>(false);
-    chip->add_control_fault({[raw, written](const vchip::setup_packet &s) {
-                                 if (s.request == 1 && s.request_type == 0x40) {
-                                     *written = true;
-                                 } else if (s.request == 1 && s.request_type == 0xC0 && s.length > 4 &&
-                                            *written) {
-                                     *written = false;
-                                     auto record = raw->record();
-                                     record[3] ^= 1;
-                                     raw->set_record(record);
-                                 }
-                                 return false;
-                             },
-                             vchip::fault::io_error, 0, -1});
+    forget_after_writes(*chip);
     const auto differs = run({"write", "--json", file});
     EXPECT_EQ(differs.code, zqtools::exit_mismatch) << differs.err;
     const json report = json::parse(differs.out);
@@ -525,22 +528,7 @@ TEST_F(ToolCommands, LoopbackFindsDataThatComesBackChanged) {
 TEST_F(ToolCommands, ProvisionFindsARecordThatDoesNotReadBackAsWritten) {
     chip_with_record(zqtest::chip_at_port(1));
     auto forgetful = chip_with_record(zqtest::chip_at_port(2));
-    auto *raw = forgetful.get();
-    auto written = std::make_shared<bool>(false);
-    // After a write, the next read of the whole record finds max_power_ss (byte 3) changed.
-    forgetful->add_control_fault({[raw, written](const vchip::setup_packet &s) {
-                                      if (s.request == 1 && s.request_type == 0x40) {
-                                          *written = true;
-                                      } else if (s.request == 1 && s.request_type == 0xC0 && s.length > 4 &&
-                                                 *written) {
-                                          *written = false;
-                                          auto record = raw->record();
-                                          record[3] ^= 1;
-                                          raw->set_record(record);
-                                      }
-                                      return false;
-                                  },
-                                  vchip::fault::io_error, 0, -1});
+    forget_after_writes(*forgetful);
     const auto board = write_file("board.json", run({"read"}).out);
     const auto result = run({"provision", board.string(), "--serial-start", "SN0100", "--json"});
     EXPECT_EQ(result.code, zqtools::exit_mismatch) << result.err;
