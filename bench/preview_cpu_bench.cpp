@@ -144,7 +144,8 @@ void wait_ms(int ms) {
 // row (1920x1080 at 30 fps), every frame handed over painted.
 window_result preview_window() {
     window_result result;
-    PreviewDialog dialog(PreviewSource{QStringLiteral("the virtual chip"), QStringLiteral("1-1"), {}});
+    orvane::PreviewDialog dialog(
+        orvane::PreviewSource{QStringLiteral("the virtual chip"), QStringLiteral("1-1"), {}});
     dialog.show();
     QElapsedTimer warm;
     warm.start();

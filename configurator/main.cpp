@@ -15,7 +15,10 @@
 #include "configurator/device/record_controller.h"
 #include "configurator/window/orvane_window.h"
 
-int main(int argc, char **argv) {
+namespace orvane {
+namespace {
+
+int Run(int argc, char **argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     const CommandLine line = ParseCommandLine(args);
     if (line.error) {
@@ -44,7 +47,7 @@ int main(int argc, char **argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvane"));
-    CLogger logger;
+    Logger logger;
     if (!logger.is_open())
         std::fprintf(stderr, "orvane: logging to standard output only: %s\n", logger.problem().c_str());
     WriteBanner(logger, __DATE__, __TIME__);
@@ -70,4 +73,11 @@ int main(int argc, char **argv) {
     }
     window.exec();
     return 0;
+}
+
+} // namespace
+} // namespace orvane
+
+int main(int argc, char **argv) {
+    return orvane::Run(argc, argv);
 }

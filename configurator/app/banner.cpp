@@ -5,7 +5,9 @@
 
 #include "configurator/app/logger.h"
 
-void WriteBanner(CLogger &logger, const char *build_date, const char *build_time) {
+namespace orvane {
+
+void WriteBanner(Logger &logger, const char *build_date, const char *build_time) {
     const std::time_t now = std::time(nullptr);
     std::tm t{};
     localtime_r(&now, &t);
@@ -17,3 +19,5 @@ void WriteBanner(CLogger &logger, const char *build_date, const char *build_time
                t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
     logger.Log(true, true, "%s\n", kRule);
 }
+
+} // namespace orvane

@@ -2,7 +2,11 @@
 // The lines the configurator writes at the top of its log on every start.
 #pragma once
 
-class CLogger;
+namespace orvane {
+
+class Logger;
 
 // build_date in the form "Nov 26 2019", build_time "16:39:27".
-void WriteBanner(CLogger &logger, const char *build_date, const char *build_time);
+void WriteBanner(Logger &logger, const char *build_date, const char *build_time);
+
+} // namespace orvane

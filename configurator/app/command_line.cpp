@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "configurator/app/command_line.h"
 
+namespace orvane {
+
 #ifndef ZQ_VERSION_TEXT
 #define ZQ_VERSION_TEXT "unknown"
 #endif
@@ -71,3 +73,5 @@ std::string CommandLineHelp() {
 std::string VersionText() {
     return std::string("orvane ") + ZQ_VERSION_TEXT;
 }
+
+} // namespace orvane

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace orvane {
+
 struct CommandLine {
     bool named = false; // an input or output option was given
     std::optional<std::string> input;
@@ -30,3 +32,5 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args);
 std::string CommandLineHelp();
 // The first line --version prints: "orvane <version>".
 std::string VersionText();
+
+} // namespace orvane

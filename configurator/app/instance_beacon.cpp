@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string_view>
 
+namespace orvane {
+
 namespace {
 
 constexpr std::string_view kRequest = "raise\n";
@@ -97,3 +99,5 @@ bool RaiseRunningCopy(const std::filesystem::path &directory) {
     ::close(fd);
     return answered;
 }
+
+} // namespace orvane

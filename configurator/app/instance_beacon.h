@@ -9,6 +9,8 @@
 
 class QSocketNotifier;
 
+namespace orvane {
+
 class InstanceBeacon : public QObject {
     Q_OBJECT
 public:
@@ -33,3 +35,5 @@ private:
 
 // Asks the copy that listens in `directory` to come to the front; true when it answered.
 bool RaiseRunningCopy(const std::filesystem::path &directory);
+
+} // namespace orvane

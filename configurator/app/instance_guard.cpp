@@ -12,6 +12,8 @@
 
 #include "configurator/app/private_files.h"
 
+namespace orvane {
+
 namespace {
 
 bool IsOwnPrivateDirectory(const char *path) {
@@ -57,3 +59,5 @@ InstanceGuard::~InstanceGuard() {
     if (fd_ >= 0)
         ::close(fd_);
 }
+
+} // namespace orvane

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+namespace orvane {
+
 class InstanceGuard {
 public:
     enum class State {
@@ -42,3 +44,5 @@ private:
 // $XDG_RUNTIME_DIR when it is set to a directory of this user that no one else can write,
 // otherwise /tmp/orvane-<uid>.
 std::filesystem::path LockDirectory();
+
+} // namespace orvane

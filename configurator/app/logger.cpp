@@ -14,6 +14,8 @@
 
 #include "configurator/app/private_files.h"
 
+namespace orvane {
+
 namespace {
 
 struct LocalTime {
@@ -43,9 +45,9 @@ std::filesystem::path DefaultStateDirectory() {
     return {};
 }
 
-CLogger::CLogger() : CLogger(std::filesystem::path(), DefaultStateDirectory()) {}
+Logger::Logger() : Logger(std::filesystem::path(), DefaultStateDirectory()) {}
 
-CLogger::CLogger(std::filesystem::path directory, std::filesystem::path fallback_directory) {
+Logger::Logger(std::filesystem::path directory, std::filesystem::path fallback_directory) {
     if (directory.empty() && fallback_directory.empty())
         problem_ = "no state directory (neither XDG_STATE_HOME nor HOME is set)";
     if (!directory.empty() && OpenAt(directory))
@@ -59,12 +61,12 @@ CLogger::CLogger(std::filesystem::path directory, std::filesystem::path fallback
     }
 }
 
-CLogger::~CLogger() {
+Logger::~Logger() {
     if (file_ != nullptr)
         std::fclose(file_);
 }
 
-bool CLogger::OpenAt(const std::filesystem::path &directory) {
+bool Logger::OpenAt(const std::filesystem::path &directory) {
     path_ = directory / kFileName;
     if (!OpenFile())
         return false;
@@ -77,7 +79,7 @@ bool CLogger::OpenAt(const std::filesystem::path &directory) {
 
 // Appending and reading, never through a symbolic link; another writer holding the file makes
 // the open fail.
-bool CLogger::OpenFile() {
+bool Logger::OpenFile() {
     const int fd = OpenPrivateFile(path_, O_RDWR | O_APPEND | O_CREAT, &problem_);
     if (fd < 0)
         return false;
@@ -95,7 +97,7 @@ bool CLogger::OpenFile() {
     return true;
 }
 
-void CLogger::InternalHandleMaxFileSizeReached() {
+void Logger::InternalHandleMaxFileSizeReached() {
     if (file_ != nullptr) {
         std::fclose(file_);
         file_ = nullptr;
@@ -106,20 +108,20 @@ void CLogger::InternalHandleMaxFileSizeReached() {
                   t.tm.tm_year + 1900, t.tm.tm_mon + 1, t.tm.tm_mday, t.tm.tm_hour, t.tm.tm_min, t.tm.tm_sec,
                   t.millisecond);
     if (std::rename(path_.c_str(), rotated) != 0) {
-        std::printf("CLogger::InternalHandleMaxFileSizeReached _trename failed! %d\n", errno);
+        std::printf("Logger::InternalHandleMaxFileSizeReached _trename failed! %d\n", errno);
     }
-    std::printf("CLogger::InternalHandleMaxFileSizeReached _trename\n");
+    std::printf("Logger::InternalHandleMaxFileSizeReached _trename\n");
     OpenFile();
 }
 
-void CLogger::Log(bool raw, bool echo, const char *format, ...) {
+void Logger::Log(bool raw, bool echo, const char *format, ...) {
     std::va_list args;
     va_start(args, format);
     LogV(raw, echo, format, args);
     va_end(args);
 }
 
-void CLogger::LogV(bool raw, bool echo, const char *format, std::va_list args) {
+void Logger::LogV(bool raw, bool echo, const char *format, std::va_list args) {
     std::lock_guard<std::mutex> hold(lock_);
     char message[1024];
     std::vsnprintf(message, sizeof message, format, args);
@@ -141,3 +143,5 @@ void CLogger::LogV(bool raw, bool echo, const char *format, std::va_list args) {
     }
     std::fflush(file_);
 }
+
+} // namespace orvane

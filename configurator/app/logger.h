@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// CLogger: the configurator's log file "orvane.log".
+// Logger: the configurator's log file "orvane.log".
 //
 // Opened once at start-up in the user's state directory ($XDG_STATE_HOME/orvane, else
 // ~/.local/state/orvane) and rotated there when it has reached 10 MiB. The log is private: it is
@@ -16,19 +16,21 @@
 #include <mutex>
 #include <string>
 
-class CLogger {
+namespace orvane {
+
+class Logger {
 public:
     static constexpr const char *kFileName = "orvane.log";
     static constexpr std::uintmax_t kRotateSize = 10485760; // 10 MiB: rotated from this size on
 
     // Opens kFileName in `directory`; falls back to `fallback_directory` (created when missing)
     // when the first cannot be opened. Both empty: standard output only.
-    CLogger(std::filesystem::path directory, std::filesystem::path fallback_directory);
+    Logger(std::filesystem::path directory, std::filesystem::path fallback_directory);
     // The user's state directory, created when missing.
-    CLogger();
-    ~CLogger();
-    CLogger(const CLogger &) = delete;
-    CLogger &operator=(const CLogger &) = delete;
+    Logger();
+    ~Logger();
+    Logger(const Logger &) = delete;
+    Logger &operator=(const Logger &) = delete;
 
     // Formats the message (printf style) and appends it. A raw entry is written without the time
     // stamp; echo also prints it to standard output.
@@ -55,3 +57,5 @@ private:
 
 // The fallback directory: $XDG_STATE_HOME/orvane, or ~/.local/state/orvane.
 std::filesystem::path DefaultStateDirectory();
+
+} // namespace orvane

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace orvane {
+
 namespace {
 
 std::string Quoted(const std::filesystem::path &path) {
@@ -86,3 +88,5 @@ int OpenPrivateFile(const std::filesystem::path &path, int flags, std::string *r
     }
     return fd;
 }
+
+} // namespace orvane

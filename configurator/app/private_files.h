@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+namespace orvane {
+
 // Creates `directory` with its missing parents (mode 0700) and checks it: a directory, not a
 // symbolic link, owned by this user, writable by no one else. Nothing when it may be used,
 // otherwise why not.
@@ -22,3 +24,5 @@ int OpenPrivateFile(const std::filesystem::path &path, int flags, std::string *r
 
 // "root", or "uid 1234" when the user has no name.
 std::string UserName(uid_t uid);
+
+} // namespace orvane

@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+namespace orvane {
+
 QStringList RecordFileFilters() {
     return {QStringLiteral("Configuration records (*.bin *.json)"), QStringLiteral("Raw records (*.bin)"),
             QStringLiteral("zq312ctl JSON records (*.json)"), QStringLiteral("All files (*)")};
@@ -84,3 +86,5 @@ std::optional<QString> QtUserPrompts::OpenFileName(QWidget *owner) {
 int QtUserPrompts::RunDialog(QDialog &dialog) {
     return dialog.exec();
 }
+
+} // namespace orvane

@@ -11,6 +11,8 @@
 class QDialog;
 class QWidget;
 
+namespace orvane {
+
 enum class PromptIcon { kNone, kWarning };
 
 // The answer to "the configuration has edits that were neither written nor saved".
@@ -54,3 +56,5 @@ public:
 
 // The file dialogs' filters: both formats, each alone, and every file.
 QStringList RecordFileFilters();
+
+} // namespace orvane

@@ -14,6 +14,8 @@
 #include "config_record/record_diff.h"
 #include "config_record/strings.h"
 
+namespace orvane {
+
 namespace {
 
 QString Text(std::string_view text) {
@@ -233,3 +235,5 @@ QStringList KeyCallouts(const zq::record::ConfigRecord &before, const zq::record
             << QStringLiteral("Channels: %1 become %2.").arg(ChannelCount(before)).arg(ChannelCount(after));
     return callouts;
 }
+
+} // namespace orvane

@@ -12,6 +12,8 @@
 #include "config_record/record.h"
 #include "configurator/dialogs/review_dialog.h"
 
+namespace orvane {
+
 // Every field that differs between the chip's record and the one to be written, in record order.
 std::vector<ReviewChange> ReviewChanges(const zq::record::ConfigRecord &before,
                                         const zq::record::ConfigRecord &after);
@@ -19,3 +21,5 @@ std::vector<ReviewChange> ReviewChanges(const zq::record::ConfigRecord &before,
 // The changes that matter most, in words: serial number, vendor and product ID, layout, channel
 // count.
 QStringList KeyCallouts(const zq::record::ConfigRecord &before, const zq::record::ConfigRecord &after);
+
+} // namespace orvane

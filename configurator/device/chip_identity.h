@@ -10,6 +10,8 @@
 
 #include "configurator/device/chip_list.h"
 
+namespace orvane {
+
 struct ChipIdentity {
     QString serial;
     QString path;
@@ -24,3 +26,5 @@ struct ChipIdentity {
     }
     QString Describe() const { return DescribeChip(serial, path); }
 };
+
+} // namespace orvane

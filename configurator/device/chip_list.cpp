@@ -8,6 +8,8 @@
 #include "device_access/chip_claims.h"
 #include "device_access/sysfs_chips.h"
 
+namespace orvane {
+
 namespace {
 
 QString SpeedName(std::uint32_t status_bits) {
@@ -72,3 +74,5 @@ QString DescribeChip(const QString &serial, const QString &path) {
         return path.isEmpty() ? QStringLiteral("the chip") : QStringLiteral("the chip at %1").arg(path);
     return path.isEmpty() ? serial : QStringLiteral("%1 at %2").arg(serial, path);
 }
+
+} // namespace orvane

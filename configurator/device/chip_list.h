@@ -12,6 +12,8 @@
 
 #include "zq312.h"
 
+namespace orvane {
+
 struct ChipEntry {
     std::uint32_t index = 0; // position in the library's list when it was listed
     QString serial;          // as the chip enumerated
@@ -35,3 +37,5 @@ QString DescribeChip(const QString &serial, const QString &path);
 inline QString DescribeChip(const ChipEntry &chip) {
     return DescribeChip(chip.serial, chip.path);
 }
+
+} // namespace orvane

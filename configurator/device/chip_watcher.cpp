@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "configurator/device/chip_watcher.h"
 
+namespace orvane {
+
 ChipWatcher::ChipWatcher(QObject *parent) : QObject(parent) {
     poll_.setInterval(kIntervalMs);
     connect(&poll_, &QTimer::timeout, this, &ChipWatcher::Refresh);
@@ -16,3 +18,5 @@ void ChipWatcher::Refresh() {
     chips_ = std::move(listing.chips);
     emit chipsChanged();
 }
+
+} // namespace orvane

@@ -15,6 +15,8 @@
 
 #include "configurator/device/chip_list.h"
 
+namespace orvane {
+
 class ChipWatcher : public QObject {
     Q_OBJECT
 public:
@@ -36,3 +38,5 @@ private:
     std::vector<ChipEntry> chips_;
     std::optional<ZQ_STATUS> failure_;
 };
+
+} // namespace orvane

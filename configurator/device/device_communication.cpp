@@ -9,6 +9,8 @@
 #include "configurator/app/logger.h"
 #include "configurator/device/status_words.h"
 
+namespace orvane {
+
 namespace {
 
 // The list position the chip holds now: same place (when known) and serial number.
@@ -36,25 +38,25 @@ bool OpenedEntryHasSerial(ZQ_HANDLE handle, std::uint32_t index, const QString &
 
 } // namespace
 
-CDeviceCommunication::~CDeviceCommunication() {
+DeviceCommunication::~DeviceCommunication() {
     Close();
 }
 
-void CDeviceCommunication::Close() {
+void DeviceCommunication::Close() {
     if (handle_ != nullptr) {
         ZQ_Close(handle_);
         handle_ = nullptr;
     }
 }
 
-int CDeviceCommunication::Open(const ChipEntry &chip) {
+int DeviceCommunication::Open(const ChipEntry &chip) {
     Close();
     const std::optional<std::uint32_t> index = FindAgain(chip);
     if (!index) {
         failure_ = StatusWords(ZQ_NO_SUCH_DEVICE);
-        logger_.Log(true, true, "\t%s FAILED! ZQ_Open %d", "CDeviceCommunication::Open",
+        logger_.Log(true, true, "\t%s FAILED! ZQ_Open %d", "DeviceCommunication::Open",
                     static_cast<int>(ZQ_NO_SUCH_DEVICE));
-        logger_.Log(false, false, "\t%s FAILED! %s is not on the bus", "CDeviceCommunication::Open",
+        logger_.Log(false, false, "\t%s FAILED! %s is not on the bus", "DeviceCommunication::Open",
                     DescribeChip(chip).toLocal8Bit().constData());
         return 1;
     }
@@ -63,9 +65,9 @@ int CDeviceCommunication::Open(const ChipEntry &chip) {
     if (status != ZQ_SUCCESS) {
         handle_ = nullptr;
         failure_ = StatusWords(status);
-        logger_.Log(true, true, "\t%s FAILED! ZQ_Open %d", "CDeviceCommunication::Open",
+        logger_.Log(true, true, "\t%s FAILED! ZQ_Open %d", "DeviceCommunication::Open",
                     static_cast<int>(status));
-        logger_.Log(false, false, "\t%s FAILED! ZQ_Open %d iDeviceNumber: %d", "CDeviceCommunication::Open",
+        logger_.Log(false, false, "\t%s FAILED! ZQ_Open %d iDeviceNumber: %d", "DeviceCommunication::Open",
                     static_cast<int>(status), static_cast<int>(*index));
         return 1;
     }
@@ -75,17 +77,17 @@ int CDeviceCommunication::Open(const ChipEntry &chip) {
         failure_ = QStringLiteral("the chips on the bus changed while %1 was opened; try again")
                        .arg(DescribeChip(chip));
         logger_.Log(false, false, "\t%s FAILED! list position %d no longer holds %s",
-                    "CDeviceCommunication::Open", static_cast<int>(*index),
+                    "DeviceCommunication::Open", static_cast<int>(*index),
                     DescribeChip(chip).toLocal8Bit().constData());
         return 1;
     }
     return 0;
 }
 
-int CDeviceCommunication::Read(std::optional<zq::record::ConfigRecord> *record) {
+int DeviceCommunication::Read(std::optional<zq::record::ConfigRecord> *record) {
     if (handle_ == nullptr) {
         failure_ = QStringLiteral("the chip is not open");
-        logger_.Log(true, true, "\t%s FAILED! Invalid handle", "CDeviceCommunication::Read");
+        logger_.Log(true, true, "\t%s FAILED! Invalid handle", "DeviceCommunication::Read");
         return 2;
     }
     // The library writes as many bytes as the chip's length word names, at most ZQ_CONFIG_RECORD_SIZE
@@ -94,7 +96,7 @@ int CDeviceCommunication::Read(std::optional<zq::record::ConfigRecord> *record) 
     const ZQ_STATUS status = ZQ_GetChipConfiguration(handle_, reply.data());
     if (status != ZQ_SUCCESS) {
         failure_ = StatusWords(status);
-        logger_.Log(true, true, "\t%s FAILED! ZQ_GetChipConfiguration [0x%x]", "CDeviceCommunication::Read",
+        logger_.Log(true, true, "\t%s FAILED! ZQ_GetChipConfiguration [0x%x]", "DeviceCommunication::Read",
                     static_cast<unsigned>(status));
         return 3;
     }
@@ -102,26 +104,28 @@ int CDeviceCommunication::Read(std::optional<zq::record::ConfigRecord> *record) 
     *record = zq::record::AcceptChipRecord(reply, &reason);
     if (!record->has_value()) {
         failure_ = QStringLiteral("the chip's record was refused: %1").arg(QString::fromStdString(reason));
-        logger_.Log(true, true, "\t%s FAILED! record refused: %s", "CDeviceCommunication::Read",
+        logger_.Log(true, true, "\t%s FAILED! record refused: %s", "DeviceCommunication::Read",
                     reason.c_str());
         return 3;
     }
     return 0;
 }
 
-int CDeviceCommunication::Write(const zq::record::ConfigRecord &record) {
+int DeviceCommunication::Write(const zq::record::ConfigRecord &record) {
     if (handle_ == nullptr) {
         failure_ = QStringLiteral("the chip is not open");
-        logger_.Log(true, true, "\t%s FAILED! Invalid handle", "CDeviceCommunication::Write");
+        logger_.Log(true, true, "\t%s FAILED! Invalid handle", "DeviceCommunication::Write");
         return 1;
     }
     // The library sends record_length bytes from this buffer; Image() is exactly that long.
     const ZQ_STATUS status = ZQ_SetChipConfiguration(handle_, record.Image().data());
     if (status != ZQ_SUCCESS) {
         failure_ = StatusWords(status);
-        logger_.Log(true, true, "\t%s FAILED! ZQ_SetChipConfiguration [0x%x]", "CDeviceCommunication::Write",
+        logger_.Log(true, true, "\t%s FAILED! ZQ_SetChipConfiguration [0x%x]", "DeviceCommunication::Write",
                     static_cast<unsigned>(status));
         return 1;
     }
     return 0;
 }
+
+} // namespace orvane

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// CDeviceCommunication: one device operation's view of one chip. Opens the chip that a picker
+// DeviceCommunication: one device operation's view of one chip. Opens the chip that a picker
 // entry names (found again in a fresh list by its place and serial number, so a list that changed
 // since cannot send the operation to another chip), moves the whole configuration record, and
 // closes the chip when it goes away, so every path out of an operation closes it. It keeps what
@@ -13,14 +13,16 @@
 #include "configurator/device/chip_list.h"
 #include "zq312.h"
 
-class CLogger;
+namespace orvane {
 
-class CDeviceCommunication {
+class Logger;
+
+class DeviceCommunication {
 public:
-    explicit CDeviceCommunication(CLogger &logger) : logger_(logger) {}
-    ~CDeviceCommunication();
-    CDeviceCommunication(const CDeviceCommunication &) = delete;
-    CDeviceCommunication &operator=(const CDeviceCommunication &) = delete;
+    explicit DeviceCommunication(Logger &logger) : logger_(logger) {}
+    ~DeviceCommunication();
+    DeviceCommunication(const DeviceCommunication &) = delete;
+    DeviceCommunication &operator=(const DeviceCommunication &) = delete;
 
     // 0 when `chip` was opened, 1 when it is not on the bus any more or the library refused.
     int Open(const ChipEntry &chip);
@@ -36,7 +38,9 @@ public:
     const QString &failure() const { return failure_; }
 
 private:
-    CLogger &logger_;
+    Logger &logger_;
     ZQ_HANDLE handle_ = nullptr;
     QString failure_;
 };
+
+} // namespace orvane

@@ -10,6 +10,8 @@
 
 #include "config_record/field_checks.h"
 
+namespace orvane {
+
 struct FieldProblem {
     QPointer<QWidget> field; // the control to bring to the front and focus
     QString field_label;     // "Vendor ID", "Resolution(width), row 3"
@@ -28,3 +30,5 @@ inline FieldProblem ProblemAt(QWidget *field, const QString &label, const zq::re
     problem.caption = QString::fromStdString(error.caption);
     return problem;
 }
+
+} // namespace orvane

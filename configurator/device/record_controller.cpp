@@ -25,6 +25,8 @@
 #include "configurator/xu/xu_switch.h"
 #include "device_access/access_hint.h"
 
+namespace orvane {
+
 namespace {
 
 using zq::record::ConfigRecord;
@@ -52,7 +54,7 @@ bool IsJsonName(const QString &path) {
 
 } // namespace
 
-RecordController::RecordController(UserPrompts &prompts, CLogger &logger, RetryClock *clock, QObject *parent)
+RecordController::RecordController(UserPrompts &prompts, Logger &logger, RetryClock *clock, QObject *parent)
     : QObject(parent), prompts_(prompts), logger_(logger),
       auxiliary_retry_(clock != nullptr ? *clock : event_loop_clock_) {
     connect(&watcher_, &ChipWatcher::chipsChanged, this, &RecordController::OnChipsChanged);
@@ -218,7 +220,7 @@ RecordController::ReadOutcome RecordController::ReadChip() {
         logger_.Log(false, false, " ReadFromDevice: Could not open the device");
         return ReadOutcome::kNoChip;
     }
-    CDeviceCommunication device(logger_);
+    DeviceCommunication device(logger_);
     if (device.Open(*chip) != 0) {
         last_problem_ =
             QStringLiteral("%1 could not be opened: %2.").arg(DescribeChip(*chip), device.failure());
@@ -570,7 +572,7 @@ bool RecordController::Write(QWidget *owner) {
         return false;
     }
     const QString chip_name = DescribeChip(*target);
-    CDeviceCommunication device(logger_);
+    DeviceCommunication device(logger_);
     if (device.Open(*target) != 0) {
         last_problem_ = QStringLiteral("%1 could not be opened: %2.").arg(chip_name, device.failure());
         logger_.Log(false, false, " WriteToDevice: Could not get open the device");
@@ -870,3 +872,5 @@ void RecordController::NoteProgramChange(QWidget *field, const QString &page, co
     program_changes_.push_back({field, page, label, reason});
     emit programChangeNoted(field, reason);
 }
+
+} // namespace orvane

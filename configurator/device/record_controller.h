@@ -29,8 +29,11 @@
 #include "configurator/device/retry_timer.h"
 #include "configurator/dialogs/review_dialog.h"
 
-class CLogger;
 class QWidget;
+
+namespace orvane {
+
+class Logger;
 class RecordPages;
 class UserPrompts;
 
@@ -42,7 +45,7 @@ public:
     static constexpr std::chrono::milliseconds kAuxiliaryInterval{1000};
 
     // `clock` times the auxiliary switch's retries; the event loop's timers without one.
-    RecordController(UserPrompts &prompts, CLogger &logger, RetryClock *clock = nullptr,
+    RecordController(UserPrompts &prompts, Logger &logger, RetryClock *clock = nullptr,
                      QObject *parent = nullptr);
     ~RecordController() override;
 
@@ -50,7 +53,7 @@ public:
     void AttachPages(RecordPages *pages) { pages_ = pages; }
 
     UserPrompts &prompts() const { return prompts_; }
-    CLogger &logger() const { return logger_; }
+    Logger &logger() const { return logger_; }
     ChipWatcher &watcher() { return watcher_; }
     const RecordStore &store() const { return store_; }
     bool IsCurrentLayout() const { return store_.is_current_layout(); }
@@ -167,7 +170,7 @@ private:
     void OnChipsChanged();
 
     UserPrompts &prompts_;
-    CLogger &logger_;
+    Logger &logger_;
     RecordPages *pages_ = nullptr;
     ChipWatcher watcher_;
     RecordStore store_;
@@ -181,3 +184,5 @@ private:
     EventLoopClock event_loop_clock_;
     RetryTimer auxiliary_retry_;
 };
+
+} // namespace orvane

@@ -11,6 +11,8 @@
 
 class QWidget;
 
+namespace orvane {
+
 class RecordPages {
 public:
     virtual ~RecordPages() = default;
@@ -29,3 +31,5 @@ public:
     // The window that owns the controller's dialogs.
     virtual QWidget *Window() = 0;
 };
+
+} // namespace orvane

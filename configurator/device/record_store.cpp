@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "configurator/device/record_store.h"
 
+namespace orvane {
+
 void RecordStore::AdoptFromChip(zq::record::ConfigRecord record, ChipIdentity chip, ChipRecordOrigin origin) {
     baseline_ = std::move(record);
     source_ = RecordSource::kChip;
@@ -25,3 +27,5 @@ void RecordStore::NoteSaved(const zq::record::ConfigRecord &record, const QStrin
         file_ = path;
     }
 }
+
+} // namespace orvane

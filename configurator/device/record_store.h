@@ -16,6 +16,8 @@
 #include "config_record/record_file.h"
 #include "configurator/device/chip_identity.h"
 
+namespace orvane {
+
 enum class RecordSource { kNone, kChip, kFile };
 // How the chip came to hold the baseline: read from it, or written to it and read back.
 enum class ChipRecordOrigin { kRead, kWritten };
@@ -54,3 +56,5 @@ private:
     QString file_;
     QString saved_to_;
 };
+
+} // namespace orvane

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "configurator/device/retry_timer.h"
 
+namespace orvane {
+
 EventLoopClock::EventLoopClock() {
     timer_.setSingleShot(true);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
@@ -51,3 +53,5 @@ void RetryTimer::Finish(RetryOutcome outcome) {
     attempts_ = 0;
     emit finished(outcome);
 }
+
+} // namespace orvane

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <functional>
 
+namespace orvane {
+
 enum class RetryOutcome { kSucceeded, kGaveUp, kCancelled };
 
 class RetryClock {
@@ -61,3 +63,5 @@ private:
     int attempts_ = 0;
     int done_ = 0;
 };
+
+} // namespace orvane

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "configurator/device/status_words.h"
 
+namespace orvane {
+
 namespace {
 
 // The library's sentence inside a message: lower-case start, no full stop.
@@ -45,3 +47,5 @@ QString StatusWords(ZQ_STATUS status) {
     return QStringLiteral("%1 (%2)%3")
         .arg(Clause(ZQ_GetStatusText(status)), StatusName(status), Advice(status));
 }
+
+} // namespace orvane

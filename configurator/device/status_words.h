@@ -8,7 +8,11 @@
 
 #include "zq312.h"
 
+namespace orvane {
+
 // "the chip left the bus (ZQ_DEVICE_GONE)"; an unknown status by its number.
 QString StatusWords(ZQ_STATUS status);
 // "ZQ_TIMED_OUT", or "status 99".
 QString StatusName(ZQ_STATUS status);
+
+} // namespace orvane

@@ -8,6 +8,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+namespace orvane {
+
 namespace {
 
 // The tab widget that shows `page` as one of its tabs, if any.
@@ -61,3 +63,5 @@ void GoToField(QWidget *field, int row, int column) {
         table->setCurrentCell(row, column);
     field->setFocus(Qt::OtherFocusReason);
 }
+
+} // namespace orvane

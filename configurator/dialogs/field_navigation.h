@@ -8,6 +8,8 @@
 class QScrollArea;
 class QWidget;
 
+namespace orvane {
+
 // "FIFO Channel 1 › Controls › SS Frame Info": the tabs on the way to a control.
 QString PagePathOf(const QWidget *widget);
 
@@ -16,3 +18,5 @@ void ScrollIntoView(QScrollArea *area, QWidget *field);
 
 // Shows `field` (and, in a table, the cell at row and column) and focuses it.
 void GoToField(QWidget *field, int row = -1, int column = -1);
+
+} // namespace orvane

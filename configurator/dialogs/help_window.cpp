@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+namespace orvane {
+
 HelpWindow::HelpWindow(const QString &path, QWidget *parent)
     : QDialog(parent), browser_(new QTextBrowser(this)) {
     setObjectName(QStringLiteral("helpWindow"));
@@ -48,3 +50,5 @@ std::optional<QString> InstalledGuide() {
 QString InstalledGuidePlace() {
     return QStringLiteral(ORVANE_GUIDE_PATH);
 }
+
+} // namespace orvane

@@ -9,6 +9,8 @@
 
 class QTextBrowser;
 
+namespace orvane {
+
 class HelpWindow : public QDialog {
     Q_OBJECT
 public:
@@ -26,3 +28,5 @@ private:
 std::optional<QString> InstalledGuide();
 // Where the guide is looked for, for a message when it is missing.
 QString InstalledGuidePlace();
+
+} // namespace orvane

@@ -8,6 +8,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace orvane {
+
 ProblemListDialog::ProblemListDialog(const QString &intro, const std::vector<ProblemItem> &problems,
                                      QWidget *parent)
     : QDialog(parent), list_(new QTreeWidget(this)) {
@@ -54,3 +56,5 @@ void ProblemListDialog::Choose(int index) {
     chosen_ = index;
     accept();
 }
+
+} // namespace orvane

@@ -10,6 +10,8 @@
 
 class QTreeWidget;
 
+namespace orvane {
+
 struct ProblemItem {
     QString page;
     QString field;
@@ -32,3 +34,5 @@ private:
     QTreeWidget *list_;
     int chosen_ = -1;
 };
+
+} // namespace orvane

@@ -8,6 +8,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace orvane {
+
 ReviewDialog::ReviewDialog(const WriteReview &review, QWidget *parent)
     : QDialog(parent), callouts_(review.callouts), changes_(new QTreeWidget(this)) {
     setObjectName(QStringLiteral("reviewDialog"));
@@ -75,3 +77,5 @@ ReviewDialog::ReviewDialog(const WriteReview &review, QWidget *parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(760, 480);
 }
+
+} // namespace orvane

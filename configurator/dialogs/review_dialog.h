@@ -14,6 +14,8 @@
 class QPushButton;
 class QTreeWidget;
 
+namespace orvane {
+
 struct ReviewChange {
     QString page;   // "General Config", "FIFO Channel 1 › Channel Settings"
     QString field;  // "Vendor ID"
@@ -44,3 +46,5 @@ private:
     QTreeWidget *changes_;
     QPushButton *write_;
 };
+
+} // namespace orvane

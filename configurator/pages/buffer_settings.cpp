@@ -10,9 +10,11 @@
 #include "config_record/display_texts.h"
 #include "configurator/pages/field_widgets.h"
 
-BuffSettings::BuffSettings(int channels, QWidget *parent)
-    : CChildPropertyPage(QStringLiteral("Buffer Settings"), 0, parent) {
-    setObjectName(QStringLiteral("BuffSettings"));
+namespace orvane {
+
+BufferSettings::BufferSettings(int channels, QWidget *parent)
+    : PropertyPage(QStringLiteral("Buffer Settings"), 0, parent) {
+    setObjectName(QStringLiteral("BufferSettings"));
     // Small enough for any screen: the dialog opens showing all of it.
     QWidget *body = this;
     auto *grid = new QGridLayout(body);
@@ -58,14 +60,14 @@ BuffSettings::BuffSettings(int channels, QWidget *parent)
     grid->setRowStretch(6, 1);
 }
 
-int BuffSettings::burst_index(int channel) const {
+int BufferSettings::burst_index(int channel) const {
     return burst_.at(static_cast<std::size_t>(channel))->currentIndex();
 }
-int BuffSettings::fifo_index(int channel) const {
+int BufferSettings::fifo_index(int channel) const {
     return fifo_.at(static_cast<std::size_t>(channel))->currentIndex();
 }
 
-void BuffSettings::OnBurstChanged() {
+void BufferSettings::OnBurstChanged() {
     int total = 0;
     for (QComboBox *list : burst_)
         total += static_cast<int>(zq::record::BurstIndexBytes(list->currentIndex()));
@@ -73,7 +75,7 @@ void BuffSettings::OnBurstChanged() {
     burst_total_box_->setText(QString::number(total));
 }
 
-void BuffSettings::OnFifoChanged() {
+void BufferSettings::OnFifoChanged() {
     int total = 0;
     for (QComboBox *list : fifo_)
         total += static_cast<int>(zq::record::FifoIndexBytes(list->currentIndex()));
@@ -81,7 +83,7 @@ void BuffSettings::OnFifoChanged() {
     fifo_total_box_->setText(QString::number(total));
 }
 
-std::optional<BufferChoice> BuffSettings::Apply() const {
+std::optional<BufferChoice> BufferSettings::Apply() const {
     if (burst_total_ != static_cast<int>(zq::record::kPoolBytes) ||
         fifo_total_ != static_cast<int>(zq::record::kPoolBytes))
         return std::nullopt;
@@ -92,3 +94,5 @@ std::optional<BufferChoice> BuffSettings::Apply() const {
     }
     return choice;
 }
+
+} // namespace orvane

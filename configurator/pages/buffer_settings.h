@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// BuffSettings: the "Buffer Settings" dialog, where the burst and FIFO buffers of all channels
+// BufferSettings: the "Buffer Settings" dialog, where the burst and FIFO buffers of all channels
 // are chosen together. Each pool holds 16384 bytes; OK gives the choice only when both totals
 // are exactly 16384.
 #pragma once
@@ -7,10 +7,12 @@
 #include <array>
 #include <optional>
 
-#include "configurator/pages/child_property_page.h"
+#include "configurator/pages/property_page.h"
 
 class QComboBox;
 class QLineEdit;
+
+namespace orvane {
 
 // List indices of the four channels' burst and FIFO buffers.
 struct BufferChoice {
@@ -18,11 +20,11 @@ struct BufferChoice {
     std::array<int, 4> fifo_index{};
 };
 
-class BuffSettings : public CChildPropertyPage {
+class BufferSettings : public PropertyPage {
     Q_OBJECT
 public:
     // Starts with the proposed allocation for `channels` channels (1 to 4).
-    explicit BuffSettings(int channels, QWidget *parent = nullptr);
+    explicit BufferSettings(int channels, QWidget *parent = nullptr);
 
     int burst_total() const { return burst_total_; }
     int fifo_total() const { return fifo_total_; }
@@ -42,3 +44,5 @@ private:
     int burst_total_ = 16384;
     int fifo_total_ = 16384;
 };
+
+} // namespace orvane

@@ -9,9 +9,11 @@
 #include "configurator/app/user_prompts.h"
 #include "configurator/device/record_controller.h"
 #include "configurator/pages/channel_settings.h"
-#include "configurator/pages/child_property_sheet.h"
-#include "configurator/pages/gen_controls.h"
+#include "configurator/pages/property_sheet.h"
+#include "configurator/pages/channel_controls.h"
 #include "configurator/pages/range_settings_pages.h"
+
+namespace orvane {
 
 namespace {
 const QString kCommError =
@@ -19,7 +21,7 @@ const QString kCommError =
 } // namespace
 
 ChannelConfig::ChannelConfig(RecordController &controller, int channel, QWidget *parent)
-    : CChildPropertyPage(QStringLiteral("FIFO Channel %1").arg(channel + 1), channel, parent),
+    : PropertyPage(QStringLiteral("FIFO Channel %1").arg(channel + 1), channel, parent),
       controller_(controller), settings_(new ChannelSettings(channel)) {
     setObjectName(QStringLiteral("ChannelConfig%1").arg(channel + 1));
     // The whole page scrolls in a small window: its nested pages keep their least room.
@@ -74,8 +76,8 @@ void ChannelConfig::OnWriteConfiguration() {
 // skipped. Both layouts go through the same calls: the record knows its own offsets.
 std::vector<FieldProblem> ChannelConfig::Store(zq::record::ConfigRecord &record) {
     std::vector<FieldProblem> problems;
-    for (CChildPropertyPage *page :
-         std::initializer_list<CChildPropertyPage *>{settings_, controls_, vid_settings_, cam_settings_}) {
+    for (PropertyPage *page :
+         std::initializer_list<PropertyPage *>{settings_, controls_, vid_settings_, cam_settings_}) {
         if (page == nullptr)
             continue;
         for (FieldProblem &problem : page->Store(record))
@@ -85,18 +87,18 @@ std::vector<FieldProblem> ChannelConfig::Store(zq::record::ConfigRecord &record)
 }
 
 void ChannelConfig::Load(const zq::record::ConfigRecord &record) {
-    for (CChildPropertyPage *page : child_pages())
+    for (PropertyPage *page : child_pages())
         page->Load(record);
 }
 
 void ChannelConfig::EnterAdvancedMode() {
     if (controls_ != nullptr)
         return;
-    controls_ = new GenControls(controller_, number());
-    cam_settings_ = new CamSettings(number());
-    vid_settings_ = new VidSettings(number());
-    for (CChildPropertyPage *page :
-         std::initializer_list<CChildPropertyPage *>{controls_, cam_settings_, vid_settings_}) {
+    controls_ = new ChannelControls(controller_, number());
+    cam_settings_ = new CameraSettings(number());
+    vid_settings_ = new VideoSettings(number());
+    for (PropertyPage *page :
+         std::initializer_list<PropertyPage *>{controls_, cam_settings_, vid_settings_}) {
         AddChildPage(page);
         if (controller_.store().has_record())
             page->Load(controller_.store().baseline());
@@ -108,8 +110,8 @@ void ChannelConfig::EnterAdvancedMode() {
 void ChannelConfig::LeaveAdvancedMode() {
     if (controls_ == nullptr)
         return;
-    for (CChildPropertyPage *page :
-         std::initializer_list<CChildPropertyPage *>{controls_, cam_settings_, vid_settings_}) {
+    for (PropertyPage *page :
+         std::initializer_list<PropertyPage *>{controls_, cam_settings_, vid_settings_}) {
         RemoveChildPage(page);
         page->deleteLater();
     }
@@ -123,8 +125,8 @@ bool ChannelConfig::AdvancedPagesEdited() const {
     if (controls_ == nullptr || !controller_.store().has_record())
         return false;
     zq::record::ConfigRecord shown = controller_.store().baseline();
-    for (CChildPropertyPage *page :
-         std::initializer_list<CChildPropertyPage *>{controls_, cam_settings_, vid_settings_}) {
+    for (PropertyPage *page :
+         std::initializer_list<PropertyPage *>{controls_, cam_settings_, vid_settings_}) {
         if (!page->Store(shown).empty())
             return true;
     }
@@ -150,3 +152,5 @@ void ChannelConfig::OnModeSwitch() {
     LeaveAdvancedMode();
     settings_->ShowMode(false);
 }
+
+} // namespace orvane

@@ -5,16 +5,19 @@
 // config pages.
 #pragma once
 
-#include "configurator/pages/child_property_page.h"
+#include "configurator/pages/property_page.h"
 
-class CamSettings;
-class ChannelSettings;
-class GenControls;
 class QPushButton;
-class RecordController;
-class VidSettings;
 
-class ChannelConfig : public CChildPropertyPage {
+namespace orvane {
+
+class CameraSettings;
+class ChannelSettings;
+class ChannelControls;
+class RecordController;
+class VideoSettings;
+
+class ChannelConfig : public PropertyPage {
     Q_OBJECT
 public:
     // channel: 0 to 3; the caption is "FIFO Channel <channel + 1>".
@@ -26,9 +29,9 @@ public:
 
     ChannelSettings *settings() const { return settings_; }
     // The advanced pages exist only in advanced mode.
-    GenControls *controls() const { return controls_; }
-    CamSettings *cam_settings() const { return cam_settings_; }
-    VidSettings *vid_settings() const { return vid_settings_; }
+    ChannelControls *controls() const { return controls_; }
+    CameraSettings *cam_settings() const { return cam_settings_; }
+    VideoSettings *vid_settings() const { return vid_settings_; }
     // Adds the advanced pages and shows the record's source on them; the other pages keep what
     // they show, edits included.
     void EnterAdvancedMode();
@@ -52,8 +55,10 @@ private:
 
     RecordController &controller_;
     ChannelSettings *settings_;
-    GenControls *controls_ = nullptr;
-    CamSettings *cam_settings_ = nullptr;
-    VidSettings *vid_settings_ = nullptr;
+    ChannelControls *controls_ = nullptr;
+    CameraSettings *cam_settings_ = nullptr;
+    VideoSettings *vid_settings_ = nullptr;
     QPushButton *write_button_;
 };
+
+} // namespace orvane

@@ -14,8 +14,10 @@
 #include "configurator/pages/field_widgets.h"
 #include "configurator/pages/record_field.h"
 
+namespace orvane {
+
 ChannelSettings::ChannelSettings(int channel, QWidget *parent)
-    : CChildPropertyPage(QStringLiteral("Channel Settings"), channel, parent), channel_(channel) {
+    : PropertyPage(QStringLiteral("Channel Settings"), channel, parent), channel_(channel) {
     setObjectName(QStringLiteral("ChannelSettings"));
     QWidget *body = ScrollingBody();
     auto *form = new QFormLayout(body);
@@ -129,3 +131,5 @@ void ChannelSettings::Load(const zq::record::ConfigRecord &record) {
                                                         zq::record::FifoAlloc(record, channel_)))
                                                   : QString());
 }
+
+} // namespace orvane

@@ -7,13 +7,15 @@
 #include <QString>
 
 #include "config_record/channel_edit.h"
-#include "configurator/pages/child_property_page.h"
+#include "configurator/pages/property_page.h"
 
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 
-class ChannelSettings : public CChildPropertyPage {
+namespace orvane {
+
+class ChannelSettings : public PropertyPage {
     Q_OBJECT
 public:
     explicit ChannelSettings(int channel, QWidget *parent = nullptr);
@@ -45,3 +47,5 @@ private:
     QPushButton *mode_button_;
     bool advanced_ = false;
 };
+
+} // namespace orvane

@@ -5,6 +5,8 @@
 
 #include "configurator/device/record_controller.h"
 
+namespace orvane {
+
 ChipPicker::ChipPicker(RecordController &controller, QWidget *parent)
     : QTreeWidget(parent), controller_(controller) {
     setObjectName(QStringLiteral("chipList"));
@@ -67,3 +69,5 @@ void ChipPicker::ShowChips() {
         clearSelection();
     showing_ = false;
 }
+
+} // namespace orvane

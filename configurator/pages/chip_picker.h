@@ -9,6 +9,8 @@
 
 #include "configurator/device/chip_list.h"
 
+namespace orvane {
+
 class RecordController;
 
 class ChipPicker : public QTreeWidget {
@@ -26,3 +28,5 @@ private:
     std::vector<ChipEntry> shown_; // the chips the rows show
     bool showing_ = false;
 };
+
+} // namespace orvane

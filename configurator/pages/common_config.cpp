@@ -23,8 +23,10 @@
 #include "configurator/pages/general_fields.h"
 #include "configurator/pages/record_field.h"
 
+namespace orvane {
+
 CommonConfig::CommonConfig(RecordController &controller, QWidget *parent)
-    : CChildPropertyPage(QStringLiteral("General Config"), 0, parent), controller_(controller) {
+    : PropertyPage(QStringLiteral("General Config"), 0, parent), controller_(controller) {
     setObjectName(QStringLiteral("CommonConfig"));
     BuildControls();
     StartState();
@@ -280,3 +282,5 @@ void CommonConfig::Load(const zq::record::ConfigRecord &record) {
     fields_->channel_config()->setEnabled(
         view.fifo_mode == static_cast<int>(zq::record::FifoMode::k600Mode) && controls_enabled_);
 }
+
+} // namespace orvane

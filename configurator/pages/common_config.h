@@ -13,16 +13,19 @@
 #include <cstdint>
 #include <optional>
 
-#include "configurator/pages/child_property_page.h"
+#include "configurator/pages/property_page.h"
 #include "configurator/device/retry_timer.h"
+
+class QLabel;
+class QPushButton;
+
+namespace orvane {
 
 class ChipPicker;
 class GeneralFields;
-class QLabel;
-class QPushButton;
 class RecordController;
 
-class CommonConfig : public CChildPropertyPage {
+class CommonConfig : public PropertyPage {
     Q_OBJECT
 public:
     explicit CommonConfig(RecordController &controller, QWidget *parent = nullptr);
@@ -76,3 +79,5 @@ private:
     QPushButton *save_button_;
     QPushButton *load_button_;
 };
+
+} // namespace orvane

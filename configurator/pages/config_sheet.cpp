@@ -7,8 +7,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "configurator/pages/child_property_page.h"
+#include "configurator/pages/property_page.h"
 #include "configurator/pages/elided_label.h"
+
+namespace orvane {
 
 ConfigSheet::ConfigSheet(const QString &caption, bool keep_ok_cancel, QWidget *parent)
     : QDialog(parent), main_window_(!keep_ok_cancel), tabs_(new QTabWidget(this)),
@@ -37,7 +39,7 @@ ConfigSheet::ConfigSheet(const QString &caption, bool keep_ok_cancel, QWidget *p
 
 ConfigSheet::~ConfigSheet() = default;
 
-void ConfigSheet::AddPage(CChildPropertyPage *page) {
+void ConfigSheet::AddPage(PropertyPage *page) {
     tabs_->addTab(page, page->caption());
 }
 
@@ -54,8 +56,8 @@ int ConfigSheet::PageCount() const {
     return tabs_->count();
 }
 
-CChildPropertyPage *ConfigSheet::Page(int index) const {
-    return qobject_cast<CChildPropertyPage *>(tabs_->widget(index));
+PropertyPage *ConfigSheet::Page(int index) const {
+    return qobject_cast<PropertyPage *>(tabs_->widget(index));
 }
 
 int ConfigSheet::ActiveIndex() const {
@@ -90,3 +92,5 @@ void ConfigSheet::keyPressEvent(QKeyEvent *event) {
     }
     QDialog::keyPressEvent(event);
 }
+
+} // namespace orvane

@@ -10,10 +10,13 @@
 #include <QDialog>
 #include <functional>
 
-class CChildPropertyPage;
-class ElidedLabel;
 class QTabWidget;
 class QVBoxLayout;
+
+namespace orvane {
+
+class PropertyPage;
+class ElidedLabel;
 
 class ConfigSheet : public QDialog {
     Q_OBJECT
@@ -25,11 +28,11 @@ public:
     ConfigSheet(const QString &caption, bool keep_ok_cancel, QWidget *parent = nullptr);
     ~ConfigSheet() override;
 
-    void AddPage(CChildPropertyPage *page);
+    void AddPage(PropertyPage *page);
     // Removes and deletes the last page.
     void RemoveLastPage();
     int PageCount() const;
-    CChildPropertyPage *Page(int index) const;
+    PropertyPage *Page(int index) const;
     int ActiveIndex() const;
     void SetActivePage(int index);
 
@@ -53,3 +56,5 @@ private:
     ElidedLabel *status_ = nullptr;
     std::function<bool()> close_guard_;
 };
+
+} // namespace orvane

@@ -9,13 +9,15 @@
 #include "configurator/pages/field_widgets.h"
 #include "configurator/pages/record_field.h"
 
+namespace orvane {
+
 QString ControlLabel(std::string_view record_name) {
     return Text(zq::record::ControlBitLabel(record_name));
 }
 
 ReadWriteGrid::ReadWriteGrid(const QString &caption, const QString &unit,
                              std::span<const zq::record::ControlBit> bits, QWidget *parent)
-    : CChildPropertyPage(caption, 0, parent) {
+    : PropertyPage(caption, 0, parent) {
     QWidget *body = ScrollingBody();
     auto *grid = new QGridLayout(body);
     grid->addWidget(new QLabel(QStringLiteral("Read"), body), 0, 1);
@@ -52,20 +54,21 @@ void ReadWriteGrid::Set(std::size_t row, zq::record::ReadWrite value) {
     write_.at(row)->setChecked(value.write);
 }
 
-CamControl::CamControl(QWidget *parent)
+CameraTerminalPage::CameraTerminalPage(QWidget *parent)
     : ReadWriteGrid(QStringLiteral("Cam Terminal"), QStringLiteral("camera terminal"),
                     zq::record::CameraControlBits(), parent) {
-    setObjectName(QStringLiteral("CamControl"));
+    setObjectName(QStringLiteral("CameraTerminalPage"));
 }
 
-ProcControl::ProcControl(QWidget *parent)
+ProcessingUnitPage::ProcessingUnitPage(QWidget *parent)
     : ReadWriteGrid(QStringLiteral("Processing Unit"), QStringLiteral("processing unit"),
                     zq::record::ProcessingControlBits(), parent) {
-    setObjectName(QStringLiteral("ProcControl"));
+    setObjectName(QStringLiteral("ProcessingUnitPage"));
 }
 
-VideoStd::VideoStd(QWidget *parent) : CChildPropertyPage(QStringLiteral("Video Standards"), 0, parent) {
-    setObjectName(QStringLiteral("VideoStd"));
+VideoStandardsPage::VideoStandardsPage(QWidget *parent)
+    : PropertyPage(QStringLiteral("Video Standards"), 0, parent) {
+    setObjectName(QStringLiteral("VideoStandardsPage"));
     QWidget *body = ScrollingBody();
     auto *layout = new QVBoxLayout(body);
     for (std::size_t i = 0; i < boxes_.size(); ++i) {
@@ -80,3 +83,5 @@ VideoStd::VideoStd(QWidget *parent) : CChildPropertyPage(QStringLiteral("Video S
     }
     layout->addStretch();
 }
+
+} // namespace orvane

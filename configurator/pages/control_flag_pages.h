@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The three flag pages of the Controls page: "Cam Terminal" (CamControl) and "Processing Unit"
-// (ProcControl), each a grid of Read and Write check boxes, one row per UVC control, and "Video
-// Standards" (VideoStd), six check boxes. They only hold their boxes; the Controls page moves
+// The three flag pages of the Controls page: "Cam Terminal" (CameraTerminalPage) and "Processing Unit"
+// (ProcessingUnitPage), each a grid of Read and Write check boxes, one row per UVC control, and "Video
+// Standards" (VideoStandardsPage), six check boxes. They only hold their boxes; the Controls page moves
 // their states to and from the record. A box is named after its control and column
 // ("zoomAbsoluteWrite"); the video standards after their labels ("ntsc52560").
 #pragma once
@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "config_record/control_blocks.h"
-#include "configurator/pages/child_property_page.h"
+#include "configurator/pages/property_page.h"
+
+namespace orvane {
 
 // A Read/Write check box grid, one row per control.
-class ReadWriteGrid : public CChildPropertyPage {
+class ReadWriteGrid : public PropertyPage {
     Q_OBJECT
 public:
     // `unit` names the UVC unit in the tooltips ("camera terminal").
@@ -31,22 +33,22 @@ private:
     std::vector<QCheckBox *> write_;
 };
 
-class CamControl : public ReadWriteGrid {
+class CameraTerminalPage : public ReadWriteGrid {
     Q_OBJECT
 public:
-    explicit CamControl(QWidget *parent = nullptr);
+    explicit CameraTerminalPage(QWidget *parent = nullptr);
 };
 
-class ProcControl : public ReadWriteGrid {
+class ProcessingUnitPage : public ReadWriteGrid {
     Q_OBJECT
 public:
-    explicit ProcControl(QWidget *parent = nullptr);
+    explicit ProcessingUnitPage(QWidget *parent = nullptr);
 };
 
-class VideoStd : public CChildPropertyPage {
+class VideoStandardsPage : public PropertyPage {
     Q_OBJECT
 public:
-    explicit VideoStd(QWidget *parent = nullptr);
+    explicit VideoStandardsPage(QWidget *parent = nullptr);
     bool Get(std::size_t bit) const { return boxes_.at(bit)->isChecked(); }
     void Set(std::size_t bit, bool on) { boxes_.at(bit)->setChecked(on); }
 
@@ -57,3 +59,5 @@ private:
 // How a page labels a control: the record module's name, with the spelling of the two names that
 // configuration files keep misspelt ("Power Line Frequencey") put right.
 QString ControlLabel(std::string_view record_name);
+
+} // namespace orvane

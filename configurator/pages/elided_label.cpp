@@ -5,6 +5,8 @@
 #include <QStyle>
 #include <QStyleOption>
 
+namespace orvane {
+
 ElidedLabel::ElidedLabel(QWidget *parent) : QLabel(parent) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
@@ -35,3 +37,5 @@ void ElidedLabel::paintEvent(QPaintEvent *) {
     style()->drawItemText(&painter, room, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), shown,
                           foregroundRole());
 }
+
+} // namespace orvane

@@ -6,6 +6,8 @@
 
 #include <QLabel>
 
+namespace orvane {
+
 class ElidedLabel : public QLabel {
     Q_OBJECT
 public:
@@ -18,3 +20,5 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
 };
+
+} // namespace orvane

@@ -11,6 +11,8 @@
 #include <QValidator>
 #include <cstdint>
 
+namespace orvane {
+
 namespace {
 
 // Refuses any text longer than the limit, so a paste is taken whole or not at all.
@@ -92,3 +94,5 @@ void FitListToEntries(QComboBox *list) {
     list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     list->setMaximumWidth(list->sizeHint().width() + list->fontMetrics().averageCharWidth() * 6);
 }
+
+} // namespace orvane

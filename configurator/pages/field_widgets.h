@@ -13,6 +13,8 @@ class QComboBox;
 class QLineEdit;
 class QWidget;
 
+namespace orvane {
+
 void Fill(QComboBox *list, zq::record::texts::TextList texts);
 QString Text(std::string_view text);
 
@@ -31,3 +33,5 @@ void FitBoxTo(QLineEdit *box, const QString &widest, double wider_by = 1.5);
 QString WidestDecimal(int bytes, bool is_signed);
 // A list no wider than its longest entry needs.
 void FitListToEntries(QComboBox *list);
+
+} // namespace orvane

@@ -20,6 +20,8 @@
 #include "configurator/pages/field_widgets.h"
 #include "configurator/pages/record_field.h"
 
+namespace orvane {
+
 namespace {
 
 // The in-place cell editor: digits, and in the FPS column one decimal point.
@@ -70,7 +72,7 @@ QComboBox *NamedList(QWidget *parent, const char *name) {
 
 FrameInfo::FrameInfo(RecordController &controller, const QString &caption, zq::record::Speed speed,
                      QWidget *parent)
-    : CChildPropertyPage(caption, 0, parent), controller_(controller), speed_(speed) {
+    : PropertyPage(caption, 0, parent), controller_(controller), speed_(speed) {
     setObjectName(QStringLiteral("FrameInfo"));
     QWidget *body = ScrollingBody();
     auto *layout = new QVBoxLayout(body);
@@ -265,3 +267,5 @@ void FrameInfo::LoadSection(const zq::record::ConfigRecord &record, int channel)
            QStringLiteral("code %1").arg(header.transfer_characteristics));
     Select(matrix_, view.matrix_coefficients, QStringLiteral("code %1").arg(header.matrix_coefficients));
 }
+
+} // namespace orvane

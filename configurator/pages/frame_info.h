@@ -11,14 +11,17 @@
 
 #include "config_record/frame_edit.h"
 #include "config_record/layout.h"
-#include "configurator/pages/child_property_page.h"
+#include "configurator/pages/property_page.h"
 
 class QComboBox;
 class QLineEdit;
 class QTableWidget;
+
+namespace orvane {
+
 class RecordController;
 
-class FrameInfo : public CChildPropertyPage {
+class FrameInfo : public PropertyPage {
     Q_OBJECT
 public:
     static constexpr int kColumns = 5;
@@ -52,3 +55,5 @@ private:
     QComboBox *transfer_;
     QComboBox *matrix_;
 };
+
+} // namespace orvane

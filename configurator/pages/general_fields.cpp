@@ -22,6 +22,8 @@
 #include "configurator/pages/field_widgets.h"
 #include "configurator/pages/record_field.h"
 
+namespace orvane {
+
 namespace {
 
 using zq::record::GeneralField;
@@ -425,3 +427,5 @@ void GeneralFields::ShowFacts(const zq::record::ConfigRecord &record) {
     UpdatePowerLabel(power_ss_box_, power_ss_label_, 8);
     UpdatePowerLabel(power_hs_box_, power_hs_label_, 2);
 }
+
+} // namespace orvane

@@ -24,6 +24,8 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 
+namespace orvane {
+
 class GeneralFields : public QWidget {
     Q_OBJECT
 public:
@@ -84,3 +86,5 @@ private:
     QLabel *revision_;
     QLabel *layout_;
 };
+
+} // namespace orvane

@@ -12,6 +12,8 @@
 #include "configurator/pages/field_widgets.h"
 #include "configurator/pages/record_field.h"
 
+namespace orvane {
+
 namespace ranges = zq::record::ranges;
 
 namespace {
@@ -64,7 +66,7 @@ const char *const kColumnMeaning[4] = {"default value", "resolution (step)", "mi
 } // namespace
 
 RangeGridPage::RangeGridPage(const QString &caption, int channel, std::vector<RangeRow> rows, QWidget *parent)
-    : CChildPropertyPage(caption, channel, parent), rows_(std::move(rows)) {
+    : PropertyPage(caption, channel, parent), rows_(std::move(rows)) {
     body_ = ScrollingBody();
     page_layout_ = new QVBoxLayout(body_);
     auto *grid = new QGridLayout();
@@ -137,19 +139,19 @@ void RangeGridPage::Load(const zq::record::ConfigRecord &record) {
     }
 }
 
-CamSettings::CamSettings(int channel, QWidget *parent)
+CameraSettings::CameraSettings(int channel, QWidget *parent)
     : RangeGridPage(QStringLiteral("Camera Settings Config"), channel, CameraRows(), parent) {
-    setObjectName(QStringLiteral("CamSettings"));
+    setObjectName(QStringLiteral("CameraSettings"));
     page_layout()->addStretch();
 }
 
-std::vector<FieldProblem> CamSettings::Store(zq::record::ConfigRecord &record) {
+std::vector<FieldProblem> CameraSettings::Store(zq::record::ConfigRecord &record) {
     return ProblemsOf(zq::record::ApplyCameraSettings(record, number(), ShownRows()));
 }
 
-VidSettings::VidSettings(int channel, QWidget *parent)
+VideoSettings::VideoSettings(int channel, QWidget *parent)
     : RangeGridPage(QStringLiteral("Processing Unit config"), channel, ProcessingRows(), parent) {
-    setObjectName(QStringLiteral("VidSettings"));
+    setObjectName(QStringLiteral("VideoSettings"));
     auto *row = new QHBoxLayout();
     auto *power_line_label = new QLabel(QStringLiteral("Power Line Frequency"), body());
     row->addWidget(power_line_label);
@@ -170,7 +172,7 @@ VidSettings::VidSettings(int channel, QWidget *parent)
     page_layout()->addStretch();
 }
 
-std::vector<FieldProblem> VidSettings::Store(zq::record::ConfigRecord &record) {
+std::vector<FieldProblem> VideoSettings::Store(zq::record::ConfigRecord &record) {
     std::vector<zq::record::FieldError> errors =
         zq::record::ApplyProcessingSettings(record, number(), ShownRows(), power_line_->currentIndex());
     std::vector<FieldProblem> problems;
@@ -187,7 +189,7 @@ std::vector<FieldProblem> VidSettings::Store(zq::record::ConfigRecord &record) {
     return problems;
 }
 
-void VidSettings::Load(const zq::record::ConfigRecord &record) {
+void VideoSettings::Load(const zq::record::ConfigRecord &record) {
     RangeGridPage::Load(record);
     const int index = zq::record::ViewPowerLineFrequency(record, number());
     power_line_->setCurrentIndex(index);
@@ -195,3 +197,5 @@ void VidSettings::Load(const zq::record::ConfigRecord &record) {
                                                     zq::record::GetPowerLineFrequency(record, number())))
                                               : QString());
 }
+
+} // namespace orvane

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The range pages of a channel in advanced mode: "Camera Settings Config" (CamSettings) and
-// "Processing Unit config" (VidSettings). Each row is one control's Default, Steps, Min and Max;
+// The range pages of a channel in advanced mode: "Camera Settings Config" (CameraSettings) and
+// "Processing Unit config" (VideoSettings). Each row is one control's Default, Steps, Min and Max;
 // the record module checks every value against the range of the field it goes into. Roll
 // (Absolute) has a single value in the record: its Steps, Min and Max boxes show that value and
 // follow its Default box. A box is named after its row and column ("gainMax").
@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "config_record/control_edit.h"
-#include "configurator/pages/child_property_page.h"
+#include "configurator/pages/property_page.h"
 
 class QComboBox;
 class QLineEdit;
 class QVBoxLayout;
+
+namespace orvane {
 
 struct RangeRow {
     const zq::record::RangeField *field; // labelled by the field catalogue
@@ -24,7 +26,7 @@ struct RangeRow {
     std::array<long long, 4> start; // shown before any record: Default, Steps, Min, Max
 };
 
-class RangeGridPage : public CChildPropertyPage {
+class RangeGridPage : public PropertyPage {
     Q_OBJECT
 public:
     RangeGridPage(const QString &caption, int channel, std::vector<RangeRow> rows, QWidget *parent = nullptr);
@@ -44,20 +46,22 @@ private:
     QWidget *body_;
 };
 
-class CamSettings : public RangeGridPage {
+class CameraSettings : public RangeGridPage {
     Q_OBJECT
 public:
-    explicit CamSettings(int channel, QWidget *parent = nullptr);
+    explicit CameraSettings(int channel, QWidget *parent = nullptr);
     std::vector<FieldProblem> Store(zq::record::ConfigRecord &record) override;
 };
 
-class VidSettings : public RangeGridPage {
+class VideoSettings : public RangeGridPage {
     Q_OBJECT
 public:
-    explicit VidSettings(int channel, QWidget *parent = nullptr);
+    explicit VideoSettings(int channel, QWidget *parent = nullptr);
     std::vector<FieldProblem> Store(zq::record::ConfigRecord &record) override;
     void Load(const zq::record::ConfigRecord &record) override;
 
 private:
     QComboBox *power_line_;
 };
+
+} // namespace orvane

@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <QWidget>
 
+namespace orvane {
+
 namespace {
 constexpr const char *kRecordField = "recordField";
 constexpr const char *kFieldLabel = "fieldLabel";
@@ -57,3 +59,5 @@ QString CamelName(const QString &label) {
     flush();
     return name;
 }
+
+} // namespace orvane

@@ -11,6 +11,8 @@ namespace zq::record {
 struct CatalogueField;
 }
 
+namespace orvane {
+
 // Marks `control` as showing the record field `label`; `tip` says what it takes (unit, range).
 // The label becomes the control's accessible name.
 void RecordField(QWidget *control, const QString &label, const QString &tip);
@@ -26,3 +28,5 @@ inline constexpr int kCellTipRole = 0x0101; // Qt::UserRole + 1
 
 // A name made of a label for object names: "Zoom (Absolute)" gives "zoomAbsolute".
 QString CamelName(const QString &label);
+
+} // namespace orvane

@@ -4,6 +4,8 @@
 #include <memory>
 #include <utility>
 
+namespace orvane {
+
 namespace {
 
 // How long a wait for a frame lasts before the worker looks whether it should stop.
@@ -70,3 +72,5 @@ void CaptureWorker::Run(std::string node, zqvideo::stream_request request) {
         }
     }
 }
+
+} // namespace orvane

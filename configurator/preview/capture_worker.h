@@ -14,6 +14,8 @@
 
 #include "video_capture/video_stream.h"
 
+namespace orvane {
+
 class CaptureWorker : public QObject {
     Q_OBJECT
 public:
@@ -42,3 +44,5 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> in_flight_{false};
 };
+
+} // namespace orvane

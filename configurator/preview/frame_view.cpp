@@ -3,6 +3,8 @@
 
 #include <QPainter>
 
+namespace orvane {
+
 FrameView::FrameView(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("previewFrame"));
     setMinimumSize(320, 180);
@@ -34,3 +36,5 @@ void FrameView::paintEvent(QPaintEvent *) {
         painter.fillRect(part, ground);
     painter.drawImage(target, frame_);
 }
+
+} // namespace orvane

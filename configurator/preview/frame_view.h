@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QWidget>
 
+namespace orvane {
+
 class FrameView : public QWidget {
     Q_OBJECT
 public:
@@ -20,3 +22,5 @@ protected:
 private:
     QImage frame_;
 };
+
+} // namespace orvane

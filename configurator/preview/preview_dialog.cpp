@@ -15,6 +15,8 @@
 #include "configurator/preview/frame_view.h"
 #include "video_capture/video_nodes.h"
 
+namespace orvane {
+
 namespace {
 
 constexpr int kLookAgainMs = 500;
@@ -290,3 +292,5 @@ void PreviewDialog::AskSnapshot() {
     QString error;
     SetStatus(SaveSnapshot(path, &error) ? QStringLiteral("Snapshot saved to %1.").arg(path) : error);
 }
+
+} // namespace orvane

@@ -19,10 +19,13 @@
 #include "configurator/preview/preview_source.h"
 #include "video_capture/node_offer.h"
 
-class FrameView;
 class QLabel;
 class QPushButton;
 class QTableWidget;
+
+namespace orvane {
+
+class FrameView;
 
 class PreviewDialog : public QDialog {
     Q_OBJECT
@@ -85,3 +88,5 @@ private:
     QTimer look_again_;
     CaptureWorker worker_;
 };
+
+} // namespace orvane

@@ -7,6 +7,8 @@
 
 #include "config_record/frame_tables.h"
 
+namespace orvane {
+
 namespace {
 
 zq::record::Speed SpeedOf(const QString &device_dir) {
@@ -37,3 +39,5 @@ PreviewSource PreviewSourceFor(const zq::record::ConfigRecord &record, const QSt
     }
     return source;
 }
+
+} // namespace orvane

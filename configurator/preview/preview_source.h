@@ -11,6 +11,8 @@
 
 #include "config_record/record.h"
 
+namespace orvane {
+
 struct RecordFrameRow {
     int row = 0; // 0-based, as the table holds it
     std::uint32_t width = 0;
@@ -30,3 +32,5 @@ struct PreviewSource {
 PreviewSource PreviewSourceFor(const zq::record::ConfigRecord &record, const QString &chip,
                                const QString &usb_path,
                                const QString &devices_dir = QStringLiteral("/sys/bus/usb/devices"));
+
+} // namespace orvane

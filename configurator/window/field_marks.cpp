@@ -12,6 +12,8 @@
 
 #include "configurator/pages/record_field.h"
 
+namespace orvane {
+
 namespace {
 
 constexpr int kFirstCellColumn = 1; // column 0 numbers the rows
@@ -282,3 +284,5 @@ void FieldMarks::ShowMenu(QWidget *widget, const QPoint &at) {
     auto *table = qobject_cast<QTableWidget *>(widget);
     menu->popup(table != nullptr ? table->viewport()->mapToGlobal(at) : widget->mapToGlobal(at));
 }
+
+} // namespace orvane

@@ -19,6 +19,8 @@ class QMenu;
 class QTableWidget;
 class QWidget;
 
+namespace orvane {
+
 class FieldMarks : public QObject {
     Q_OBJECT
 public:
@@ -70,3 +72,5 @@ private:
     std::map<QWidget *, Field> fields_;
     QString source_name_;
 };
+
+} // namespace orvane

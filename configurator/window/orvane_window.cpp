@@ -27,6 +27,8 @@
 #include "configurator/preview/preview_dialog.h"
 #include "configurator/window/field_marks.h"
 
+namespace orvane {
+
 namespace {
 
 // A field that differs from the record's source.
@@ -255,7 +257,7 @@ void OrvaneWindow::OnChannelBufferChange() {
 
 std::optional<BufferChoice> OrvaneWindow::OpenBufferSettings(int channels) {
     ConfigSheet dialog(QStringLiteral("Buffer Settings"), true, this);
-    auto *page = new BuffSettings(channels);
+    auto *page = new BufferSettings(channels);
     dialog.AddPage(page);
     if (controller_.prompts().RunDialog(dialog) != QDialog::Accepted)
         return std::nullopt;
@@ -367,3 +369,5 @@ void OrvaneWindow::ShowAbout() {
                                       QStringLiteral("\nThe configurator of the ZQ312 USB 3 bridge."),
                                   QStringLiteral("About Orvane"), PromptIcon::kNone);
 }
+
+} // namespace orvane

@@ -13,13 +13,16 @@
 #include "configurator/device/record_pages.h"
 #include "configurator/pages/config_sheet.h"
 
+class QAction;
+class QMenuBar;
+
+namespace orvane {
+
 class ChannelConfig;
 class CommonConfig;
 class FieldMarks;
 class HelpWindow;
-class QAction;
 class ElidedLabel;
-class QMenuBar;
 class PreviewDialog;
 class RecordController;
 struct BufferChoice;
@@ -81,3 +84,5 @@ private:
     QPointer<PreviewDialog> preview_;
     HelpWindow *help_ = nullptr;
 };
+
+} // namespace orvane

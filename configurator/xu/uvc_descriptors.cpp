@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+namespace orvane {
+
 namespace {
 constexpr std::uint8_t kInterfaceDescriptor = 0x04;
 constexpr std::uint8_t kClassSpecificInterface = 0x24;
@@ -46,3 +48,5 @@ std::string GuidText(const Guid &g) {
                   g[14], g[15]);
     return text;
 }
+
+} // namespace orvane

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace orvane {
+
 using Guid = std::array<std::uint8_t, 16>; // as it stands in a descriptor (first three fields little-endian)
 
 struct ExtensionUnit {
@@ -25,3 +27,5 @@ std::vector<ExtensionUnit> FindExtensionUnits(std::span<const std::uint8_t> desc
 
 // Registry form: "{53F4FEC3-3A98-E3A9-D0E0-2F8686D51A4B}".
 std::string GuidText(const Guid &guid);
+
+} // namespace orvane

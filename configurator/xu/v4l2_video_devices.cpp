@@ -16,6 +16,8 @@
 
 #include "configurator/xu/video_devices.h"
 
+namespace orvane {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -115,3 +117,5 @@ int V4l2VideoDevices::SetCur(const VideoDevice &device, std::uint8_t unit, std::
     std::vector<std::uint8_t> copy(data.begin(), data.end());
     return Query(device, unit, selector, UVC_SET_CUR, copy.data(), static_cast<std::uint16_t>(copy.size()));
 }
+
+} // namespace orvane

@@ -11,6 +11,8 @@
 
 #include "configurator/xu/uvc_descriptors.h"
 
+namespace orvane {
+
 struct VideoDevice {
     std::string name;                 // the driver's card name
     std::string path;                 // "/dev/video0"
@@ -37,3 +39,5 @@ public:
     int SetCur(const VideoDevice &device, std::uint8_t unit, std::uint8_t selector,
                std::span<const std::uint8_t> data) override;
 };
+
+} // namespace orvane

@@ -5,6 +5,8 @@
 
 #include "configurator/xu/xu_trace.h"
 
+namespace orvane {
+
 int find_xu_node(VideoDevices &devices, XuTrace &trace, const VideoDevice &device, const Guid &set,
                  std::uint8_t *node) {
     if (device.units.empty())
@@ -111,3 +113,5 @@ int request_aux_interface() {
     V4l2VideoDevices devices;
     return request_aux_interface(devices);
 }
+
+} // namespace orvane

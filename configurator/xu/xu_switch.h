@@ -11,6 +11,8 @@
 #include "configurator/xu/uvc_descriptors.h"
 #include "configurator/xu/video_devices.h"
 
+namespace orvane {
+
 class XuTrace;
 
 // An opened extension unit: property set and unit (node) number.
@@ -37,3 +39,5 @@ bool probe_xu();
 bool probe_xu(VideoDevices &devices);
 int request_aux_interface();
 int request_aux_interface(VideoDevices &devices);
+
+} // namespace orvane

@@ -12,6 +12,8 @@
 #include "configurator/app/logger.h"
 #include "configurator/app/private_files.h"
 
+namespace orvane {
+
 namespace {
 
 std::FILE *OpenTrace() {
@@ -69,3 +71,5 @@ void XuTrace::WriteHeader() {
     Write("------------- [%d-%02d-%02d %02d:%02d:%02d:%03d] ------------------------ \n", t.tm_year + 1900,
           t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, ms);
 }
+
+} // namespace orvane

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 
+namespace orvane {
+
 class XuTrace {
 public:
     XuTrace();
@@ -25,3 +27,5 @@ public:
 private:
     std::FILE *file_;
 };
+
+} // namespace orvane

@@ -16,6 +16,8 @@
 #include "configurator/device/record_controller.h"
 #include "configurator/window/orvane_window.h"
 
+using namespace orvane;
+
 namespace {
 
 // Answers nothing: no window ever opens while fuzzing.
@@ -51,7 +53,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const std::string path = scratch_file();
     static SilentPrompts prompts;
-    static CLogger logger{std::filesystem::path(), std::filesystem::path()};
+    static Logger logger{std::filesystem::path(), std::filesystem::path()};
     {
         QFile file(QString::fromStdString(path));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -10,16 +10,16 @@
 #include "configurator/device/record_store.h"
 #include "configurator/pages/channel_config.h"
 #include "configurator/pages/channel_settings.h"
-#include "configurator/pages/child_property_sheet.h"
+#include "configurator/pages/property_sheet.h"
 #include "configurator/pages/control_flag_pages.h"
 #include "configurator/pages/frame_info.h"
-#include "configurator/pages/gen_controls.h"
+#include "configurator/pages/channel_controls.h"
 #include "configurator/pages/range_settings_pages.h"
 #include <QComboBox>
 #include <QLineEdit>
 #include "tests/configurator/orvane_test_support.h"
 
-namespace orvanetest {
+namespace orvane::test {
 namespace {
 
 using zq::record::ConfigRecord;
@@ -44,7 +44,7 @@ TEST_P(AdvancedModeTest, ControlsLoadFromTheChipAndWriteOnlyTheEditedBits) {
     ASSERT_EQ(sheet->PageCount(), 2);
     SwitchMode();
     EXPECT_EQ(ModeButton()->text().remove(QLatin1Char('&')), QStringLiteral("Switch to Simple Mode"));
-    GenControls *controls = Channel()->controls();
+    ChannelControls *controls = Channel()->controls();
     ASSERT_NE(controls, nullptr);
     ASSERT_EQ(controls->child_sheet()->count(), 6);
     const QStringList captions{"Cam Terminal",  "Processing Unit", "Video Standards",
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &test_case) { return std::string(test_case.param.name); });
 
 TEST_F(GeneralConfigFixture, FreshCameraPageShowsStartValues) {
-    CamSettings page(0);
+    CameraSettings page(0);
     const std::pair<const char *, const char *> expected[] = {{"exposureTimeAbsoluteDefault", "10000"},
                                                               {"exposureTimeAbsoluteSteps", "10000"},
                                                               {"exposureTimeAbsoluteMin", "10000"},
@@ -175,7 +175,7 @@ TEST_F(GeneralConfigFixture, FreshCameraPageShowsStartValues) {
         EXPECT_EQ(page.findChild<QLineEdit *>(QString::fromLatin1(id))->text(), QString::fromLatin1(text))
             << id;
     }
-    VidSettings vid(0);
+    VideoSettings vid(0);
     EXPECT_EQ(vid.findChild<QComboBox *>(QStringLiteral("powerLineFrequency"))->currentText(),
               QStringLiteral("50Hz"));
 }
@@ -198,4 +198,4 @@ TEST_F(GeneralConfigFixture, FocusAbsoluteReadTakesTheFocusAutoState) {
 }
 
 } // namespace
-} // namespace orvanetest
+} // namespace orvane::test

@@ -17,7 +17,7 @@
 #include "testing/virtual_camera.h"
 #include "tests/configurator/orvane_test_support.h"
 
-namespace orvanetest {
+namespace orvane::test {
 namespace {
 
 // A failed read says so first; the chip's answer and what to do follow.
@@ -97,4 +97,4 @@ TEST_F(AuxiliaryCameraTest, SwitchingOnBringsTheChipUpAndReadsIt) {
 }
 
 } // namespace
-} // namespace orvanetest
+} // namespace orvane::test

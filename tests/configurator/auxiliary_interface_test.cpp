@@ -11,7 +11,7 @@
 #include "configurator/window/field_marks.h"
 #include "tests/configurator/orvane_test_support.h"
 
-namespace orvanetest {
+namespace orvane::test {
 namespace {
 
 class AuxiliaryInterfaceTest : public GeneralConfigFixture {
@@ -165,4 +165,4 @@ TEST_F(AuxiliaryInterfaceTest, GivingUpIsReported) {
 }
 
 } // namespace
-} // namespace orvanetest
+} // namespace orvane::test

@@ -15,7 +15,7 @@
 #include "tests/testing/control_fixture.h"
 #include "zq312.h"
 
-namespace orvanetest {
+namespace orvane::test {
 namespace {
 
 const QString kNotPresent =
@@ -72,4 +72,4 @@ TEST_F(AuxiliaryLauncherCamera, SwitchingOnShowsTheChipsRecord) {
 }
 
 } // namespace
-} // namespace orvanetest
+} // namespace orvane::test

@@ -11,7 +11,7 @@
 #include "configurator/pages/channel_settings.h"
 #include "tests/configurator/orvane_test_support.h"
 
-namespace orvanetest {
+namespace orvane::test {
 namespace {
 
 using zq::record::ConfigRecord;
@@ -70,7 +70,7 @@ TEST_P(BufferSettingsStartTest, PickingASizeOpensTheDialog) {
     std::array<int, 4> burst{}, fifo{};
     prompts.dialog_handler = [&](QDialog &dialog) {
         active_during_dialog = sheet->ActiveIndex();
-        auto *page = dialog.findChild<BuffSettings *>();
+        auto *page = dialog.findChild<BufferSettings *>();
         for (int i = 0; i < 4; ++i) {
             burst[i] = page->burst_index(i);
             fifo[i] = page->fifo_index(i);
@@ -113,7 +113,7 @@ TEST_P(BufferSettingsApplyTest, OkAppliesOnlyFullTotals) {
     ctl<QPushButton>("readConfiguration")->click();
     int total = -1;
     prompts.dialog_handler = [&](QDialog &dialog) {
-        auto *page = dialog.findChild<BuffSettings *>();
+        auto *page = dialog.findChild<BufferSettings *>();
         page->findChild<QComboBox *>(QStringLiteral("fifoBuffer1"))->setCurrentIndex(c.fifo0);
         page->findChild<QComboBox *>(QStringLiteral("fifoBuffer2"))->setCurrentIndex(c.fifo1);
         total = page->findChild<QLineEdit *>(QStringLiteral("fifoTotal"))->text().toInt();
@@ -162,7 +162,7 @@ TEST_F(ChannelSettingsTest, WriteStoresNameAndBufferCodes) {
     auto chip = PlugWithRecord(original);
     ctl<QPushButton>("readConfiguration")->click();
     prompts.dialog_handler = [](QDialog &dialog) {
-        auto *page = dialog.findChild<BuffSettings *>();
+        auto *page = dialog.findChild<BufferSettings *>();
         page->findChild<QComboBox *>(QStringLiteral("fifoBuffer1"))->setCurrentIndex(6);  // 12K
         page->findChild<QComboBox *>(QStringLiteral("fifoBuffer2"))->setCurrentIndex(2);  // 4K
         page->findChild<QComboBox *>(QStringLiteral("burstBuffer1"))->setCurrentIndex(4); // 16K
@@ -195,4 +195,4 @@ TEST_F(ChannelSettingsTest, WriteStoresNameAndBufferCodes) {
 }
 
 } // namespace
-} // namespace orvanetest
+} // namespace orvane::test

@@ -11,7 +11,7 @@
 
 #include "tests/configurator/orvane_test_support.h"
 
-namespace orvanetest {
+namespace orvane::test {
 namespace {
 
 using zq::record::ConfigRecord;
@@ -189,4 +189,4 @@ TEST_F(ChipBindingTest, FileGoesToTheChipTheUserPicks) {
 }
 
 } // namespace
-} // namespace orvanetest
+} // namespace orvane::test

@@ -14,6 +14,8 @@
 #include "config_record/config_record.h"
 #include "configurator/app/command_line.h"
 
+using namespace orvane;
+
 namespace {
 
 struct Case {

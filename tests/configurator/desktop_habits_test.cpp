@@ -21,7 +21,7 @@
 #include "configurator/pages/record_field.h"
 #include "tests/configurator/orvane_test_support.h"
 
-namespace orvanetest {
+namespace orvane::test {
 namespace {
 
 class DesktopHabitsTest : public GeneralConfigFixture {
@@ -175,4 +175,4 @@ TEST_F(DesktopHabitsTest, EveryFieldIsReachableAtTheMinimumSize) {
 }
 
 } // namespace
-} // namespace orvanetest
+} // namespace orvane::test

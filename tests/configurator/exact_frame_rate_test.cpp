@@ -6,10 +6,10 @@
 
 #include "configurator/pages/channel_config.h"
 #include "configurator/pages/frame_info.h"
-#include "configurator/pages/gen_controls.h"
+#include "configurator/pages/channel_controls.h"
 #include "tests/configurator/orvane_test_support.h"
 
-namespace orvanetest {
+namespace orvane::test {
 namespace {
 
 using zq::record::ConfigRecord;
@@ -58,4 +58,4 @@ TEST_F(ExactFrameRateTest, DecimalRatesGoAndComeBackExactly) {
 }
 
 } // namespace
-} // namespace orvanetest
+} // namespace orvane::test

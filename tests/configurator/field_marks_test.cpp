@@ -11,11 +11,11 @@
 
 #include "configurator/pages/channel_config.h"
 #include "configurator/pages/frame_info.h"
-#include "configurator/pages/gen_controls.h"
+#include "configurator/pages/channel_controls.h"
 #include "configurator/window/field_marks.h"
 #include "tests/configurator/orvane_test_support.h"
 
-namespace orvanetest {
+namespace orvane::test {
 namespace {
 
 using zq::record::Speed;
@@ -147,4 +147,4 @@ TEST_F(FieldMarksTest, ProductIdTheChannelCountMovedIsMarkedAndNamed) {
 }
 
 } // namespace
-} // namespace orvanetest
+} // namespace orvane::test

@@ -13,7 +13,7 @@
 #include "configurator/pages/channel_settings.h"
 #include "tests/configurator/orvane_test_support.h"
 
-namespace orvanetest {
+namespace orvane::test {
 namespace {
 
 using zq::record::ConfigRecord;
@@ -216,4 +216,4 @@ TEST_F(FileSafetyTest, WritingTheSameLayoutDoesNotAsk) {
 }
 
 } // namespace
-} // namespace orvanetest
+} // namespace orvane::test

@@ -11,7 +11,7 @@
 #include "configurator/pages/frame_info.h"
 #include "tests/configurator/orvane_test_support.h"
 
-namespace orvanetest {
+namespace orvane::test {
 namespace {
 
 using zq::record::ConfigRecord;
@@ -122,4 +122,4 @@ TEST_F(FrameInfoTest, StoresEditedRowsAndEmptiedRows) {
 }
 
 } // namespace
-} // namespace orvanetest
+} // namespace orvane::test

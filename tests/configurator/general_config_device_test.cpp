@@ -12,7 +12,7 @@
 #include "configurator/device/record_store.h"
 #include "tests/configurator/orvane_test_support.h"
 
-namespace orvanetest {
+namespace orvane::test {
 namespace {
 
 using zq::record::ConfigRecord;
@@ -242,4 +242,4 @@ TEST_F(GeneralConfigDeviceTest, BadProductIdLeavesPages) {
 }
 
 } // namespace
-} // namespace orvanetest
+} // namespace orvane::test

@@ -7,7 +7,7 @@
 #include "configurator/device/record_store.h"
 #include "tests/configurator/orvane_test_support.h"
 
-namespace orvanetest {
+namespace orvane::test {
 namespace {
 
 using zq::record::ConfigRecord;
@@ -139,4 +139,4 @@ TEST_F(GeneralConfigFileTest, CommandLineWithoutInputAsksForTheFile) {
 }
 
 } // namespace
-} // namespace orvanetest
+} // namespace orvane::test

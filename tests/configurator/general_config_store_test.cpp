@@ -9,7 +9,7 @@
 
 #include "tests/configurator/orvane_test_support.h"
 
-namespace orvanetest {
+namespace orvane::test {
 namespace {
 
 using zq::record::ConfigRecord;
@@ -137,4 +137,4 @@ TEST_F(GeneralConfigPageTest, StartStateShowsNoValuesAndOffersOnlyReadingAndLoad
 }
 
 } // namespace
-} // namespace orvanetest
+} // namespace orvane::test

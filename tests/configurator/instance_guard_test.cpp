@@ -16,6 +16,8 @@
 #include "configurator/app/instance_beacon.h"
 #include "configurator/app/instance_guard.h"
 
+using namespace orvane;
+
 namespace fs = std::filesystem;
 
 namespace {

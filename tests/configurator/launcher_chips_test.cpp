@@ -15,7 +15,7 @@
 #include "tests/testing/control_fixture.h"
 #include "zq312.h"
 
-namespace orvanetest {
+namespace orvane::test {
 namespace {
 
 using zq::record::ConfigRecord;
@@ -94,4 +94,4 @@ TEST_F(LauncherChipsTest, UnansweredRequestStopsTheWrite) {
 }
 
 } // namespace
-} // namespace orvanetest
+} // namespace orvane::test

@@ -8,10 +8,10 @@
 #include "configurator/pages/channel_config.h"
 #include "configurator/pages/channel_settings.h"
 #include "configurator/pages/frame_info.h"
-#include "configurator/pages/gen_controls.h"
+#include "configurator/pages/channel_controls.h"
 #include "tests/configurator/orvane_test_support.h"
 
-namespace orvanetest {
+namespace orvane::test {
 namespace {
 
 using zq::record::ConfigRecord;
@@ -88,4 +88,4 @@ TEST_F(GeneralConfigFixture, UnlistedBurstCodeShowsNoEntry) {
 }
 
 } // namespace
-} // namespace orvanetest
+} // namespace orvane::test

@@ -13,6 +13,8 @@
 #include "configurator/app/banner.h"
 #include "configurator/app/logger.h"
 
+using namespace orvane;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -57,7 +59,7 @@ TEST_P(LoggerRotationTest, RotatesFromTenMebibytesAtStartUp) {
     { std::ofstream(log, std::ios::binary).put('x'); }
     fs::resize_file(log, GetParam().size);
     {
-        CLogger logger(dir, fs::path());
+        Logger logger(dir, fs::path());
         ASSERT_TRUE(logger.is_open());
         logger.Log(true, false, "after start");
     }
@@ -72,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LoggerRotationTest,
 
 TEST_F(LoggerTest, RawEntriesAreVerbatimAndTimeStampedEntriesCarryTimeAndThread) {
     {
-        CLogger logger(dir, fs::path());
+        Logger logger(dir, fs::path());
         logger.Log(true, false, "%s", "100% raw %d");
         logger.Log(false, false, "value %d", 42);
     }
@@ -94,7 +96,7 @@ TEST_F(LoggerTest, UnwritableDirectoryFallsBackToStateDirectory) {
     const fs::path missing = dir / "no" / "such" / "dir";
     const fs::path state = dir / "state" / "orvane";
     {
-        CLogger logger(missing, state);
+        Logger logger(missing, state);
         ASSERT_TRUE(logger.is_open());
         EXPECT_EQ(logger.path(), state / "orvane.log");
         logger.Log(true, false, "kept");
@@ -106,7 +108,7 @@ TEST_F(LoggerTest, UnwritableDirectoryFallsBackToStateDirectory) {
 TEST_F(LoggerTest, DefaultLogIsPrivateInTheStateDirectory) {
     setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
     {
-        CLogger logger;
+        Logger logger;
         ASSERT_TRUE(logger.is_open()) << logger.problem();
         EXPECT_EQ(logger.path(), dir / "state" / "orvane" / "orvane.log");
         logger.Log(true, false, "here");
@@ -120,7 +122,7 @@ TEST_F(LoggerTest, DefaultLogIsPrivateInTheStateDirectory) {
 TEST_F(LoggerTest, WithoutXdgStateHomeTheLogIsBelowHome) {
     unsetenv("XDG_STATE_HOME");
     setenv("HOME", dir.c_str(), 1);
-    CLogger logger;
+    Logger logger;
     ASSERT_TRUE(logger.is_open()) << logger.problem();
     EXPECT_EQ(logger.path(), dir / ".local" / "state" / "orvane" / "orvane.log");
 }
@@ -134,7 +136,7 @@ TEST_F(LoggerTest, PlantedLinkIsNotFollowed) {
     fs::create_symlink(dir / "victim", dir / "state" / "orvane" / "orvane.log");
     setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
     {
-        CLogger logger;
+        Logger logger;
         EXPECT_FALSE(logger.is_open());
         EXPECT_NE(logger.problem().find("is a symbolic link"), std::string::npos) << logger.problem();
         logger.Log(false, false, "lost");
@@ -148,7 +150,7 @@ TEST_F(LoggerTest, LogOfAnotherUserIsNotAppendedTo) {
     std::ofstream(dir / "orvane.log") << "theirs";
     ASSERT_EQ(chown((dir / "orvane.log").c_str(), 65534, 65534), 0);
     {
-        CLogger logger(dir, fs::path());
+        Logger logger(dir, fs::path());
         EXPECT_FALSE(logger.is_open());
         EXPECT_NE(logger.problem().find("belongs to user"), std::string::npos) << logger.problem();
         logger.Log(true, false, "lost");
@@ -157,8 +159,8 @@ TEST_F(LoggerTest, LogOfAnotherUserIsNotAppendedTo) {
 }
 
 TEST_F(LoggerTest, SecondWriterOfTheSameLogIsRefused) {
-    CLogger first(dir, fs::path());
-    CLogger second(dir, fs::path());
+    Logger first(dir, fs::path());
+    Logger second(dir, fs::path());
     EXPECT_TRUE(first.is_open());
     EXPECT_FALSE(second.is_open());
     second.Log(false, false, "lost"); // goes nowhere, and must not crash
@@ -166,7 +168,7 @@ TEST_F(LoggerTest, SecondWriterOfTheSameLogIsRefused) {
 
 TEST_F(LoggerTest, BannerLines) {
     {
-        CLogger logger(dir, fs::path());
+        Logger logger(dir, fs::path());
         WriteBanner(logger, "Nov 26 2019", "16:39:27");
     }
     const std::string text = Read(dir / "orvane.log");

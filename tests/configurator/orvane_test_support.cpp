@@ -15,7 +15,7 @@
 #include "configurator/pages/channel_settings.h"
 #include "testing/demo_record.h"
 
-namespace orvanetest {
+namespace orvane::test {
 
 using zq::record::ConfigRecord;
 
@@ -214,7 +214,7 @@ void GeneralConfigPage::OpenPage() {
     previous_dir = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     setenv("XDG_STATE_HOME", dir.c_str(), 1);
-    logger = std::make_unique<CLogger>(dir, std::filesystem::path());
+    logger = std::make_unique<Logger>(dir, std::filesystem::path());
     controller = std::make_unique<RecordController>(prompts, *logger, retry_clock);
     window = new OrvaneWindow(*controller);
     sheet = window;
@@ -316,7 +316,7 @@ std::filesystem::path GeneralConfigPage::TracePath() const {
     return dir / "orvane" / "uvc_xu.txt";
 }
 
-} // namespace orvanetest
+} // namespace orvane::test
 
 // The system's font configuration library keeps caches for the life of the process; they are not
 // ours to free. (Used by leak checking in sanitizer builds; ignored elsewhere.)

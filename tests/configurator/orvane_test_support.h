@@ -36,7 +36,7 @@ inline void PrintTo(const QString &text, std::ostream *out) {
     *out << '"' << text.toStdString() << '"';
 }
 
-namespace orvanetest {
+namespace orvane::test {
 
 struct ShownMessage {
     QString text;
@@ -230,7 +230,7 @@ public:
 
     std::filesystem::path dir;
     std::filesystem::path previous_dir;
-    std::unique_ptr<CLogger> logger;
+    std::unique_ptr<Logger> logger;
     RecordingPrompts prompts;
     RetryClock *retry_clock = nullptr; // set before OpenPage; the event loop's timers without one
     std::unique_ptr<RecordController> controller;
@@ -248,4 +248,4 @@ public:
     std::shared_ptr<vchip::virtual_chip> PlugWithImage(const std::vector<std::uint8_t> &image);
 };
 
-} // namespace orvanetest
+} // namespace orvane::test

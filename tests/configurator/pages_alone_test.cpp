@@ -10,28 +10,28 @@
 #include "configurator/pages/channel_settings.h"
 #include "configurator/pages/common_config.h"
 #include "configurator/pages/frame_info.h"
-#include "configurator/pages/gen_controls.h"
+#include "configurator/pages/channel_controls.h"
 #include "configurator/pages/range_settings_pages.h"
 #include "tests/configurator/orvane_test_support.h"
 
-namespace orvanetest {
+namespace orvane::test {
 namespace {
 
 using zq::record::ConfigRecord;
 
 struct PageCase {
     const char *name;
-    std::function<std::unique_ptr<CChildPropertyPage>(RecordController &)> make;
-    std::function<QLineEdit *(CChildPropertyPage &)> box; // a box of the page
-    const char *text;                                     // typed into it
+    std::function<std::unique_ptr<PropertyPage>(RecordController &)> make;
+    std::function<QLineEdit *(PropertyPage &)> box; // a box of the page
+    const char *text;                               // typed into it
     std::size_t offset; // where that lands in a current record (channel 2 for channel pages)
     std::size_t width;
     std::uint32_t stored;
     std::size_t also = 0; // a second place a write of the field changes, if any
 };
 
-std::function<QLineEdit *(CChildPropertyPage &)> Box(const char *id) {
-    return [id](CChildPropertyPage &page) { return page.findChild<QLineEdit *>(QString::fromLatin1(id)); };
+std::function<QLineEdit *(PropertyPage &)> Box(const char *id) {
+    return [id](PropertyPage &page) { return page.findChild<QLineEdit *>(QString::fromLatin1(id)); };
 }
 
 void PrintTo(const PageCase &c, std::ostream *out) {
@@ -44,7 +44,7 @@ protected:
         EnsureApplication();
         char pattern[] = "/tmp/orvane-pages-XXXXXX";
         dir_ = mkdtemp(pattern);
-        logger_ = std::make_unique<CLogger>(dir_, std::filesystem::path());
+        logger_ = std::make_unique<Logger>(dir_, std::filesystem::path());
         controller_ = std::make_unique<RecordController>(prompts_, *logger_);
     }
     void TearDown() override {
@@ -54,13 +54,13 @@ protected:
     }
     std::filesystem::path dir_;
     RecordingPrompts prompts_;
-    std::unique_ptr<CLogger> logger_;
+    std::unique_ptr<Logger> logger_;
     std::unique_ptr<RecordController> controller_;
 };
 
 TEST_P(PagesAloneTest, ShowsAndStoresARecordWithoutMainWindow) {
     const ConfigRecord original = VideoRecord(4064);
-    std::unique_ptr<CChildPropertyPage> page = GetParam().make(*controller_);
+    std::unique_ptr<PropertyPage> page = GetParam().make(*controller_);
     page->Load(original);
     ConfigRecord stored = original;
     EXPECT_TRUE(page->Store(stored).empty());
@@ -90,19 +90,19 @@ INSTANTIATE_TEST_SUITE_P(
                  Box("vendorId"), "0x1D6B", 4, 2, 0x1D6B},
         PageCase{"channel_settings", [](RecordController &) { return std::make_unique<ChannelSettings>(1); },
                  Box("channelDescription"), "A", 300, 4, 0x00410304, 748}, // and its copy
-        PageCase{"controls", [](RecordController &c) { return std::make_unique<GenControls>(c, 1); },
-                 [](CChildPropertyPage &page) {
-                     return static_cast<GenControls &>(page)
+        PageCase{"controls", [](RecordController &c) { return std::make_unique<ChannelControls>(c, 1); },
+                 [](PropertyPage &page) {
+                     return static_cast<ChannelControls &>(page)
                          .frames(static_cast<int>(zq::record::Speed::kSuper))
                          ->findChild<QLineEdit *>(QStringLiteral("bitsPerPixel"));
                  },
                  "8", 940 + 528 + 520 + 4, 1, 8},
         // The camera page writes byte 15 of the block as 0 whenever it writes.
-        PageCase{"camera_settings", [](RecordController &) { return std::make_unique<CamSettings>(1); },
+        PageCase{"camera_settings", [](RecordController &) { return std::make_unique<CameraSettings>(1); },
                  Box("focusAbsoluteMax"), "100", kChannel2Block + 38, 2, 100, kChannel2Block + 15},
-        PageCase{"processing_unit", [](RecordController &) { return std::make_unique<VidSettings>(1); },
+        PageCase{"processing_unit", [](RecordController &) { return std::make_unique<VideoSettings>(1); },
                  Box("gainMax"), "200", kChannel2Block + 170, 2, 200}),
     [](const auto &test_case) { return std::string(test_case.param.name); });
 
 } // namespace
-} // namespace orvanetest
+} // namespace orvane::test

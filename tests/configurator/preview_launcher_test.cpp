@@ -12,14 +12,14 @@
 
 #include "configurator/pages/channel_config.h"
 #include "configurator/pages/frame_info.h"
-#include "configurator/pages/gen_controls.h"
+#include "configurator/pages/channel_controls.h"
 #include "configurator/preview/frame_view.h"
 #include "configurator/preview/preview_dialog.h"
 #include "tests/configurator/orvane_test_support.h"
 #include "tests/testing/colour_bars.h"
 #include "tests/testing/control_fixture.h"
 
-namespace orvanetest {
+namespace orvane::test {
 namespace {
 
 using zq::record::Speed;
@@ -157,4 +157,4 @@ TEST_F(PreviewLauncher, AWrittenRowStreamsAfterTheReplug) {
 }
 
 } // namespace
-} // namespace orvanetest
+} // namespace orvane::test

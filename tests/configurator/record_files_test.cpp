@@ -10,7 +10,7 @@
 #include "config_record/record_json.h"
 #include "tests/configurator/orvane_test_support.h"
 
-namespace orvanetest {
+namespace orvane::test {
 namespace {
 
 using zq::record::ConfigRecord;
@@ -145,4 +145,4 @@ TEST_F(RecordFilesTest, SavingKeepsTheMarkThatTheChipIsNotWritten) {
 }
 
 } // namespace
-} // namespace orvanetest
+} // namespace orvane::test

@@ -8,7 +8,7 @@
 #include "configurator/device/record_store.h"
 #include "tests/configurator/orvane_test_support.h"
 
-namespace orvanetest {
+namespace orvane::test {
 namespace {
 
 struct RoundTripCase {
@@ -76,4 +76,4 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, RoundTripTest, ::testing::ValuesIn(Cases()), 
 });
 
 } // namespace
-} // namespace orvanetest
+} // namespace orvane::test

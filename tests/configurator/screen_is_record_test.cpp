@@ -25,14 +25,14 @@
 #include "configurator/dialogs/help_window.h"
 #include "configurator/pages/channel_config.h"
 #include "configurator/pages/channel_settings.h"
-#include "configurator/pages/child_property_page.h"
+#include "configurator/pages/property_page.h"
 #include "configurator/pages/frame_info.h"
-#include "configurator/pages/gen_controls.h"
+#include "configurator/pages/channel_controls.h"
 #include "configurator/pages/record_field.h"
 #include "configurator/window/field_marks.h"
 #include "tests/configurator/orvane_test_support.h"
 
-namespace orvanetest {
+namespace orvane::test {
 namespace {
 
 using zq::record::ConfigRecord;
@@ -328,7 +328,7 @@ TEST_F(ScreenIsRecordTest, EveryInputIsNamedByItsLabel) {
         const QString name = name_of(w);
         EXPECT_FALSE(name.isEmpty()) << w->metaObject()->className() << " " << w->objectName().toStdString();
         const QWidget *page = w->parentWidget();
-        while (page != nullptr && qobject_cast<const CChildPropertyPage *>(page) == nullptr)
+        while (page != nullptr && qobject_cast<const PropertyPage *>(page) == nullptr)
             page = page->parentWidget();
         const auto [it, fresh] = seen.emplace(std::make_pair(page, name), w->objectName());
         EXPECT_TRUE(fresh) << "\"" << name.toStdString() << "\" names both " << it->second.toStdString()
@@ -410,4 +410,4 @@ TEST_F(ScreenIsRecordTest, HelpOpensTheInstalledGuideOrSaysWhereItBelongs) {
 }
 
 } // namespace
-} // namespace orvanetest
+} // namespace orvane::test

@@ -12,10 +12,10 @@
 #include "configurator/device/record_store.h"
 #include "configurator/pages/channel_config.h"
 #include "configurator/pages/channel_settings.h"
-#include "configurator/pages/gen_controls.h"
+#include "configurator/pages/channel_controls.h"
 #include "tests/configurator/orvane_test_support.h"
 
-namespace orvanetest {
+namespace orvane::test {
 namespace {
 
 class UnsavedEditsTest : public GeneralConfigFixture {
@@ -197,4 +197,4 @@ TEST_F(UnsavedEditsTest, LeavingAdvancedModeWithEditsAsks) {
 }
 
 } // namespace
-} // namespace orvanetest
+} // namespace orvane::test

@@ -5,6 +5,8 @@
 
 #include "configurator/xu/uvc_descriptors.h"
 
+using namespace orvane;
+
 namespace {
 
 std::vector<std::uint8_t> Interface(std::uint8_t cls, std::uint8_t subclass) {

@@ -7,11 +7,11 @@
 
 #include "configurator/pages/channel_config.h"
 #include "configurator/pages/frame_info.h"
-#include "configurator/pages/gen_controls.h"
+#include "configurator/pages/channel_controls.h"
 #include "configurator/pages/range_settings_pages.h"
 #include "tests/configurator/orvane_test_support.h"
 
-namespace orvanetest {
+namespace orvane::test {
 namespace {
 
 using zq::record::Speed;
@@ -134,4 +134,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &test_case) { return std::string(test_case.param.name); });
 
 } // namespace
-} // namespace orvanetest
+} // namespace orvane::test

@@ -18,6 +18,8 @@
 #include "testing/virtual_camera.h"
 #include "tests/library/virtual_chip_fixture.h"
 
+using namespace orvane;
+
 namespace {
 
 class VirtualCameraTest : public zqtest::VirtualChipTest {

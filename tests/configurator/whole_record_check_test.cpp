@@ -13,11 +13,11 @@
 
 #include "configurator/pages/channel_config.h"
 #include "configurator/pages/frame_info.h"
-#include "configurator/pages/gen_controls.h"
+#include "configurator/pages/channel_controls.h"
 #include "configurator/pages/range_settings_pages.h"
 #include "tests/configurator/orvane_test_support.h"
 
-namespace orvanetest {
+namespace orvane::test {
 namespace {
 
 using zq::record::ConfigRecord;
@@ -151,4 +151,4 @@ TEST_F(WholeRecordCheckTest, TextPastItsRoomIsRefusedAtTheField) {
 }
 
 } // namespace
-} // namespace orvanetest
+} // namespace orvane::test

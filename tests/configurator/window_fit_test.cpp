@@ -23,10 +23,10 @@
 
 #include "configurator/pages/channel_config.h"
 #include "configurator/pages/channel_settings.h"
-#include "configurator/pages/child_property_sheet.h"
+#include "configurator/pages/property_sheet.h"
 #include "tests/configurator/orvane_test_support.h"
 
-namespace orvanetest {
+namespace orvane::test {
 namespace {
 
 // Where a control is cut: squeezed below its text, a box too narrow for its value, a column
@@ -307,4 +307,4 @@ TEST_F(WindowFitTest, TabOrderFollowsTheLayout) {
 }
 
 } // namespace
-} // namespace orvanetest
+} // namespace orvane::test

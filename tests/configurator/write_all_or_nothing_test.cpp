@@ -12,13 +12,13 @@
 
 #include "configurator/pages/channel_config.h"
 #include "configurator/pages/channel_settings.h"
-#include "configurator/pages/child_property_sheet.h"
+#include "configurator/pages/property_sheet.h"
 #include "configurator/pages/frame_info.h"
-#include "configurator/pages/gen_controls.h"
+#include "configurator/pages/channel_controls.h"
 #include "configurator/pages/range_settings_pages.h"
 #include "tests/configurator/orvane_test_support.h"
 
-namespace orvanetest {
+namespace orvane::test {
 namespace {
 
 using zq::record::Speed;
@@ -144,4 +144,4 @@ TEST_F(GeneralConfigFixture, RefusedFrameCellBecomesTheCurrentCell) {
 }
 
 } // namespace
-} // namespace orvanetest
+} // namespace orvane::test

@@ -8,7 +8,7 @@
 
 #include "tests/configurator/orvane_test_support.h"
 
-namespace orvanetest {
+namespace orvane::test {
 namespace {
 
 bool IsRecordWrite(const vchip::setup_packet &s) {
@@ -74,4 +74,4 @@ TEST_F(WriteResultsTest, StatusLineCountsTheBytes) {
 }
 
 } // namespace
-} // namespace orvanetest
+} // namespace orvane::test

@@ -11,10 +11,10 @@
 
 #include "configurator/pages/channel_config.h"
 #include "configurator/pages/frame_info.h"
-#include "configurator/pages/gen_controls.h"
+#include "configurator/pages/channel_controls.h"
 #include "tests/configurator/orvane_test_support.h"
 
-namespace orvanetest {
+namespace orvane::test {
 namespace {
 
 using zq::record::ConfigRecord;
@@ -121,4 +121,4 @@ TEST_F(WriteReviewTest, ReviewComparesWithWhatTheChipHoldsNow) {
 }
 
 } // namespace
-} // namespace orvanetest
+} // namespace orvane::test

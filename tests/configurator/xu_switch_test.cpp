@@ -14,6 +14,8 @@
 #include "configurator/xu/xu_switch.h"
 #include "configurator/xu/xu_trace.h"
 
+using namespace orvane;
+
 namespace fs = std::filesystem;
 
 namespace {

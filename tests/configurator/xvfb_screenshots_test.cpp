@@ -18,14 +18,14 @@
 
 #include "configurator/pages/channel_config.h"
 #include "configurator/pages/channel_settings.h"
-#include "configurator/pages/child_property_sheet.h"
-#include "configurator/pages/gen_controls.h"
+#include "configurator/pages/property_sheet.h"
+#include "configurator/pages/channel_controls.h"
 #include "configurator/pages/frame_info.h"
 #include "configurator/pages/range_settings_pages.h"
 #include "testing/demo_record.h"
 #include "tests/configurator/orvane_test_support.h"
 
-namespace orvanetest {
+namespace orvane::test {
 namespace {
 
 class XvfbScreenshotTest : public GeneralConfigFixture {
@@ -76,7 +76,7 @@ TEST_F(XvfbScreenshotTest, MainPagesAtTheDefaultSize) {
     ChannelConfig *channel = Channel(0);
     Shoot(sheet, QStringLiteral("xvfb-channel-simple"));
     SwitchMode(0);
-    GenControls *controls = channel->controls();
+    ChannelControls *controls = channel->controls();
     ASSERT_NE(controls, nullptr);
     channel->child_sheet()->setCurrentWidget(controls);
     Shoot(sheet, QStringLiteral("xvfb-controls-cam-terminal"));
@@ -217,7 +217,7 @@ TEST_F(XvfbScreenshotTest, MainPagesAtTheMinimumSize) {
     sheet->SetActivePage(1);
     SwitchMode(0);
     ChannelConfig *channel = Channel(0);
-    GenControls *controls = channel->controls();
+    ChannelControls *controls = channel->controls();
     ASSERT_NE(controls, nullptr);
     channel->child_sheet()->setCurrentWidget(controls);
     controls->child_sheet()->setCurrentIndex(3); // "SS Frame Info"
@@ -227,4 +227,4 @@ TEST_F(XvfbScreenshotTest, MainPagesAtTheMinimumSize) {
 }
 
 } // namespace
-} // namespace orvanetest
+} // namespace orvane::test

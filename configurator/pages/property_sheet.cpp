@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "configurator/pages/child_property_sheet.h"
+#include "configurator/pages/property_sheet.h"
 
-CChildPropertySheet::CChildPropertySheet(QWidget *parent) : QTabWidget(parent) {
+namespace orvane {
+
+PropertySheet::PropertySheet(QWidget *parent) : QTabWidget(parent) {
     setObjectName(QStringLiteral("childSheet"));
     // Keyboard focus may move into the pages of the nested sheet.
     setFocusPolicy(Qt::TabFocus);
@@ -9,12 +11,14 @@ CChildPropertySheet::CChildPropertySheet(QWidget *parent) : QTabWidget(parent) {
     setUsesScrollButtons(true);
 }
 
-void CChildPropertySheet::AddPage(QWidget *page) {
+void PropertySheet::AddPage(QWidget *page) {
     addTab(page, page->windowTitle());
 }
 
-void CChildPropertySheet::RemovePage(QWidget *page) {
+void PropertySheet::RemovePage(QWidget *page) {
     const int at = indexOf(page);
     if (at >= 0)
         removeTab(at);
 }
+
+} // namespace orvane

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// CChildPropertyPage: the base of every record page. A page moves values between its controls
+// PropertyPage: the base of every record page. A page moves values between its controls
 // and the record, and nothing else: Load shows what a record holds, Store writes back what the
 // page shows, through the record module's views, which check and convert. A page may hold a
 // nested sheet of child pages (placed inside a group box of the page, or filling the page).
@@ -12,10 +12,13 @@
 #include "config_record/record.h"
 #include "configurator/device/field_problem.h"
 
-class CChildPropertySheet;
 class QGroupBox;
 
-class CChildPropertyPage : public QWidget {
+namespace orvane {
+
+class PropertySheet;
+
+class PropertyPage : public QWidget {
     Q_OBJECT
 public:
     // The least room a scrolling page keeps, in pixels.
@@ -23,7 +26,7 @@ public:
     static constexpr int kMinimumPageHeight = 180;
 
     // The caption is also the page's window title, which its tab shows.
-    CChildPropertyPage(const QString &caption, int number, QWidget *parent = nullptr);
+    PropertyPage(const QString &caption, int number, QWidget *parent = nullptr);
 
     const QString &caption() const { return caption_; }
     int number() const { return number_; }
@@ -35,13 +38,13 @@ public:
     // The record into the page's controls: afterwards the page shows exactly that record.
     virtual void Load(const zq::record::ConfigRecord &record);
 
-    CChildPropertySheet *child_sheet() const { return child_sheet_; }
-    const std::vector<CChildPropertyPage *> &child_pages() const { return children_; }
+    PropertySheet *child_sheet() const { return child_sheet_; }
+    const std::vector<PropertyPage *> &child_pages() const { return children_; }
 
 protected:
     // Adds a child page; pages are shown in the order they were added.
-    void AddChildPage(CChildPropertyPage *page);
-    void RemoveChildPage(CChildPropertyPage *page);
+    void AddChildPage(PropertyPage *page);
+    void RemoveChildPage(PropertyPage *page);
     // Builds the nested sheet inside `placeholder` (or filling the page when null) and selects
     // child page 0. Called by a page once its own controls exist.
     void PlaceChildSheet(QGroupBox *placeholder);
@@ -52,6 +55,8 @@ protected:
 private:
     QString caption_;
     int number_;
-    CChildPropertySheet *child_sheet_ = nullptr;
-    std::vector<CChildPropertyPage *> children_;
+    PropertySheet *child_sheet_ = nullptr;
+    std::vector<PropertyPage *> children_;
 };
+
+} // namespace orvane

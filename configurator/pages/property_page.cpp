@@ -1,48 +1,50 @@
 // SPDX-License-Identifier: MIT
-#include "configurator/pages/child_property_page.h"
+#include "configurator/pages/property_page.h"
 
 #include <QGroupBox>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "configurator/pages/child_property_sheet.h"
+#include "configurator/pages/property_sheet.h"
 
-CChildPropertyPage::CChildPropertyPage(const QString &caption, int number, QWidget *parent)
+namespace orvane {
+
+PropertyPage::PropertyPage(const QString &caption, int number, QWidget *parent)
     : QWidget(parent), caption_(caption), number_(number) {
     setWindowTitle(caption);
 }
 
-std::vector<FieldProblem> CChildPropertyPage::Store(zq::record::ConfigRecord &) {
+std::vector<FieldProblem> PropertyPage::Store(zq::record::ConfigRecord &) {
     return {};
 }
-void CChildPropertyPage::Load(const zq::record::ConfigRecord &) {}
+void PropertyPage::Load(const zq::record::ConfigRecord &) {}
 
-void CChildPropertyPage::AddChildPage(CChildPropertyPage *page) {
+void PropertyPage::AddChildPage(PropertyPage *page) {
     children_.push_back(page);
     if (child_sheet_ != nullptr)
         child_sheet_->AddPage(page);
 }
 
-void CChildPropertyPage::RemoveChildPage(CChildPropertyPage *page) {
+void PropertyPage::RemoveChildPage(PropertyPage *page) {
     children_.erase(std::remove(children_.begin(), children_.end(), page), children_.end());
     if (child_sheet_ != nullptr)
         child_sheet_->RemovePage(page);
 }
 
-void CChildPropertyPage::PlaceChildSheet(QGroupBox *placeholder) {
+void PropertyPage::PlaceChildSheet(QGroupBox *placeholder) {
     QWidget *host = placeholder != nullptr ? static_cast<QWidget *>(placeholder) : this;
-    child_sheet_ = new CChildPropertySheet(host);
+    child_sheet_ = new PropertySheet(host);
     auto *layout = host->layout() != nullptr ? host->layout() : new QVBoxLayout(host);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->addWidget(child_sheet_);
-    for (CChildPropertyPage *page : children_)
+    for (PropertyPage *page : children_)
         child_sheet_->AddPage(page);
     if (!children_.empty())
         child_sheet_->setCurrentIndex(0);
 }
 
-QWidget *CChildPropertyPage::ScrollingBody() {
+QWidget *PropertyPage::ScrollingBody() {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *area = new QScrollArea(this);
@@ -58,3 +60,5 @@ QWidget *CChildPropertyPage::ScrollingBody() {
     outer->addWidget(area);
     return body;
 }
+
+} // namespace orvane

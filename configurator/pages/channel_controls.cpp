@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "configurator/pages/gen_controls.h"
+#include "configurator/pages/channel_controls.h"
 
 #include <QGroupBox>
 #include <QVBoxLayout>
@@ -8,21 +8,24 @@
 #include "configurator/pages/control_flag_pages.h"
 #include "configurator/pages/frame_info.h"
 
+namespace orvane {
+
 using zq::record::Speed;
 
-GenControls::GenControls(RecordController &controller, int channel, QWidget *parent)
-    : CChildPropertyPage(QStringLiteral("Controls"), channel, parent), channel_(channel),
-      cam_(new CamControl()), proc_(new ProcControl()), video_std_(new VideoStd()),
+ChannelControls::ChannelControls(RecordController &controller, int channel, QWidget *parent)
+    : PropertyPage(QStringLiteral("Controls"), channel, parent), channel_(channel),
+      camera_terminal_(new CameraTerminalPage()), processing_unit_(new ProcessingUnitPage()),
+      video_standards_(new VideoStandardsPage()),
       super_(new FrameInfo(controller, QStringLiteral("SS Frame Info"), Speed::kSuper)),
       high_(new FrameInfo(controller, QStringLiteral("HS Frame Info"), Speed::kHigh)),
       full_(new FrameInfo(controller, QStringLiteral("FS Frame Info"), Speed::kFull)) {
-    setObjectName(QStringLiteral("GenControls"));
+    setObjectName(QStringLiteral("ChannelControls"));
     auto *layout = new QVBoxLayout(this);
     auto *placeholder = new QGroupBox(QStringLiteral("Camera / Video / Frame Controls"), this);
     placeholder->setObjectName(QStringLiteral("controlsSheetFrame"));
     layout->addWidget(placeholder);
-    for (CChildPropertyPage *page :
-         std::initializer_list<CChildPropertyPage *>{cam_, proc_, video_std_, super_, high_, full_}) {
+    for (PropertyPage *page : std::initializer_list<PropertyPage *>{camera_terminal_, processing_unit_,
+                                                                    video_standards_, super_, high_, full_}) {
         AddChildPage(page);
     }
     PlaceChildSheet(placeholder);
@@ -30,7 +33,7 @@ GenControls::GenControls(RecordController &controller, int channel, QWidget *par
         frame->SetBitsPerPixel(16);
 }
 
-FrameInfo *GenControls::frames(int speed) const {
+FrameInfo *ChannelControls::frames(int speed) const {
     switch (static_cast<Speed>(speed)) {
     case Speed::kFull:
         return full_;
@@ -42,7 +45,7 @@ FrameInfo *GenControls::frames(int speed) const {
     return nullptr;
 }
 
-std::vector<FieldProblem> GenControls::Store(zq::record::ConfigRecord &record) {
+std::vector<FieldProblem> ChannelControls::Store(zq::record::ConfigRecord &record) {
     std::vector<FieldProblem> problems;
     for (FrameInfo *frame : {full_, high_, super_}) {
         for (FieldProblem &problem : frame->StoreSection(record, channel_))
@@ -50,24 +53,26 @@ std::vector<FieldProblem> GenControls::Store(zq::record::ConfigRecord &record) {
     }
     zq::record::ControlFlags flags;
     for (std::size_t i = 0; i < flags.camera.size(); ++i)
-        flags.camera[i] = cam_->Get(i);
+        flags.camera[i] = camera_terminal_->Get(i);
     for (std::size_t i = 0; i < flags.processing.size(); ++i)
-        flags.processing[i] = proc_->Get(i);
+        flags.processing[i] = processing_unit_->Get(i);
     for (std::size_t i = 0; i < flags.video_standards.size(); ++i)
-        flags.video_standards[i] = video_std_->Get(i);
+        flags.video_standards[i] = video_standards_->Get(i);
     zq::record::ApplyControlFlags(record, channel_, flags);
     return problems;
 }
 
-void GenControls::Load(const zq::record::ConfigRecord &record) {
+void ChannelControls::Load(const zq::record::ConfigRecord &record) {
     full_->LoadSection(record, channel_);
     high_->LoadSection(record, channel_);
     super_->LoadSection(record, channel_);
     const zq::record::ControlFlags flags = zq::record::LoadControlFlags(record, channel_);
     for (std::size_t i = 0; i < flags.camera.size(); ++i)
-        cam_->Set(i, flags.camera[i]);
+        camera_terminal_->Set(i, flags.camera[i]);
     for (std::size_t i = 0; i < flags.processing.size(); ++i)
-        proc_->Set(i, flags.processing[i]);
+        processing_unit_->Set(i, flags.processing[i]);
     for (std::size_t i = 0; i < flags.video_standards.size(); ++i)
-        video_std_->Set(i, flags.video_standards[i]);
+        video_standards_->Set(i, flags.video_standards[i]);
 }
+
+} // namespace orvane
