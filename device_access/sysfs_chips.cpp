@@ -32,27 +32,31 @@ bool looks_like_zq312(const std::string &dir) {
 
 } // namespace
 
+std::optional<sysfs_chip> sysfs_chip_named(const std::string &name, const std::string &sysfs_root) {
+    if (name.empty() || name[0] == '.' || name.find(':') != std::string::npos)
+        return std::nullopt; // interfaces are named bus-port:config.interface
+    const std::string dir = sysfs_root + "/" + name;
+    if (!looks_like_zq312(dir))
+        return std::nullopt;
+    sysfs_chip chip;
+    chip.dir = dir;
+    chip.name = name;
+    chip.bus = std::atoi(attribute_or_empty(dir, "busnum").c_str());
+    chip.address = std::atoi(attribute_or_empty(dir, "devnum").c_str());
+    chip.vendor_id = attribute_or_empty(dir, "idVendor");
+    chip.product_id = attribute_or_empty(dir, "idProduct");
+    chip.serial = read_attribute(dir, "serial");
+    return chip;
+}
+
 std::vector<sysfs_chip> sysfs_chips(const std::string &sysfs_root) {
     std::vector<sysfs_chip> found;
     DIR *d = opendir(sysfs_root.c_str());
     if (d == nullptr)
         return found;
     while (dirent *e = readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.empty() || name[0] == '.' || name.find(':') != std::string::npos)
-            continue; // interfaces are named bus-port:config.interface
-        const std::string dir = sysfs_root + "/" + name;
-        if (!looks_like_zq312(dir))
-            continue;
-        sysfs_chip chip;
-        chip.dir = dir;
-        chip.name = name;
-        chip.bus = std::atoi(attribute_or_empty(dir, "busnum").c_str());
-        chip.address = std::atoi(attribute_or_empty(dir, "devnum").c_str());
-        chip.vendor_id = attribute_or_empty(dir, "idVendor");
-        chip.product_id = attribute_or_empty(dir, "idProduct");
-        chip.serial = read_attribute(dir, "serial");
-        found.push_back(std::move(chip));
+        if (auto chip = sysfs_chip_named(e->d_name, sysfs_root))
+            found.push_back(std::move(*chip));
     }
     closedir(d);
     return found;

@@ -23,6 +23,10 @@ struct sysfs_chip {
 // Devices with the class codes and device release the library recognises, in directory order.
 std::vector<sysfs_chip> sysfs_chips(const std::string &sysfs_root = "/sys/bus/usb/devices");
 
+// The device with this name ("1-2"), when it is one of those.
+std::optional<sysfs_chip> sysfs_chip_named(const std::string &name,
+                                           const std::string &sysfs_root = "/sys/bus/usb/devices");
+
 // The usbfs node of a device: /dev/bus/usb/BBB/DDD.
 std::string device_node(int bus, int address);
 
