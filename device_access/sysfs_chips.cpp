@@ -32,21 +32,18 @@ bool looks_like_zq312(const std::string &dir) {
 
 } // namespace
 
-std::optional<sysfs_chip> sysfs_chip_named(const std::string &name, const std::string &sysfs_root) {
-    if (name.empty() || name[0] == '.' || name.find(':') != std::string::npos)
-        return std::nullopt; // interfaces are named bus-port:config.interface
-    const std::string dir = sysfs_root + "/" + name;
-    if (!looks_like_zq312(dir))
+std::optional<sysfs_identity> sysfs_identity_of(const std::string &name, const std::string &sysfs_root) {
+    if (name.empty() || name[0] == '.' || name.find('/') != std::string::npos)
         return std::nullopt;
-    sysfs_chip chip;
-    chip.dir = dir;
-    chip.name = name;
-    chip.bus = std::atoi(attribute_or_empty(dir, "busnum").c_str());
-    chip.address = std::atoi(attribute_or_empty(dir, "devnum").c_str());
-    chip.vendor_id = attribute_or_empty(dir, "idVendor");
-    chip.product_id = attribute_or_empty(dir, "idProduct");
-    chip.serial = read_attribute(dir, "serial");
-    return chip;
+    const std::string dir = sysfs_root + "/" + name;
+    auto vendor = read_attribute(dir, "idVendor");
+    if (!vendor)
+        return std::nullopt;
+    sysfs_identity identity;
+    identity.vendor_id = std::move(*vendor);
+    identity.product_id = attribute_or_empty(dir, "idProduct");
+    identity.serial = read_attribute(dir, "serial");
+    return identity;
 }
 
 std::vector<sysfs_chip> sysfs_chips(const std::string &sysfs_root) {
@@ -55,8 +52,21 @@ std::vector<sysfs_chip> sysfs_chips(const std::string &sysfs_root) {
     if (d == nullptr)
         return found;
     while (dirent *e = readdir(d)) {
-        if (auto chip = sysfs_chip_named(e->d_name, sysfs_root))
-            found.push_back(std::move(*chip));
+        const std::string name = e->d_name;
+        if (name.empty() || name[0] == '.' || name.find(':') != std::string::npos)
+            continue; // interfaces are named bus-port:config.interface
+        const std::string dir = sysfs_root + "/" + name;
+        if (!looks_like_zq312(dir))
+            continue;
+        sysfs_chip chip;
+        chip.dir = dir;
+        chip.name = name;
+        chip.bus = std::atoi(attribute_or_empty(dir, "busnum").c_str());
+        chip.address = std::atoi(attribute_or_empty(dir, "devnum").c_str());
+        chip.vendor_id = attribute_or_empty(dir, "idVendor");
+        chip.product_id = attribute_or_empty(dir, "idProduct");
+        chip.serial = read_attribute(dir, "serial");
+        found.push_back(std::move(chip));
     }
     closedir(d);
     return found;
