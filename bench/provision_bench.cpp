@@ -1,15 +1,23 @@
 // SPDX-License-Identifier: MIT
 // zq312ctl provision of 8 boards in one run against the same work done with bare library
-// calls, on the same 8 virtual chips in one process (run under umockdev-wrapper).  Prints the
-// load before and after, and:
-//   - provision time / pairs time, wall and process CPU (medians; the goal is at most 1.2),
-//     where "provision" is one run of 'zq312ctl provision TEMPLATE --serial-start ... --log
-//     LEDGER' over the 8 chips (every record read first, a ledger line reserved before and
-//     one recorded after each write, each write read back and compared), and "pairs" is, for
-//     each chip, open it, write the same record with the same serial number, read it back,
-//     compare and close: eight write-and-read-back pairs.
+// calls, on the same 8 virtual chips in one process.  Run it with the virtual bus's preload
+// helper (cmake/test_environment.sh --virtual-usb build/testing/libzq312-virtual-preload.so
+// build/bench/provision_bench): under plain umockdev-wrapper libusb's event thread spins
+// while a chip is open, and a run that holds chips open pays for it.  Prints the load before
+// and after, and the medians, wall and process CPU, of:
+//   - provision / pairs (the goal is at most 1.2), where "provision" is one run of 'zq312ctl
+//     provision TEMPLATE --serial-start ... --log LEDGER' over the 8 chips (every record read
+//     first while the chips are held, a ledger line reserved before and one recorded after
+//     each write, each write read back and compared), and "pairs" is, for each chip, open
+//     it, write the same record with the same serial number, read it back, compare and
+//     close: eight write-and-read-back pairs;
+//   - provision / survey and pairs: the chip work provision cannot do without, with bare
+//     library calls in provision's order (open every chip and read its record, keeping it
+//     open; then for each, write, read back, compare and close), so this ratio is what the
+//     command adds (listing, ledger, report) and the survey's ratio to the pairs is the floor
+//     of the first.
 // Every iteration numbers the boards in a series of its own with a fresh ledger, so every
-// board is written in both benchmarks (nothing is skipped).
+// board is written in each benchmark (nothing is skipped).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -17,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -87,6 +96,58 @@ void BM_WriteAndReadBackPairs(benchmark::State &state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * boards);
 }
 
+// Provision's own chip work with bare library calls: every chip opened and its record read
+// first, the chips held open, then each written, read back, compared and closed.
+void BM_SurveyAndPairs(benchmark::State &state) {
+    std::string error;
+    auto templ = zq::record::ConfigRecord::FromImage(template_image, &error);
+    if (!templ) {
+        state.SkipWithError(("the template is no record: " + error).c_str());
+        return;
+    }
+    std::vector<uint8_t> buffer(ZQ_CONFIG_RECORD_SIZE), back(ZQ_CONFIG_RECORD_SIZE);
+    std::vector<ZQ_HANDLE> handles(boards, nullptr);
+    const auto close_all = [&] {
+        for (ZQ_HANDLE &h : handles) {
+            if (h != nullptr)
+                ZQ_Close(h);
+            h = nullptr;
+        }
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++series;
+        state.ResumeTiming();
+        for (int board = 0; board < boards; ++board) {
+            if (ZQ_Create(reinterpret_cast<void *>(static_cast<uintptr_t>(board)), ZQ_MATCH_INDEX,
+                          &handles[board]) != ZQ_SUCCESS ||
+                ZQ_GetChipConfiguration(handles[board], back.data()) != ZQ_SUCCESS) {
+                state.SkipWithError("an open and read failed");
+                close_all();
+                return;
+            }
+        }
+        for (int board = 0; board < boards; ++board) {
+            zq::record::ConfigRecord record = *templ;
+            std::string why;
+            zq::record::PutStringDescriptorUtf8(record, zq::record::StringSlot::kSerialNumber,
+                                                serial_of(board), &why);
+            const auto image = record.Image();
+            std::copy(image.begin(), image.end(), buffer.begin());
+            if (ZQ_SetChipConfiguration(handles[board], buffer.data()) != ZQ_SUCCESS ||
+                ZQ_GetChipConfiguration(handles[board], back.data()) != ZQ_SUCCESS ||
+                !std::equal(image.begin(), image.end(), back.begin())) {
+                state.SkipWithError("a write and read-back failed");
+                close_all();
+                return;
+            }
+            ZQ_Close(handles[board]);
+            handles[board] = nullptr;
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * boards);
+}
+
 void BM_Provision(benchmark::State &state) {
     const std::string templ = (work_dir / "template.bin").string();
     const std::string ledger = (work_dir / "ledger.jsonl").string();
@@ -112,8 +173,10 @@ void BM_Provision(benchmark::State &state) {
 }
 
 BENCHMARK(BM_WriteAndReadBackPairs)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_SurveyAndPairs)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_Provision)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_WriteAndReadBackPairs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SurveyAndPairs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Provision)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
@@ -155,6 +218,11 @@ int main(int argc, char **argv) {
         std::fclose(f);
     }
 
+    if (const char *preload = std::getenv("LD_PRELOAD");
+        preload == nullptr || std::strstr(preload, "zq312-virtual-preload") == nullptr)
+        std::printf("provision_bench: the virtual bus's preload helper is not loaded: libusb's event thread "
+                    "spins while a chip is open and the figures say little (see the top of "
+                    "bench/provision_bench.cpp)\n");
     print_load("provision_bench");
     std::vector<char *> args = bench_arguments(argc, argv);
     int count = static_cast<int>(args.size()) - 1;
@@ -162,16 +230,33 @@ int main(int argc, char **argv) {
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // Boards per second: the ratio of the rates is the ratio of the times.
-    for (const char *kind : {"process_time", "real_time"}) {
-        double pairs = 0, provision = 0;
-        const std::string suffix = std::string("/") + kind;
-        const std::string line = std::string("ratio provision of 8 boards / 8 write-and-read-back pairs, ") +
-                                 (std::string(kind) == "real_time" ? "wall time" : "CPU time");
-        if (reporter.rate("BM_WriteAndReadBackPairs" + suffix, &pairs) &&
-            reporter.rate("BM_Provision" + suffix, &provision) && provision > 0)
-            ratio_reporter::print_line(line.c_str(), pairs / provision, 1.2, false);
-        else
-            std::printf("%s: not measured\n", line.c_str());
+    const struct {
+        const char *what;
+        const char *name;
+        const char *baseline;
+        double goal; // 0: none
+    } ratios[] = {
+        {"provision of 8 boards / 8 write-and-read-back pairs", "BM_Provision", "BM_WriteAndReadBackPairs",
+         1.2},
+        {"provision of 8 boards / the same survey and pairs with bare calls", "BM_Provision",
+         "BM_SurveyAndPairs", 0},
+        {"survey and pairs / write-and-read-back pairs (the floor of the first)", "BM_SurveyAndPairs",
+         "BM_WriteAndReadBackPairs", 0},
+    };
+    for (const auto &ratio : ratios) {
+        for (const char *kind : {"process_time", "real_time"}) {
+            double baseline = 0, measured = 0;
+            const std::string suffix = std::string("/") + kind;
+            const std::string line = std::string("ratio ") + ratio.what + ", " +
+                                     (std::string(kind) == "real_time" ? "wall time" : "CPU time");
+            if (!reporter.rate(ratio.baseline + suffix, &baseline) ||
+                !reporter.rate(ratio.name + suffix, &measured) || measured <= 0)
+                std::printf("%s: not measured\n", line.c_str());
+            else if (ratio.goal > 0)
+                ratio_reporter::print_line(line.c_str(), baseline / measured, ratio.goal, false);
+            else
+                std::printf("%s = %.3f\n", line.c_str(), baseline / measured);
+        }
     }
     print_load("provision_bench");
     benchmark::Shutdown();

@@ -47,6 +47,11 @@ std::string as_library_text(const std::string &utf8) {
     return text.substr(0, 31);
 }
 
+uint32_t vid_pid_of(const std::string &vendor_id, const std::string &product_id) {
+    return static_cast<uint32_t>(std::strtoul(vendor_id.c_str(), nullptr, 16)) << 16 |
+           static_cast<uint32_t>(std::strtoul(product_id.c_str(), nullptr, 16));
+}
+
 // Devices with the class codes and device release of a ZQ312, in the library's key order,
 // as sysfs shows them.  A device this process may not open gets no serial number: the
 // library cannot open it, so it is not on the library's list.
@@ -63,8 +68,7 @@ std::vector<usb_device_place> chip_like_devices(bool with_serials) {
             continue; // deeper than a device key reaches
         place.key = library_key(path->bus, place.address, path->ports);
         place.path = *path;
-        place.vid_pid = static_cast<uint32_t>(std::strtoul(chip.vendor_id.c_str(), nullptr, 16)) << 16 |
-                        static_cast<uint32_t>(std::strtoul(chip.product_id.c_str(), nullptr, 16));
+        place.vid_pid = vid_pid_of(chip.vendor_id, chip.product_id);
         if (with_serials && access(device_node(chip.bus, chip.address).c_str(), R_OK | W_OK) == 0)
             place.serial = as_library_text(chip.serial.value_or(""));
         found.push_back(std::move(place));
@@ -95,6 +99,12 @@ std::vector<std::optional<usb_path>> locate_listed_chips(const std::vector<liste
             paths[positions[n]] = match->second[n];
     }
     return paths;
+}
+
+bool chip_at_path_is(const usb_path &path, const listed_identity &identity) {
+    const auto device = sysfs_identity_of(format_usb_path(path));
+    return device && vid_pid_of(device->vendor_id, device->product_id) == identity.vid_pid &&
+           as_library_text(device->serial.value_or("")) == identity.serial;
 }
 
 std::optional<usb_path> locate_device_key(uint64_t key) {

@@ -24,6 +24,10 @@ struct listed_identity {
 // The places come from sysfs: finding them asks the chips for nothing.
 std::vector<std::optional<usb_path>> locate_listed_chips(const std::vector<listed_identity> &listed);
 
+// Whether the device at `path` has this identity (as the library's list shows it); asks the chip
+// nothing.
+bool chip_at_path_is(const usb_path &path, const listed_identity &identity);
+
 // The path of the device with this device key (as the hotplug callback reports it), while it is
 // on the bus.
 std::optional<usb_path> locate_device_key(uint64_t key);

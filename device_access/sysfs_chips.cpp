@@ -32,6 +32,20 @@ bool looks_like_zq312(const std::string &dir) {
 
 } // namespace
 
+std::optional<sysfs_identity> sysfs_identity_of(const std::string &name, const std::string &sysfs_root) {
+    if (name.empty() || name[0] == '.' || name.find('/') != std::string::npos)
+        return std::nullopt;
+    const std::string dir = sysfs_root + "/" + name;
+    auto vendor = read_attribute(dir, "idVendor");
+    if (!vendor)
+        return std::nullopt;
+    sysfs_identity identity;
+    identity.vendor_id = std::move(*vendor);
+    identity.product_id = attribute_or_empty(dir, "idProduct");
+    identity.serial = read_attribute(dir, "serial");
+    return identity;
+}
+
 std::vector<sysfs_chip> sysfs_chips(const std::string &sysfs_root) {
     std::vector<sysfs_chip> found;
     DIR *d = opendir(sysfs_root.c_str());

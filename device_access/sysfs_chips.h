@@ -23,6 +23,16 @@ struct sysfs_chip {
 // Devices with the class codes and device release the library recognises, in directory order.
 std::vector<sysfs_chip> sysfs_chips(const std::string &sysfs_root = "/sys/bus/usb/devices");
 
+// The ids and serial number of the device named `name` ("1-2"), as sysfs shows them; none
+// when no device has that name.  Three attributes are read: nothing says it is a ZQ312.
+struct sysfs_identity {
+    std::string vendor_id;
+    std::string product_id;
+    std::optional<std::string> serial;
+};
+std::optional<sysfs_identity> sysfs_identity_of(const std::string &name,
+                                                const std::string &sysfs_root = "/sys/bus/usb/devices");
+
 // The usbfs node of a device: /dev/bus/usb/BBB/DDD.
 std::string device_node(int bus, int address);
 

@@ -71,6 +71,36 @@ std::optional<listed_chip> find_selected(const chip_selection &selection, FILE *
     return *matches.front();
 }
 
+std::string text_of(const char (&text)[ZQ_DEVICE_TEXT_SIZE]) {
+    return std::string(text, strnlen(text, sizeof text));
+}
+
+// Whether the chip just opened by its list position is the one `chips` lists there, without
+// listing again: the library's list as the open left it shows the same chips in the same order
+// with `handle` at that position, no other listed chip looks like it, and the device at its
+// path is still that chip.  When not, the caller lists afresh.
+bool opened_as_listed(const std::vector<listed_chip> &chips, const listed_chip &wanted, ZQ_HANDLE handle) {
+    const auto alike = [&](const listed_chip &chip) {
+        return chip.vid_pid == wanted.vid_pid && chip.serial == wanted.serial;
+    };
+    if (!wanted.path || std::count_if(chips.begin(), chips.end(), alike) != 1)
+        return false;
+    for (uint32_t i = 0;; ++i) {
+        uint32_t vid_pid = 0;
+        char serial[ZQ_DEVICE_TEXT_SIZE] = {};
+        ZQ_HANDLE holder = nullptr;
+        if (ZQ_GetDeviceInfoDetail(i, nullptr, nullptr, &vid_pid, nullptr, serial, nullptr, &holder) !=
+            ZQ_SUCCESS)
+            return i == chips.size() &&
+                   device_access::chip_at_path_is(*wanted.path, {wanted.vid_pid, wanted.serial});
+        const auto listed = std::find_if(chips.begin(), chips.end(),
+                                         [&](const listed_chip &chip) { return chip.index == i; });
+        if (listed == chips.end() || listed->vid_pid != vid_pid || listed->serial != text_of(serial) ||
+            (i == wanted.index) != (holder == handle))
+            return false;
+    }
+}
+
 } // namespace
 
 bool selection_matches(const chip_selection &selection, const listed_chip &chip) {
@@ -97,13 +127,13 @@ bool list_chips(std::vector<listed_chip> *chips, FILE *err) {
     std::vector<device_access::listed_identity> identities;
     for (uint32_t i = 0; i < count; ++i) {
         listed_chip chip;
-        char serial[32] = {}, product[32] = {};
+        char serial[ZQ_DEVICE_TEXT_SIZE] = {}, product[ZQ_DEVICE_TEXT_SIZE] = {};
         if (ZQ_GetDeviceInfoDetail(i, &chip.status_bits, nullptr, &chip.vid_pid, nullptr, serial, product,
                                    &chip.open_handle) != ZQ_SUCCESS)
             break; // the list shrank meanwhile
         chip.index = i;
-        chip.serial.assign(serial, strnlen(serial, sizeof serial));
-        chip.product.assign(product, strnlen(product, sizeof product));
+        chip.serial = text_of(serial);
+        chip.product = text_of(product);
         identities.push_back({chip.vid_pid, chip.serial});
         chips->push_back(std::move(chip));
     }
@@ -169,47 +199,61 @@ std::unique_ptr<open_chip> open_selected_chip(const chip_selection &selection, b
     return std::make_unique<open_chip>(handle, *chip);
 }
 
-std::unique_ptr<open_chip> open_chip_at(const usb_path &path, ZQ_STATUS *status, std::string *why) {
+std::unique_ptr<open_chip> open_chip_at(const usb_path &path, std::vector<listed_chip> *chips,
+                                        ZQ_STATUS *status, std::string *why) {
     constexpr int attempts = 3;
-    const std::string where = format_usb_path(path);
+    const auto at_path = [&](const listed_chip &chip) { return chip.path == path; };
+    bool fresh = false; // *chips was listed here
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        std::vector<listed_chip> chips;
-        if (!list_chips(&chips, nullptr)) {
-            *status = ZQ_INTERNAL_FAILURE;
-            *why = "the library cannot list the chips";
-            return nullptr;
+        auto found = std::find_if(chips->begin(), chips->end(), at_path);
+        if (found == chips->end() && !fresh) {
+            fresh = true;
+            if (!list_chips(chips, nullptr)) {
+                *status = ZQ_INTERNAL_FAILURE;
+                *why = "the library cannot list the chips";
+                return nullptr;
+            }
+            found = std::find_if(chips->begin(), chips->end(), at_path);
         }
-        const auto found = std::find_if(chips.begin(), chips.end(),
-                                        [&](const listed_chip &chip) { return chip.path == path; });
-        if (found == chips.end()) {
+        if (found == chips->end()) {
             *status = ZQ_DEVICE_GONE;
-            *why = "no chip at " + where + " any more";
+            *why = "no chip at " + format_usb_path(path) + " any more";
             return nullptr;
         }
+        const listed_chip wanted = *found;
         ZQ_HANDLE handle = nullptr;
-        *status = ZQ_Create(reinterpret_cast<void *>(static_cast<uintptr_t>(found->index)), ZQ_MATCH_INDEX,
+        *status = ZQ_Create(reinterpret_cast<void *>(static_cast<uintptr_t>(wanted.index)), ZQ_MATCH_INDEX,
                             &handle);
         if (*status != ZQ_SUCCESS) {
             *why = "cannot open the chip";
+            const bool listed = list_chips(chips, nullptr);
+            // A chip before it that left since the listing moved it: try again where it is now.
+            if (listed && !fresh) {
+                fresh = true;
+                continue;
+            }
             // A chip that left while it was being opened fails with whatever the open met.
-            if (list_chips(&chips, nullptr) &&
-                std::none_of(chips.begin(), chips.end(),
-                             [&](const listed_chip &chip) { return chip.path == path; }))
+            if (listed && std::none_of(chips->begin(), chips->end(), at_path))
                 *status = ZQ_DEVICE_GONE;
             return nullptr;
         }
-        auto opened = std::make_unique<open_chip>(handle, *found);
-        if (list_chips(&chips, nullptr)) {
-            const auto mine = std::find_if(chips.begin(), chips.end(), [&](const listed_chip &chip) {
+        if (opened_as_listed(*chips, wanted, handle))
+            return std::make_unique<open_chip>(handle, wanted);
+        // The bus changed since the listing: where is the chip that was opened?
+        fresh = true;
+        if (list_chips(chips, nullptr)) {
+            const auto mine = std::find_if(chips->begin(), chips->end(), [&](const listed_chip &chip) {
                 return chip.open_handle == handle;
             });
-            if (mine != chips.end() && mine->path == path)
-                return opened;
+            if (mine != chips->end() && mine->path == path)
+                return std::make_unique<open_chip>(handle, *mine);
         }
-        // Another chip took the position meanwhile: try again with a fresh list.
+        // Another chip took the position meanwhile: try again with the fresh list.
+        ZQ_Close(handle);
     }
     *status = ZQ_NO_SUCH_DEVICE;
-    *why = "the chip at " + where + " cannot be told apart from others while chips come and go";
+    *why =
+        "the chip at " + format_usb_path(path) + " cannot be told apart from others while chips come and go";
     return nullptr;
 }
 

@@ -58,10 +58,13 @@ std::unique_ptr<open_chip> open_selected_chip(const chip_selection &selection, b
                                               int *exit_code);
 
 // Opens the chip at `path` (default mode), making sure it is that chip: the library opens by
-// list position, and a chip that comes or goes meanwhile moves the others.  On failure, null
-// with the library's status (ZQ_DEVICE_GONE when no chip is at the path any more) and what
-// failed in *why (the status explains why); nothing is printed.
-std::unique_ptr<open_chip> open_chip_at(const usb_path &path, ZQ_STATUS *status, std::string *why);
+// list position, and a chip that comes or goes meanwhile moves the others.  `chips` is the
+// caller's listing (list_chips), shared by the opens of one decision: while the bus is as it
+// shows, an open lists nothing more; otherwise the chips are listed afresh into *chips.  On
+// failure, null with the library's status (ZQ_DEVICE_GONE when no chip is at the path any
+// more) and what failed in *why (the status explains why); nothing is printed.
+std::unique_ptr<open_chip> open_chip_at(const usb_path &path, std::vector<listed_chip> *chips,
+                                        ZQ_STATUS *status, std::string *why);
 
 // Reads the chip's record.  On failure the message is printed and *exit_code set.
 std::optional<zq::record::ConfigRecord> read_chip_record(const open_chip &chip, FILE *err, int *exit_code);

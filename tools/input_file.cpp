@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tools/input_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,9 +20,12 @@ std::optional<std::vector<uint8_t>> read_input_file(const std::string &path, siz
         *error = "cannot open " + input_name(path) + ": " + std::strerror(errno);
         return std::nullopt;
     }
-    std::vector<uint8_t> bytes(limit + 1);
+    // The buffer grows with what arrives: a limit of megabytes costs nothing for a small file.
+    constexpr size_t chunk = 64 * 1024;
+    std::vector<uint8_t> bytes;
     size_t total = 0;
-    while (total < bytes.size()) {
+    while (total <= limit) {
+        bytes.resize(total + std::min(chunk, limit + 1 - total));
         const size_t n = std::fread(bytes.data() + total, 1, bytes.size() - total, in);
         if (n == 0)
             break;

@@ -123,6 +123,7 @@ public:
         std::vector<const listed_chip *> unplaced;
         if (const int code = choose(&chips, &paths, &unplaced); code != exit_ok)
             return code;
+        listing_ = chips;
         if (const int code = open_outputs(); code != exit_ok)
             return code;
         heading(std::to_string(paths.size() + unplaced.size()) + " chip" +
@@ -171,9 +172,9 @@ public:
     }
 
     int wait_mode() {
-        std::vector<listed_chip> present;
-        if (!list_chips(&present, err_))
+        if (!list_chips(&listing_, err_))
             return exit_device_error;
+        const std::vector<listed_chip> present = listing_;
         if (const int code = open_outputs(); code != exit_ok)
             return code;
         // The chips on the bus keep their numbers: read before any arrival is numbered.
@@ -345,7 +346,7 @@ private:
         ZQ_STATUS status = ZQ_SUCCESS;
         std::string why;
         std::string serial = bus_serial;
-        if (const auto chip = open_chip_at(path, &status, &why)) {
+        if (const auto chip = open_chip_at(path, &listing_, &status, &why)) {
             if (const auto record = read_record(*chip, &status))
                 serial = zq::record::GetStringDescriptorUtf8(*record, StringSlot::kSerialNumber);
         }
@@ -411,7 +412,7 @@ private:
         ZQ_STATUS status = ZQ_SUCCESS;
         std::string why;
         for (int attempt = 0; attempt < 100 && !stopping(); ++attempt) {
-            surveyed.chip = open_chip_at(path, &status, &why);
+            surveyed.chip = open_chip_at(path, &listing_, &status, &why);
             if (surveyed.chip || status != ZQ_DEVICE_BUSY)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -600,17 +601,15 @@ private:
 
     // Why a request failed: ZQ_DEVICE_GONE when the chip is no longer on the bus, whatever
     // status the request ended with.
-    ZQ_STATUS cause(const open_chip &chip, ZQ_STATUS status) const {
-        std::vector<listed_chip> chips;
-        const bool gone = list_chips(&chips, nullptr) &&
-                          std::none_of(chips.begin(), chips.end(), [&](const listed_chip &listed) {
+    ZQ_STATUS cause(const open_chip &chip, ZQ_STATUS status) {
+        const bool gone = list_chips(&listing_, nullptr) &&
+                          std::none_of(listing_.begin(), listing_.end(), [&](const listed_chip &listed) {
                               return listed.open_handle == chip.handle() && listed.path == chip.chip().path;
                           });
         return gone ? ZQ_DEVICE_GONE : status;
     }
 
-    void fail(const open_chip &chip, ZQ_STATUS status, const std::string &what,
-              provision_entry *entry) const {
+    void fail(const open_chip &chip, ZQ_STATUS status, const std::string &what, provision_entry *entry) {
         const provision_entry failed =
             failed_entry(chip.chip().path.value_or(usb_path{}), cause(chip, status), what);
         entry->result = provision_result::failed;
@@ -735,6 +734,9 @@ private:
     output_stream &out_;
     FILE *err_;
     std::unique_ptr<provision_ledger> ledger_;
+    // The bus as last listed, shared by the opens that follow (a change makes the next open
+    // list it afresh).
+    std::vector<listed_chip> listing_;
     std::unique_ptr<output_stream> csv_;
     // The serial number each chip on the bus holds (its record's, or the bus's when unread).
     std::map<usb_path, std::string, bool (*)(const usb_path &, const usb_path &)> census_{path_before};

@@ -14,6 +14,7 @@
 #include "config_record/record_json.h"
 #include "testing/demo_record.h"
 #include "tests/library/virtual_chip_fixture.h"
+#include "tools/chip_access.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/exit_codes.h"
@@ -521,6 +522,72 @@ TEST_F(ToolCommands, LoopbackFindsDataThatComesBackChanged) {
     EXPECT_EQ(result.code, zqtools::exit_mismatch) << result.err;
     EXPECT_NE(result.err.find("differs from what was sent at byte 100"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("loopback: stopped after"), std::string::npos) << result.err;
+}
+
+// An open at a path takes the caller's listing of the bus; chips that came or went since then
+// move the others in the library's list, and the open still reaches the chip at that path (or
+// says it left).  Chips that share their serial number are told apart by place as well.
+TEST_F(ToolCommands, OpeningAtAPathReachesThatChipWhateverChangedSinceTheListing) {
+    enum class change { none, chip_before_plugged, chip_before_unplugged, wanted_unplugged };
+    const struct {
+        const char *what;
+        change after_listing;
+        bool twins; // every chip has the serial number "SAME"
+    } cases[] = {
+        {"nothing changed", change::none, false},
+        {"a chip plugged in before it", change::chip_before_plugged, false},
+        {"the chip before it unplugged", change::chip_before_unplugged, false},
+        {"twins, nothing changed", change::none, true},
+        {"twins, a twin plugged in before it", change::chip_before_plugged, true},
+        {"it was unplugged", change::wanted_unplugged, false},
+    };
+    const zqtools::usb_path wanted_path{1, {4}};
+    int next_address = 10; // as a bus does, a chip plugged in again gets an address of its own
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto spec_of = [&](uint8_t port) {
+            auto spec = zqtest::chip_at_port(port);
+            spec.address = next_address++;
+            if (c.twins)
+                spec.serial = "SAME";
+            return spec;
+        };
+        auto before = chip_with_record(spec_of(2));
+        auto wanted = chip_with_record(spec_of(4));
+        std::vector<zqtools::listed_chip> listing;
+        ASSERT_TRUE(zqtools::list_chips(&listing, nullptr));
+        ASSERT_EQ(listing.size(), 2u);
+        std::shared_ptr<vchip::virtual_chip> added;
+        if (c.after_listing == change::chip_before_plugged)
+            added = chip_with_record(spec_of(1));
+        else if (c.after_listing == change::chip_before_unplugged)
+            bus->unplug(before);
+        else if (c.after_listing == change::wanted_unplugged)
+            bus->unplug(wanted);
+
+        ZQ_STATUS status = ZQ_SUCCESS;
+        std::string why;
+        const auto opened = zqtools::open_chip_at(wanted_path, &listing, &status, &why);
+        if (c.after_listing == change::wanted_unplugged) {
+            EXPECT_EQ(opened, nullptr);
+            EXPECT_EQ(status, ZQ_DEVICE_GONE) << why;
+        } else {
+            ASSERT_NE(opened, nullptr) << why;
+            EXPECT_EQ(opened->chip().path, wanted_path);
+            // The handle reaches the chip at 1-4 and no other.
+            for (const auto &chip : {before, wanted, added})
+                if (chip)
+                    chip->clear_requests();
+            std::vector<uint8_t> record(ZQ_CONFIG_RECORD_SIZE);
+            ASSERT_EQ(ZQ_GetChipConfiguration(opened->handle(), record.data()), ZQ_SUCCESS);
+            EXPECT_FALSE(wanted->requests().empty());
+            EXPECT_TRUE(before->requests().empty());
+            if (added) {
+                EXPECT_TRUE(added->requests().empty());
+            }
+        }
+        bus->unplug_all();
+    }
 }
 
 // A chip that does not keep what it was given fails the read-back with exit code 5; the chip
