@@ -5,16 +5,7 @@
 # with a summary, progress never as carriage returns in a log, the library's log with --debug.
 # Usage: cli_behaviour_test.sh <build-dir> <source-dir>
 set -uo pipefail
-build="$1"; src="$2"
-ctl="$build/tools/zq312ctl"
-virtual="$build/testing/zq312-virtual"
-schemas="$src/tools/schemas"
-python=/usr/bin/python3
-[ -x "$python" ] || python=python3
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "${BASH_SOURCE[0]}")/zq312ctl_test_setup.sh"
 
 # run CODE WHAT COMMAND...: the command's exit code must be CODE; its output lands in out/err.
 run() {

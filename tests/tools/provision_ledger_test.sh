@@ -7,34 +7,11 @@
 # the CSV file, ledgers that are no regular file or no ledger, and what a request time-out says.
 # Usage: provision_ledger_test.sh <build-dir> <source-dir>
 set -uo pipefail
-build="$1"; src="$2"
-ctl="$build/tools/zq312ctl"
-virtual="$build/testing/zq312-virtual"
-schemas="$src/tools/schemas"
-python=/usr/bin/python3
-[ -x "$python" ] || python=python3
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "${BASH_SOURCE[0]}")/zq312ctl_test_setup.sh"
 export PATH="$build/testing:$build/tools:$PATH" W="$work"
 
-# Each chip's path and the serial number its record holds, one "PATH SERIAL" a line, by path.
-cat >"$work/serials.py" <<'PY'
-import json, sys
-doc = json.load(sys.stdin)
-for chip in sorted(doc["chips"], key=lambda c: [int(x) for x in c["path"].replace("-", ".").split(".")]):
-    serial = chip["record"]["string_table"]["serial_number"]
-    print(chip["path"], serial if isinstance(serial, str) else serial["text"])
-PY
-export SERIALS="$python $work/serials.py"
-# The report's chips as "PATH OLD NEW RESULT STATUS" lines.
-cat >"$work/report.py" <<'PY'
-import json, sys
-for chip in json.load(sys.stdin)["chips"]:
-    print(chip["path"], chip["old_serial"], chip["new_serial"], chip["result"], chip["status"])
-PY
-REPORT="$python $work/report.py"
+export SERIALS="$python $src/tests/tools/provision_views.py serials"
+REPORT="$python $src/tests/tools/provision_views.py report"
 # The plain validator, as a user of the schemas calls it: jsonschema.validate(document, schema).
 cat >"$work/validate.py" <<'PY'
 import json, sys, jsonschema

@@ -6,37 +6,14 @@
 # batch and one that does not answer, --wait with boards plugged one after another, and Ctrl-C.
 # Usage: provision_test.sh <build-dir> <source-dir>
 set -uo pipefail
-build="$1"; src="$2"
-ctl="$build/tools/zq312ctl"
-virtual="$build/testing/zq312-virtual"
-schemas="$src/tools/schemas"
-python=/usr/bin/python3
-[ -x "$python" ] || python=python3
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "${BASH_SOURCE[0]}")/zq312ctl_test_setup.sh"
 export PATH="$build/testing:$build/tools:$PATH" W="$work"
 
 schema_check() { # what schema [--lines] < document
   "$python" "$src/tests/tools/check_json_schema.py" "$schemas" "$2" ${3:-} || fail "$1 does not match $2"
 }
-# Each chip's path and the serial number its record holds, one "PATH SERIAL" a line, by path.
-cat >"$work/serials.py" <<'PY'
-import json, sys
-doc = json.load(sys.stdin)
-for chip in sorted(doc["chips"], key=lambda c: [int(x) for x in c["path"].replace("-", ".").split(".")]):
-    serial = chip["record"]["string_table"]["serial_number"]
-    print(chip["path"], serial if isinstance(serial, str) else serial["text"])
-PY
-export SERIALS="$python $work/serials.py"
-# The report's chips as "PATH OLD NEW RESULT STATUS" lines.
-cat >"$work/report.py" <<'PY'
-import json, sys
-for chip in json.load(sys.stdin)["chips"]:
-    print(chip["path"], chip["old_serial"], chip["new_serial"], chip["result"], chip["status"])
-PY
-REPORT="$python $work/report.py"
+export SERIALS="$python $src/tests/tools/provision_views.py serials"
+REPORT="$python $src/tests/tools/provision_views.py report"
 expect() { # what expected-file actual-file
   cmp -s "$2" "$3" || fail "$1: expected
 $(cat "$2")
