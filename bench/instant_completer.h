@@ -64,9 +64,18 @@ public:
         ready_.signal();
         return 0;
     }
-    // Everything still queued comes back cancelled (a stopping pipe cancels all it has).
+    // Everything still queued comes back cancelled (a stopping pipe cancels all it has), also
+    // from a paused stand-in.
     void cancel(libusb_transfer *) override {
         cancelling_.store(true, std::memory_order_release);
+        paused_.store(false, std::memory_order_release);
+        ready_.signal();
+    }
+    // Holds every transfer back until resume(): while one side of a comparison runs, the
+    // other's stream stands still instead of filling its pool ahead of its next turn.
+    void pause() { paused_.store(true, std::memory_order_release); }
+    void resume() {
+        paused_.store(false, std::memory_order_release);
         ready_.signal();
     }
     int clear_halt(libusb_device_handle *, uint8_t) override { return 0; }
@@ -92,9 +101,10 @@ private:
     void unlock() { busy_.store(false, std::memory_order_release); }
 
     // Only the completer thread takes: it needs no lock, and its spin on an empty ring only
-    // reads the tail (a spin that wrote a shared word would slow every submission down).
+    // reads the tail and the pause (a spin that wrote a shared word would slow every
+    // submission down).
     libusb_transfer *take() {
-        if (head_ == tail_.load(std::memory_order_acquire))
+        if (!has_work())
             return nullptr;
         return ring_[head_++ % ring_size];
     }
@@ -150,7 +160,7 @@ private:
     }
 
     bool has_work() const {
-        return head_ != tail_.load(std::memory_order_acquire);
+        return !paused_.load(std::memory_order_acquire) && head_ != tail_.load(std::memory_order_acquire);
     }
 
     const double rate_;
@@ -160,6 +170,7 @@ private:
     std::atomic<bool> busy_{false};
     std::atomic<bool> stop_{false};
     std::atomic<bool> cancelling_{false};
+    std::atomic<bool> paused_{false};
     std::atomic<uint64_t> completed_{0};
     uint8_t fill_ = 0; // completer thread only
     zq::wake_event ready_;
