@@ -90,6 +90,24 @@ public:
     }
     uint64_t completed() const { return completed_.load(); }
 
+    // Writes a transfer's bytes the way a device's DMA does: straight to memory, without
+    // first pulling the lines into this thread's cache (the reader on the other core may hold
+    // them; fetching them would be a cost of this stand-in, not of the pipe).
+    static void dma_fill(uint8_t *to, uint8_t value, size_t length) {
+#if defined(__SSE2__)
+        size_t done = 0;
+        if ((reinterpret_cast<uintptr_t>(to) & 15) == 0) {
+            const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+            for (; done + 16 <= length; done += 16)
+                _mm_stream_si128(reinterpret_cast<__m128i *>(to + done), v);
+            _mm_sfence();
+        }
+        std::memset(to + done, value, length - done);
+#else
+        std::memset(to, value, length);
+#endif
+    }
+
 private:
     static constexpr size_t ring_size = 1024;
 
@@ -98,7 +116,9 @@ private:
             while (busy_.load(std::memory_order_relaxed))
                 __builtin_ia32_pause();
     }
-    void unlock() { busy_.store(false, std::memory_order_release); }
+    void unlock() {
+        busy_.store(false, std::memory_order_release);
+    }
 
     // Only the completer thread takes: it needs no lock, and its spin on an empty ring only
     // reads the tail and the pause (a spin that wrote a shared word would slow every
@@ -139,24 +159,6 @@ private:
             t->callback(t);
             completed_.fetch_add(1, std::memory_order_relaxed);
         }
-    }
-
-    // Writes a transfer's bytes the way a device's DMA does: straight to memory, without
-    // first pulling the lines into this thread's cache (the reader on the other core may hold
-    // them; fetching them would be a cost of this stand-in, not of the pipe).
-    static void dma_fill(uint8_t *to, uint8_t value, size_t length) {
-#if defined(__SSE2__)
-        size_t done = 0;
-        if ((reinterpret_cast<uintptr_t>(to) & 15) == 0) {
-            const __m128i v = _mm_set1_epi8(static_cast<char>(value));
-            for (; done + 16 <= length; done += 16)
-                _mm_stream_si128(reinterpret_cast<__m128i *>(to + done), v);
-            _mm_sfence();
-        }
-        std::memset(to + done, value, length - done);
-#else
-        std::memset(to, value, length);
-#endif
     }
 
     bool has_work() const {

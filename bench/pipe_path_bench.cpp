@@ -29,6 +29,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -407,10 +408,64 @@ void BM_PacedStandIn(benchmark::State &state) {
     state.counters["completer_us_per_transfer"] = completer_ns / 1000.0 / transfers;
 }
 
-// The copy a transfer needs in any case: buf_size bytes out of (IN) or into (OUT) a ring of
-// buf_count buffers the size of the pool, from or to the caller's memory.  Counter: CPU time
-// per copy.  The ring is older than the paced stream's freshly written buffers, so this
-// copy is if anything cheaper, and what is charged to the library larger.
+// Writes every buffer of a pool on the stand-in's CPU, the way the stand-in writes an IN
+// transfer (as a device's DMA), each time it is asked to.
+class dma_writer {
+public:
+    explicit dma_writer(const zq::pool_memory &pool) : pool_(pool) {
+        thread_ = instant_completer::beside_application([this] { run(); });
+    }
+    ~dma_writer() {
+        {
+            const std::lock_guard<std::mutex> guard(lock_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    dma_writer(const dma_writer &) = delete;
+    dma_writer &operator=(const dma_writer &) = delete;
+
+    // Returns once every buffer has been written anew.
+    void write_all() {
+        std::unique_lock<std::mutex> guard(lock_);
+        const uint64_t asked = ++asked_;
+        changed_.notify_all();
+        changed_.wait(guard, [&] { return written_ == asked; });
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> guard(lock_);
+        uint8_t value = 0;
+        for (;;) {
+            changed_.wait(guard, [&] { return stop_ || written_ != asked_; });
+            if (stop_)
+                return;
+            const uint64_t asked = asked_;
+            guard.unlock();
+            for (uint32_t i = 0; i < buf_count; ++i)
+                instant_completer::dma_fill(pool_.buffer(i), ++value, buf_size);
+            guard.lock();
+            written_ = asked;
+            changed_.notify_all();
+        }
+    }
+
+    const zq::pool_memory &pool_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    uint64_t asked_ = 0;   // under lock_
+    uint64_t written_ = 0; // under lock_
+    bool stop_ = false;    // under lock_
+    std::thread thread_;
+};
+
+// The copy a transfer needs in any case: buf_size bytes out of (IN) or into (OUT) each buffer
+// of a pool like the pipe's in turn, from or to the caller's memory.  Counter: the CPU time
+// of the copies alone per copy.  IN: before each lap the stand-in's CPU writes every buffer
+// as the paced stream's stand-in does, so the copy reads data fresh from a device, as in the
+// stream.  OUT: the buffers are the ones this thread filled a lap earlier, as in the stream.
 template <bool in>
 void BM_CopyPerTransfer(benchmark::State &state) {
     zq::pool_memory pool;
@@ -420,22 +475,28 @@ void BM_CopyPerTransfer(benchmark::State &state) {
     }
     for (uint32_t i = 0; i < buf_count; ++i)
         std::memset(pool.buffer(i), 0x33, buf_size);
+    std::unique_ptr<dma_writer> device = in ? std::make_unique<dma_writer>(pool) : nullptr;
     std::vector<uint8_t> caller(buf_size, 0x5A);
-    uint32_t next = 0;
-    const int64_t before = thread_cpu_ns();
+    int64_t copying = 0;
     for (auto _ : state) {
-        uint8_t *buffer = pool.buffer(next);
-        next = (next + 1) % buf_count;
-        if (in)
-            std::memcpy(caller.data(), buffer, buf_size);
-        else
-            std::memcpy(buffer, caller.data(), buf_size);
-        benchmark::DoNotOptimize(caller.data());
-        benchmark::DoNotOptimize(buffer);
+        if (device)
+            device->write_all();
+        const int64_t before = thread_cpu_ns();
+        for (uint32_t i = 0; i < buf_count; ++i) {
+            uint8_t *buffer = pool.buffer(i);
+            if (in)
+                std::memcpy(caller.data(), buffer, buf_size);
+            else
+                std::memcpy(buffer, caller.data(), buf_size);
+            benchmark::DoNotOptimize(caller.data());
+            benchmark::DoNotOptimize(buffer);
+        }
+        copying += thread_cpu_ns() - before;
     }
-    const double copies = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    state.counters["cpu_us_per_copy"] = static_cast<double>(thread_cpu_ns() - before) / 1000.0 / copies;
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * buf_size);
+    const double copies =
+        static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)) * buf_count;
+    state.counters["cpu_us_per_copy"] = static_cast<double>(copying) / 1000.0 / copies;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * buf_count * buf_size);
 }
 
 long futex(std::atomic<uint32_t> &word, int op, uint32_t value) {
