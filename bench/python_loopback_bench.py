@@ -3,12 +3,17 @@
 """The Python module's FIFO loopback throughput as a ratio of a plain C loop's through the library.
 
 Both run against the same virtual chip: this script runs under zq312-virtual (it starts itself
-there when it is not) and runs build/bench/fifo_c_loop as its own child, which sees the same
-chip. Both do the same work: the same pipes (32 buffers of 1 MiB a direction), the same 1 MiB
-requests, the same number of bytes made before the clock, every byte that comes back compared
-with what was sent, timed from the first write to the verified end (device opening excluded).
-Runs alternate between the two (which goes first alternates too); each side's median is
-compared, and the load is printed before and after.
+there when it is not) and runs build/bench/fifo_c_loop --verify as its own child, which sees the
+same chip. Both do the same work, and only it, inside the clock: the same pipes (32 buffers of
+1 MiB a direction), one writer thread sending the data in 1 MiB requests while the main thread
+reads it back in 1 MiB requests into one reused 1 MiB piece, which is compared with what was
+sent as soon as it arrives (C: memcmp; Python: numpy's compare on 64-bit words, which costs
+about what memcmp does). The data is made before the clock and the device opened before it on
+both sides; the clock runs from starting the writer to the last piece compared.
+
+A round runs each side once (which goes first alternates); every round's ratio is printed, and
+the ratio of the medians with the spread (lowest and highest round) at the end, with the load
+before and after.
 
     /usr/bin/python3 bench/python_loopback_bench.py [--build build] [--mib 64] [--repetitions 5]
 
@@ -24,6 +29,8 @@ import subprocess
 import sys
 import threading
 import time
+
+import numpy as np
 
 BUFFER_SIZE = 1 << 20  # the pipes fifo_c_loop and zq312ctl loopback use
 BUFFER_COUNT = 32
@@ -67,28 +74,39 @@ def c_loop_run(mib):
     return float(match.group(1))
 
 
+def same(piece, expected):
+    """Whether two byte arrays hold the same bytes, compared a 64-bit word at a time where the
+    length allows (a byte-wise numpy compare costs about twice memcmp)."""
+    if piece.nbytes % 8 == 0:
+        return np.array_equal(piece.view(np.uint64), expected.view(np.uint64))
+    return np.array_equal(piece, expected)
+
+
 def python_rate(mib):
-    import numpy as np
     import zq312
 
-    # The same 1 MiB requests the C loop makes, on both sides.
+    # Made before the clock, as fifo_c_loop makes its data.
     pattern = np.random.default_rng(312).integers(0, 256, mib << 20, dtype=np.uint8)
-    received = np.empty_like(pattern)
+    piece = np.zeros(REQUEST_SIZE, dtype=np.uint8)
     with zq312.open(index=0, fifo=True, buffer_size=BUFFER_SIZE, buffer_count=BUFFER_COUNT) as dev:
         def write_all():
             for offset in range(0, pattern.nbytes, REQUEST_SIZE):
                 dev.fifo.write(pattern[offset:offset + REQUEST_SIZE], 5.0)
 
-        start = time.perf_counter()
         writer = threading.Thread(target=write_all)
+        start = time.perf_counter()
         writer.start()
-        got = 0
-        for offset in range(0, received.nbytes, REQUEST_SIZE):
-            got += dev.fifo.readinto(received[offset:offset + REQUEST_SIZE], timeout=5.0)
-        writer.join()
-        if got != pattern.nbytes or not np.array_equal(received, pattern):
-            raise RuntimeError("the data that came back differs")
-        elapsed = time.perf_counter() - start
+        received = 0
+        try:
+            while received < pattern.nbytes:
+                want = min(REQUEST_SIZE, pattern.nbytes - received)
+                got = dev.fifo.readinto(piece[:want], timeout=5.0)
+                if got == 0 or not same(piece[:got], pattern[received:received + got]):
+                    raise RuntimeError(f"the data that came back differs after byte {received}")
+                received += got
+            elapsed = time.perf_counter() - start
+        finally:
+            writer.join()
     return pattern.nbytes / 1e6 / elapsed
 
 
@@ -99,7 +117,7 @@ def load():
 
 def measure(args):
     print(f"python_loopback_bench: load average {load()} (1, 5, 15 min)", flush=True)
-    plain, module = [], []
+    plain, module, ratios = [], [], []
     for run in range(args.repetitions):
         if run % 2 == 0:
             plain.append(c_loop_rate(args.mib))
@@ -110,12 +128,17 @@ def measure(args):
             time.sleep(SETTLE_SECONDS)
             plain.append(c_loop_rate(args.mib))
         time.sleep(SETTLE_SECONDS)
-        print(f"run {run + 1}: C loop {plain[-1]:.1f} MB/s, python {module[-1]:.1f} MB/s", flush=True)
+        ratios.append(module[-1] / plain[-1])
+        print(f"round {run + 1}: C loop {plain[-1]:.1f} MB/s, python {module[-1]:.1f} MB/s, "
+              f"ratio {ratios[-1]:.3f} (load {load()})", flush=True)
     plain_median, module_median = statistics.median(plain), statistics.median(module)
-    print(f"C loop through the library {args.mib} MiB: median {plain_median:.1f} MB/s")
-    print(f"python zq312 loopback {args.mib} MiB: median {module_median:.1f} MB/s")
+    print(f"C loop through the library {args.mib} MiB: median {plain_median:.1f} MB/s "
+          f"({min(plain):.1f} to {max(plain):.1f})")
+    print(f"python zq312 loopback {args.mib} MiB: median {module_median:.1f} MB/s "
+          f"({min(module):.1f} to {max(module):.1f})")
     ratio = module_median / plain_median if plain_median else float("nan")
-    print(f"ratio python / C loop = {ratio:.3f} (goal >= {GOAL}: {'met' if ratio >= GOAL else 'NOT met'})")
+    print(f"ratio python / C loop = {ratio:.3f} over {len(ratios)} rounds, spread {min(ratios):.3f} to "
+          f"{max(ratios):.3f} (goal >= {GOAL}: {'met' if ratio >= GOAL else 'NOT met'})")
     print(f"python_loopback_bench: load average {load()} (1, 5, 15 min)")
     return 0
 
@@ -124,10 +147,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build", help="the build directory (default: build)")
     parser.add_argument("--mib", type=int, default=64, help="MiB per loopback run (default: 64)")
-    parser.add_argument("--repetitions", type=int, default=5, help="runs of each side (default: 5)")
+    parser.add_argument("--repetitions", type=int, default=5, help="rounds, at least 3 (default: 5)")
     args = parser.parse_args()
-    if args.mib < 1 or args.repetitions < 1:
-        parser.error("--mib and --repetitions must be at least 1")
+    if args.mib < 1 or args.repetitions < 3:
+        parser.error("--mib must be at least 1 and --repetitions at least 3 (a spread needs rounds)")
     if not os.environ.get("ZQ312_BENCH_SERVED"):
         return relaunch_under_virtual_chip(args)
     return measure(args)
