@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The plainest FIFO loopback a C program can write through the library: the baseline the
 // loopback benches hold zq312ctl loopback and the Python module against.  Opens the first chip
-// in FIFO mode with the pipes zq312ctl uses (32 buffers of 1 MiB a direction), makes all of its
-// data before the clock starts, then one thread writes it in 1 MiB requests while the main
-// thread reads it back in 1 MiB requests.  With --verify every piece read is compared with what
-// was sent (memcmp); without, the data is not looked at.  Prints the rate from the first write
-// to the last read:
+// in FIFO mode with the pipes zq312ctl uses (32 buffers of 1 MiB a direction), makes its data
+// before the clock starts (64 MiB whatever the run's length, sent over and over: the work
+// before the clock is the same for a short run and a long one), then one thread writes it in 1 MiB requests
+// while the main thread reads it back in 1 MiB requests into one reused piece.  With --verify
+// every piece read is compared with what was sent (memcmp); without, the data is not looked at.
+// Prints the rate from the first write to the last read:
 //
 //   fifo_c_loop: 64 MiB in 1.234 s (54.4 MB/s)
 //
@@ -20,10 +21,27 @@
 #include "zq312.h"
 
 enum { fifo_channel = 4, request_size = 1 << 20, buffer_size = 1 << 20, buffer_count = 32, wait_ms = 5000 };
+// The data made before the clock; a whole number of requests.
+static const uint64_t source_size = (uint64_t)64 << 20;
+
+// The data sent over and over: byte `offset` of the stream is data[offset % size].
+struct source {
+    const uint8_t *data;
+    uint64_t size;
+};
+
+// The bytes of the stream at `offset` that one request takes: no more than `left`, and not
+// past the end of the source.
+static uint32_t request_at(const struct source *s, uint64_t offset, uint64_t left) {
+    uint64_t n = s->size - offset % s->size;
+    if (n > left)
+        n = left;
+    return n < request_size ? (uint32_t)n : request_size;
+}
 
 struct writer_job {
     ZQ_HANDLE handle;
-    const uint8_t *data;
+    struct source data;
     uint64_t total;
     ZQ_STATUS status;
 };
@@ -31,10 +49,10 @@ struct writer_job {
 static void *write_all(void *arg) {
     struct writer_job *job = arg;
     for (uint64_t sent = 0; sent < job->total;) {
-        const uint64_t left = job->total - sent;
-        const uint32_t n = left < request_size ? (uint32_t)left : request_size;
+        const uint32_t n = request_at(&job->data, sent, job->total - sent);
         uint32_t moved = 0;
-        job->status = ZQ_WritePipeEx(job->handle, fifo_channel, job->data + sent, n, &moved, wait_ms);
+        job->status = ZQ_WritePipeEx(job->handle, fifo_channel, job->data.data + sent % job->data.size, n,
+                                     &moved, wait_ms);
         sent += moved;
         if (job->status != ZQ_SUCCESS)
             break;
@@ -68,15 +86,16 @@ int main(int argc, char **argv) {
     }
     const uint64_t total = mib << 20;
 
-    // The data: all of it made now, before the clock (xorshift64, one word at a time).
-    uint8_t *sent = malloc(total);
+    // The data: made now, before the clock (xorshift64, one word at a time).
+    uint8_t *sent = malloc(source_size);
     uint8_t *piece = malloc(request_size);
     if (sent == NULL || piece == NULL) {
         fprintf(stderr, "fifo_c_loop: out of memory\n");
         return 1;
     }
+    const struct source data = {sent, source_size};
     uint64_t x = 0x9E3779B97F4A7C15ull;
-    for (uint64_t i = 0; i < total; i += 8) {
+    for (uint64_t i = 0; i < source_size; i += 8) {
         x ^= x << 13;
         x ^= x >> 7;
         x ^= x << 17;
@@ -99,7 +118,7 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    struct writer_job job = {handle, sent, total, ZQ_SUCCESS};
+    struct writer_job job = {handle, data, total, ZQ_SUCCESS};
     pthread_t writer;
     const double start = now_seconds();
     if (pthread_create(&writer, NULL, write_all, &job) != 0) {
@@ -110,11 +129,11 @@ int main(int argc, char **argv) {
     int result = 0;
     uint64_t received = 0;
     while (received < total) {
-        const uint64_t left = total - received;
-        const uint32_t want = left < request_size ? (uint32_t)left : request_size;
+        // A request never runs past the end of the source, so a piece is compared in one go.
+        const uint32_t want = request_at(&data, received, total - received);
         uint32_t got = 0;
         const ZQ_STATUS st = ZQ_ReadPipeEx(handle, fifo_channel, piece, want, &got, wait_ms);
-        if (verify && got > 0 && memcmp(piece, sent + received, got) != 0) {
+        if (verify && got > 0 && memcmp(piece, sent + received % source_size, got) != 0) {
             fprintf(stderr, "fifo_c_loop: the data that came back differs after byte %llu\n",
                     (unsigned long long)received);
             result = 1;
