@@ -91,9 +91,10 @@ struct stream_plan {
 
     uint64_t total() const { return warm + counted; }
     const uint8_t *at(uint64_t offset) const { return source->data() + offset % source->size(); }
-    // Bytes of one request from `offset` on.
+    // Bytes of one request from `offset` on: not past the end of the stream nor of the source.
     uint32_t request_at(uint64_t offset) const {
-        return static_cast<uint32_t>(std::min<uint64_t>(request_size, total() - offset));
+        const uint64_t to_source_end = source->size() - offset % source->size();
+        return static_cast<uint32_t>(std::min<uint64_t>({request_size, total() - offset, to_source_end}));
     }
 };
 
@@ -277,10 +278,11 @@ window libusb_loop(libusb_context *context, const stream_plan &plan) {
     for (int i = 0; i < in_flight; ++i) {
         ins.push_back(libusb_alloc_transfer(0));
         outs.push_back(libusb_alloc_transfer(0));
+        // No time-outs, as the library's transfers have none: a stall shows as no progress.
         libusb_fill_bulk_transfer(ins.back(), handle, in_endpoint, in_buffers[i].data(),
                                   static_cast<int>(request_size), &raw_loop::in_done, &loop, 0);
         libusb_fill_bulk_transfer(outs.back(), handle, out_endpoint, nullptr, 0, &raw_loop::out_done, &loop,
-                                  wait_ms);
+                                  0);
     }
     for (libusb_transfer *t : ins)
         if (loop.next_in_transfer())
