@@ -3,12 +3,13 @@
 // loopback benches hold zq312ctl loopback and the Python module against.  Opens the first chip
 // in FIFO mode with the pipes zq312ctl uses (32 buffers of 1 MiB a direction), makes its data
 // before the clock starts (64 MiB whatever the run's length, sent over and over: the work
-// before the clock is the same for a short run and a long one), then one thread writes it in 1 MiB requests
-// while the main thread reads it back in 1 MiB requests into one reused piece.  With --verify
-// every piece read is compared with what was sent (memcmp); without, the data is not looked at.
-// Prints the rate from the first write to the last read:
+// before the clock is the same for a short run and a long one), then one thread writes it in
+// 1 MiB requests while the main thread reads it back in 1 MiB requests into one reused piece.
+// With --verify every piece read is compared with what was sent (memcmp); without, the data is
+// not looked at.  Prints the rate from the first write to the last read, and the CPU the whole
+// process (every thread) used meanwhile:
 //
-//   fifo_c_loop: 64 MiB in 1.234 s (54.4 MB/s)
+//   fifo_c_loop: 64 MiB in 1.234 s (54.4 MB/s), 0.081 s CPU
 //
 // Usage: fifo_c_loop [--mib N] [--verify]   (run against a chip, e.g. under zq312-virtual)
 #include <pthread.h>
@@ -60,9 +61,9 @@ static void *write_all(void *arg) {
     return NULL;
 }
 
-static double now_seconds(void) {
+static double clock_seconds(clockid_t clock) {
     struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(clock, &t);
     return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
 }
 
@@ -120,7 +121,8 @@ int main(int argc, char **argv) {
 
     struct writer_job job = {handle, data, total, ZQ_SUCCESS};
     pthread_t writer;
-    const double start = now_seconds();
+    const double start = clock_seconds(CLOCK_MONOTONIC);
+    const double cpu_start = clock_seconds(CLOCK_PROCESS_CPUTIME_ID);
     if (pthread_create(&writer, NULL, write_all, &job) != 0) {
         fprintf(stderr, "fifo_c_loop: cannot start the writer thread\n");
         ZQ_Close(handle);
@@ -147,7 +149,8 @@ int main(int argc, char **argv) {
             break;
         }
     }
-    const double seconds = now_seconds() - start;
+    const double seconds = clock_seconds(CLOCK_MONOTONIC) - start;
+    const double cpu_seconds = clock_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start;
     if (result != 0)
         ZQ_FlushPipe(handle, 0x05); // lets a write waiting for room give up
     pthread_join(writer, NULL);
@@ -157,8 +160,8 @@ int main(int argc, char **argv) {
         result = 1;
     }
     if (result == 0)
-        printf("fifo_c_loop: %llu MiB in %.3f s (%.1f MB/s)\n", (unsigned long long)mib, seconds,
-               (double)total / 1e6 / seconds);
+        printf("fifo_c_loop: %llu MiB in %.3f s (%.1f MB/s), %.3f s CPU\n", (unsigned long long)mib, seconds,
+               (double)total / 1e6 / seconds, cpu_seconds);
     free(piece);
     free(sent);
     return result;

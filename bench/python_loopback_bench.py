@@ -8,12 +8,15 @@ same chip. Both do the same work, and only it, inside the clock: the same pipes 
 1 MiB a direction), one writer thread sending the data in 1 MiB requests while the main thread
 reads it back in 1 MiB requests into one reused 1 MiB piece, which is compared with what was
 sent as soon as it arrives (C: memcmp; Python: numpy's compare on 64-bit words, which costs
-about what memcmp does). The data is made before the clock and the device opened before it on
-both sides; the clock runs from starting the writer to the last piece compared.
+about what memcmp does). The data (64 MiB, sent over and over for a longer run) is made before
+the clock and the device opened before it on both sides; the clock runs from starting the
+writer to the last piece compared.
 
-A round runs each side once (which goes first alternates); every round's ratio is printed, and
-the ratio of the medians with the spread (lowest and highest round) at the end, with the load
-before and after.
+A round runs each side once (which goes first alternates); every round's figures are printed,
+and the ratio of the median rates with the spread of the rounds' ratios (lowest and highest) at
+the end, with the load before and after.  Each side's process CPU over its window (every thread)
+per GiB is printed too, with its ratio: the rates of the virtual chip vary by a factor of two
+from run to run on a busy machine, the CPU a GiB costs much less.
 
     /usr/bin/python3 bench/python_loopback_bench.py [--build build] [--mib 64] [--repetitions 5]
 
@@ -35,6 +38,7 @@ import numpy as np
 BUFFER_SIZE = 1 << 20  # the pipes fifo_c_loop and zq312ctl loopback use
 BUFFER_COUNT = 32
 REQUEST_SIZE = 1 << 20  # bytes a library call asks for, as fifo_c_loop does
+SOURCE_SIZE = 64 << 20  # the data made before the clock and sent over and over, as fifo_c_loop does
 GOAL = 0.9
 # Pause between runs: right after a large transfer the virtual chip answers the next one late.
 SETTLE_SECONDS = 3
@@ -53,6 +57,7 @@ def relaunch_under_virtual_chip(args):
 
 
 def c_loop_rate(mib, attempts=2):
+    """The C loop's (MB/s, CPU seconds per GiB)."""
     for attempt in range(attempts):
         try:
             return c_loop_run(mib)
@@ -68,10 +73,10 @@ def c_loop_run(mib):
                             text=True)
     if result.returncode != 0:
         raise RuntimeError(f"fifo_c_loop failed: {result.stderr.strip()}")
-    match = re.search(r"fifo_c_loop: \d+ MiB in [0-9.]+ s \(([0-9.]+) MB/s\)", result.stdout)
+    match = re.search(r"fifo_c_loop: \d+ MiB in [0-9.]+ s \(([0-9.]+) MB/s\), ([0-9.]+) s CPU", result.stdout)
     if not match:
         raise RuntimeError(f"fifo_c_loop printed no rate: {result.stdout!r}")
-    return float(match.group(1))
+    return float(match.group(1)), float(match.group(2)) / (mib / 1024)
 
 
 def same(piece, expected):
@@ -83,31 +88,42 @@ def same(piece, expected):
 
 
 def python_rate(mib):
+    """The module's (MB/s, CPU seconds per GiB)."""
     import zq312
 
-    # Made before the clock, as fifo_c_loop makes its data.
-    pattern = np.random.default_rng(312).integers(0, 256, mib << 20, dtype=np.uint8)
+    # Made before the clock and sent over and over, as fifo_c_loop makes and sends its data.
+    pattern = np.random.default_rng(312).integers(0, 256, SOURCE_SIZE, dtype=np.uint8)
+    total = mib << 20
     piece = np.zeros(REQUEST_SIZE, dtype=np.uint8)
+
+    def request_at(offset):
+        """The bytes of one request from `offset` on: not past the end of the run nor of the data."""
+        return min(REQUEST_SIZE, total - offset, SOURCE_SIZE - offset % SOURCE_SIZE)
+
     with zq312.open(index=0, fifo=True, buffer_size=BUFFER_SIZE, buffer_count=BUFFER_COUNT) as dev:
         def write_all():
-            for offset in range(0, pattern.nbytes, REQUEST_SIZE):
-                dev.fifo.write(pattern[offset:offset + REQUEST_SIZE], 5.0)
+            sent = 0
+            while sent < total:
+                at, n = sent % SOURCE_SIZE, request_at(sent)
+                sent += dev.fifo.write(pattern[at:at + n], 5.0)
 
         writer = threading.Thread(target=write_all)
         start = time.perf_counter()
+        cpu_start = time.process_time()
         writer.start()
         received = 0
         try:
-            while received < pattern.nbytes:
-                want = min(REQUEST_SIZE, pattern.nbytes - received)
+            while received < total:
+                at, want = received % SOURCE_SIZE, request_at(received)
                 got = dev.fifo.readinto(piece[:want], timeout=5.0)
-                if got == 0 or not same(piece[:got], pattern[received:received + got]):
+                if got == 0 or not same(piece[:got], pattern[at:at + got]):
                     raise RuntimeError(f"the data that came back differs after byte {received}")
                 received += got
             elapsed = time.perf_counter() - start
+            cpu = time.process_time() - cpu_start
         finally:
             writer.join()
-    return pattern.nbytes / 1e6 / elapsed
+    return total / 1e6 / elapsed, cpu / (mib / 1024)
 
 
 def load():
@@ -115,9 +131,13 @@ def load():
         return " ".join(f.read().split()[:3])
 
 
+def spread(values, digits=3):
+    return f"{min(values):.{digits}f} to {max(values):.{digits}f}"
+
+
 def measure(args):
     print(f"python_loopback_bench: load average {load()} (1, 5, 15 min)", flush=True)
-    plain, module, ratios = [], [], []
+    plain, module = [], []  # (MB/s, CPU s/GiB) a round
     for run in range(args.repetitions):
         if run % 2 == 0:
             plain.append(c_loop_rate(args.mib))
@@ -128,17 +148,23 @@ def measure(args):
             time.sleep(SETTLE_SECONDS)
             plain.append(c_loop_rate(args.mib))
         time.sleep(SETTLE_SECONDS)
-        ratios.append(module[-1] / plain[-1])
-        print(f"round {run + 1}: C loop {plain[-1]:.1f} MB/s, python {module[-1]:.1f} MB/s, "
-              f"ratio {ratios[-1]:.3f} (load {load()})", flush=True)
-    plain_median, module_median = statistics.median(plain), statistics.median(module)
-    print(f"C loop through the library {args.mib} MiB: median {plain_median:.1f} MB/s "
-          f"({min(plain):.1f} to {max(plain):.1f})")
-    print(f"python zq312 loopback {args.mib} MiB: median {module_median:.1f} MB/s "
-          f"({min(module):.1f} to {max(module):.1f})")
-    ratio = module_median / plain_median if plain_median else float("nan")
-    print(f"ratio python / C loop = {ratio:.3f} over {len(ratios)} rounds, spread {min(ratios):.3f} to "
-          f"{max(ratios):.3f} (goal >= {GOAL}: {'met' if ratio >= GOAL else 'NOT met'})")
+        print(f"round {run + 1}: C loop {plain[-1][0]:.1f} MB/s {plain[-1][1]:.3f} s CPU/GiB, python "
+              f"{module[-1][0]:.1f} MB/s {module[-1][1]:.3f} s CPU/GiB, rate ratio {module[-1][0] / plain[-1][0]:.3f} "
+              f"(load {load()})", flush=True)
+    rates = [m[0] / p[0] for m, p in zip(module, plain)]
+    cpus = [m[1] / p[1] for m, p in zip(module, plain)]
+    plain_rate, module_rate = statistics.median(p[0] for p in plain), statistics.median(m[0] for m in module)
+    plain_cpu, module_cpu = statistics.median(p[1] for p in plain), statistics.median(m[1] for m in module)
+    print(f"C loop through the library {args.mib} MiB: median {plain_rate:.1f} MB/s "
+          f"({spread([p[0] for p in plain], 1)}), {plain_cpu:.3f} s CPU/GiB")
+    print(f"python zq312 loopback {args.mib} MiB: median {module_rate:.1f} MB/s "
+          f"({spread([m[0] for m in module], 1)}), {module_cpu:.3f} s CPU/GiB")
+    ratio = module_rate / plain_rate if plain_rate else float("nan")
+    print(f"ratio python / C loop = {ratio:.3f} over {len(rates)} rounds, spread {spread(rates)} "
+          f"(goal >= {GOAL}: {'met' if ratio >= GOAL else 'NOT met'})")
+    cpu_ratio = module_cpu / plain_cpu if plain_cpu else float("nan")
+    print(f"ratio python CPU/GiB / C loop CPU/GiB = {cpu_ratio:.3f}, spread {spread(cpus)} (the whole process, "
+          f"every thread, over the same window; less noisy than the rates on a busy machine)")
     print(f"python_loopback_bench: load average {load()} (1, 5, 15 min)")
     return 0
 
