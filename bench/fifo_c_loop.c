@@ -45,11 +45,13 @@ struct writer_job {
     struct source data;
     uint64_t total;
     ZQ_STATUS status;
+    uint64_t sent; // bytes the library took; read once the writer has ended
 };
 
 static void *write_all(void *arg) {
     struct writer_job *job = arg;
-    for (uint64_t sent = 0; sent < job->total;) {
+    uint64_t sent = 0;
+    while (sent < job->total) {
         const uint32_t n = request_at(&job->data, sent, job->total - sent);
         uint32_t moved = 0;
         job->status = ZQ_WritePipeEx(job->handle, fifo_channel, job->data.data + sent % job->data.size, n,
@@ -58,6 +60,7 @@ static void *write_all(void *arg) {
         if (job->status != ZQ_SUCCESS)
             break;
     }
+    job->sent = sent;
     return NULL;
 }
 
@@ -119,7 +122,7 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    struct writer_job job = {handle, data, total, ZQ_SUCCESS};
+    struct writer_job job = {handle, data, total, ZQ_SUCCESS, 0};
     pthread_t writer;
     const double start = clock_seconds(CLOCK_MONOTONIC);
     const double cpu_start = clock_seconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -129,6 +132,8 @@ int main(int argc, char **argv) {
         return 1;
     }
     int result = 0;
+    int read_stopped = 0;
+    ZQ_STATUS read_status = ZQ_SUCCESS;
     uint64_t received = 0;
     while (received < total) {
         // A request never runs past the end of the source, so a piece is compared in one go.
@@ -143,8 +148,8 @@ int main(int argc, char **argv) {
         }
         received += got;
         if (st != ZQ_SUCCESS || got == 0) {
-            fprintf(stderr, "fifo_c_loop: reading stopped with status %d after %llu bytes\n", (int)st,
-                    (unsigned long long)received);
+            read_status = st;
+            read_stopped = 1;
             result = 1;
             break;
         }
@@ -155,6 +160,13 @@ int main(int argc, char **argv) {
         ZQ_FlushPipe(handle, 0x05); // lets a write waiting for room give up
     pthread_join(writer, NULL);
     ZQ_Close(handle);
+    if (read_stopped)
+        fprintf(stderr,
+                "fifo_c_loop: reading stopped with status %d after %llu bytes; the writer had handed %llu "
+                "bytes to "
+                "the library (its last status %d)\n",
+                (int)read_status, (unsigned long long)received, (unsigned long long)job.sent,
+                (int)job.status);
     if (result == 0 && job.status != ZQ_SUCCESS) {
         fprintf(stderr, "fifo_c_loop: writing failed with status %d\n", (int)job.status);
         result = 1;
