@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The CPU a FIFO loopback through the library costs per GiB, against a raw libusb asynchronous
-// loop moving the same bytes through the same virtual chip in the same process.
+// loop moving the same bytes through the same virtual chip, both in this process, one after the other.
 //
 // Library side: the loop fifo_c_loop runs (without --verify): the chip opened in FIFO mode with
 // pipes of 32 buffers of 1 MiB a direction (8 transfers of 1 MiB in flight each way), one
