@@ -40,14 +40,18 @@ rounds, large, small, ctl, loop = int(sys.argv[1]), int(sys.argv[2]), int(sys.ar
 def children_cpu():
     usage = resource.getrusage(resource.RUSAGE_CHILDREN)
     return usage.ru_utime + usage.ru_stime
-def cpu(command, pattern):
-    before = children_cpu()
-    result = subprocess.run(command, capture_output=True, text=True)
-    spent = children_cpu() - before
-    if result.returncode != 0 or not re.search(pattern, result.stdout):
-        sys.exit(f"{command[0]} failed: {result.stdout.strip()} {result.stderr.strip()}")
-    time.sleep(2)
-    return spent
+def cpu(command, pattern, attempts=2):
+    for attempt in range(attempts):
+        before = children_cpu()
+        result = subprocess.run(command, capture_output=True, text=True)
+        spent = children_cpu() - before
+        time.sleep(2)
+        if result.returncode == 0 and re.search(pattern, result.stdout):
+            return spent
+        failure = f"{command[0]} failed: {result.stdout.strip()} {result.stderr.strip()}"
+        if attempt + 1 == attempts:
+            sys.exit(failure)
+        print(f"({failure}; trying once more)", flush=True)
 def per_gib(command, pattern):
     runs = {}
     for mib in (small, large):
