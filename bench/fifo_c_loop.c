@@ -11,6 +11,8 @@
 //
 //   fifo_c_loop: 64 MiB in 1.234 s (54.4 MB/s), 0.081 s CPU
 //
+// Before the clock it also reads away what the chip still holds from a run that stopped early.
+//
 // Usage: fifo_c_loop [--mib N] [--verify]   (run against a chip, e.g. under zq312-virtual)
 #include <pthread.h>
 #include <stdint.h>
@@ -21,7 +23,14 @@
 
 #include "zq312.h"
 
-enum { fifo_channel = 4, request_size = 1 << 20, buffer_size = 1 << 20, buffer_count = 32, wait_ms = 5000 };
+enum {
+    fifo_channel = 4,
+    request_size = 1 << 20,
+    buffer_size = 1 << 20,
+    buffer_count = 32,
+    wait_ms = 5000,
+    quiet_ms = 250
+};
 // The data made before the clock; a whole number of requests.
 static const uint64_t source_size = (uint64_t)64 << 20;
 
@@ -120,6 +129,15 @@ int main(int argc, char **argv) {
         ZQ_Create((const void *)(uintptr_t)0, ZQ_MATCH_INDEX, &handle) != ZQ_SUCCESS) {
         fprintf(stderr, "fifo_c_loop: cannot open the first chip in FIFO mode\n");
         return 1;
+    }
+
+    // What the chip still holds from a run that stopped early would come back first: it is read
+    // away, before the clock, until the chip stays quiet for a moment (as zq312ctl loopback does).
+    for (;;) {
+        uint32_t got = 0;
+        const ZQ_STATUS st = ZQ_ReadPipeEx(handle, fifo_channel, piece, request_size, &got, quiet_ms);
+        if (got == 0 || (st != ZQ_SUCCESS && st != ZQ_TIMED_OUT))
+            break;
     }
 
     struct writer_job job = {handle, data, total, ZQ_SUCCESS, 0};

@@ -38,6 +38,7 @@ import numpy as np
 BUFFER_SIZE = 1 << 20  # the pipes fifo_c_loop and zq312ctl loopback use
 BUFFER_COUNT = 32
 REQUEST_SIZE = 1 << 20  # bytes a library call asks for, as fifo_c_loop does
+QUIET_SECONDS = 0.25  # how long the chip stays quiet before a run counts it empty
 SOURCE_SIZE = 64 << 20  # the data made before the clock and sent over and over, as fifo_c_loop does
 GOAL = 0.9
 # Pause between runs: right after a large transfer the virtual chip answers the next one late.
@@ -101,6 +102,14 @@ def python_rate(mib):
         return min(REQUEST_SIZE, total - offset, SOURCE_SIZE - offset % SOURCE_SIZE)
 
     with zq312.open(index=0, fifo=True, buffer_size=BUFFER_SIZE, buffer_count=BUFFER_COUNT) as dev:
+        # What the chip still holds from a run that stopped early is read away before the clock,
+        # until the chip stays quiet for a moment, as fifo_c_loop does.
+        try:
+            while dev.fifo.readinto(piece, timeout=QUIET_SECONDS) > 0:
+                pass
+        except zq312.ZQTimeoutError:
+            pass
+
         def write_all():
             sent = 0
             while sent < total:
