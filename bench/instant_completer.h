@@ -64,9 +64,18 @@ public:
         ready_.signal();
         return 0;
     }
-    // Everything still queued comes back cancelled (a stopping pipe cancels all it has).
+    // Everything still queued comes back cancelled (a stopping pipe cancels all it has), also
+    // from a paused stand-in.
     void cancel(libusb_transfer *) override {
         cancelling_.store(true, std::memory_order_release);
+        paused_.store(false, std::memory_order_release);
+        ready_.signal();
+    }
+    // Holds every transfer back until resume(): while one side of a comparison runs, the
+    // other's stream stands still instead of filling its pool ahead of its next turn.
+    void pause() { paused_.store(true, std::memory_order_release); }
+    void resume() {
+        paused_.store(false, std::memory_order_release);
         ready_.signal();
     }
     int clear_halt(libusb_device_handle *, uint8_t) override { return 0; }
@@ -81,6 +90,24 @@ public:
     }
     uint64_t completed() const { return completed_.load(); }
 
+    // Writes a transfer's bytes the way a device's DMA does: straight to memory, without
+    // first pulling the lines into this thread's cache (the reader on the other core may hold
+    // them; fetching them would be a cost of this stand-in, not of the pipe).
+    static void dma_fill(uint8_t *to, uint8_t value, size_t length) {
+#if defined(__SSE2__)
+        size_t done = 0;
+        if ((reinterpret_cast<uintptr_t>(to) & 15) == 0) {
+            const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+            for (; done + 16 <= length; done += 16)
+                _mm_stream_si128(reinterpret_cast<__m128i *>(to + done), v);
+            _mm_sfence();
+        }
+        std::memset(to + done, value, length - done);
+#else
+        std::memset(to, value, length);
+#endif
+    }
+
 private:
     static constexpr size_t ring_size = 1024;
 
@@ -89,12 +116,15 @@ private:
             while (busy_.load(std::memory_order_relaxed))
                 __builtin_ia32_pause();
     }
-    void unlock() { busy_.store(false, std::memory_order_release); }
+    void unlock() {
+        busy_.store(false, std::memory_order_release);
+    }
 
     // Only the completer thread takes: it needs no lock, and its spin on an empty ring only
-    // reads the tail (a spin that wrote a shared word would slow every submission down).
+    // reads the tail and the pause (a spin that wrote a shared word would slow every
+    // submission down).
     libusb_transfer *take() {
-        if (head_ == tail_.load(std::memory_order_acquire))
+        if (!has_work())
             return nullptr;
         return ring_[head_++ % ring_size];
     }
@@ -131,26 +161,8 @@ private:
         }
     }
 
-    // Writes a transfer's bytes the way a device's DMA does: straight to memory, without
-    // first pulling the lines into this thread's cache (the reader on the other core may hold
-    // them; fetching them would be a cost of this stand-in, not of the pipe).
-    static void dma_fill(uint8_t *to, uint8_t value, size_t length) {
-#if defined(__SSE2__)
-        size_t done = 0;
-        if ((reinterpret_cast<uintptr_t>(to) & 15) == 0) {
-            const __m128i v = _mm_set1_epi8(static_cast<char>(value));
-            for (; done + 16 <= length; done += 16)
-                _mm_stream_si128(reinterpret_cast<__m128i *>(to + done), v);
-            _mm_sfence();
-        }
-        std::memset(to + done, value, length - done);
-#else
-        std::memset(to, value, length);
-#endif
-    }
-
     bool has_work() const {
-        return head_ != tail_.load(std::memory_order_acquire);
+        return !paused_.load(std::memory_order_acquire) && head_ != tail_.load(std::memory_order_acquire);
     }
 
     const double rate_;
@@ -160,6 +172,7 @@ private:
     std::atomic<bool> busy_{false};
     std::atomic<bool> stop_{false};
     std::atomic<bool> cancelling_{false};
+    std::atomic<bool> paused_{false};
     std::atomic<uint64_t> completed_{0};
     uint8_t fill_ = 0; // completer thread only
     zq::wake_event ready_;

@@ -29,8 +29,10 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -55,8 +57,9 @@ constexpr uint8_t channel = 4;
 constexpr uint8_t in_endpoint = 0x85;
 constexpr uint8_t out_endpoint = 0x05;
 constexpr double paced_rate = 400e6; // bytes per second
-// One lap of the pool per window.
-constexpr uint64_t window_bytes = uint64_t{buf_count} * buf_size;
+// Four laps of the pool per window: a window measures the stream in steady state, not a pool
+// that filled up before it began.
+constexpr uint64_t window_bytes = 4 * uint64_t{buf_count} * buf_size;
 constexpr int64_t small_request = 32 * 1024;
 constexpr int64_t large_request = 1024 * 1024;
 
@@ -119,27 +122,35 @@ private:
     instant_completer *out_ = nullptr;
 };
 
-// The bare pipeline: the same stand-in, a pool of the same buffers made the same way, one
-// transfer per buffer, and one SPSC record queue from the completions to the application.
-// IN: the stand-in fills a buffer, its completion queues it, the application copies it out
-// and submits it again.  OUT: the application takes a free buffer, copies into it and submits
-// it; its completion queues it as free again.  No lock, no wake-up: the application spins.
+// The bare pipeline: the same stand-in, a pool of the same buffers made the same way, the
+// same number of transfers in flight, and nothing beyond the hand-off itself.  A completion
+// passes its buffer to the application through one SPSC record queue and sends its transfer
+// out again with the next buffer waiting for one, if any; the application gives a buffer back
+// to an idle transfer, or to the waiting ones.  Those two lists are kept under a spin lock,
+// as the pipe keeps its own under the engine lock.
+// IN: buffers wait empty; the stand-in fills them, the application copies them out and gives
+// them back.  OUT: the application takes a free buffer, copies into it and gives it over; the
+// buffers waiting hold data, and a completion frees its buffer.  No wake-up: the application
+// spins.
 class bare_pipeline {
 public:
-    explicit bare_pipeline(bool in) : back_(buf_count + 1u) {
-        if (!pool_.reserve(buf_count, buf_size) || !back_.valid())
+    explicit bare_pipeline(bool in) : ready_(buf_count + 1u) {
+        if (!pool_.reserve(buf_count, buf_size) || !ready_.valid())
             std::abort();
-        for (uint32_t i = 0; i < buf_count; ++i) {
+        completer_->pause(); // no stream before the first window
+        for (uint8_t i = 0; i < urb_count; ++i) {
             libusb_transfer *t = libusb_alloc_transfer(0);
-            libusb_fill_bulk_transfer(t, nullptr, in ? in_endpoint : out_endpoint, pool_.buffer(i),
-                                      static_cast<int>(buf_size), &bare_pipeline::done, this, 0);
+            libusb_fill_bulk_transfer(t, nullptr, in ? in_endpoint : out_endpoint, nullptr, 0,
+                                      &bare_pipeline::done, this, 0);
             transfers_.push_back(t);
-            if (!in)
-                back_.push(t); // free for the first writes
+            idle_.push_back(t);
         }
-        if (in)
-            for (libusb_transfer *t : transfers_)
-                completer_->submit(t);
+        for (uint32_t i = 0; i < buf_count; ++i) {
+            if (in)
+                give(pool_.buffer(i), buf_size);
+            else
+                ready_.push(pool_.buffer(i)); // free for the first writes
+        }
     }
     ~bare_pipeline() {
         completer_.reset(); // no completion runs after this
@@ -149,12 +160,14 @@ public:
     bare_pipeline(const bare_pipeline &) = delete;
     bare_pipeline &operator=(const bare_pipeline &) = delete;
 
+    instant_completer &stand_in() { return *completer_; }
+
     void read(uint8_t *out, uint32_t length) {
         while (length > 0) {
             if (current_ == nullptr) {
                 current_ = next();
-                left_ = static_cast<uint32_t>(current_->actual_length);
-                from_ = current_->buffer;
+                left_ = buf_size;
+                from_ = current_;
             }
             const uint32_t n = std::min(left_, length);
             std::memcpy(out, from_, n);
@@ -163,7 +176,7 @@ public:
             left_ -= n;
             length -= n;
             if (left_ == 0) {
-                completer_->submit(current_);
+                give(current_, buf_size);
                 current_ = nullptr;
             }
         }
@@ -171,32 +184,82 @@ public:
 
     void write(const uint8_t *in, uint32_t length) {
         while (length > 0) {
-            libusb_transfer *t = next();
+            uint8_t *buffer = next();
             const uint32_t n = std::min(length, buf_size);
-            std::memcpy(t->buffer, in, n);
-            t->length = static_cast<int>(n);
-            completer_->submit(t);
+            std::memcpy(buffer, in, n);
+            give(buffer, n);
             in += n;
             length -= n;
         }
     }
 
 private:
-    static void LIBUSB_CALL done(libusb_transfer *t) {
-        static_cast<bare_pipeline *>(t->user_data)->back_.push(t);
+    struct waiting {
+        uint8_t *buffer;
+        uint32_t length;
+    };
+
+    void lock() {
+        while (busy_.exchange(true, std::memory_order_acquire))
+            while (busy_.load(std::memory_order_relaxed))
+                __builtin_ia32_pause();
     }
-    libusb_transfer *next() {
+    void unlock() { busy_.store(false, std::memory_order_release); }
+
+    void send(libusb_transfer *t, const waiting &w) {
+        t->buffer = w.buffer;
+        t->length = static_cast<int>(w.length);
+        completer_->submit(t);
+    }
+
+    // Hands `buffer` (`length` bytes to send, or room to fill) to an idle transfer, or has it
+    // wait for one.
+    void give(uint8_t *buffer, uint32_t length) {
+        lock();
         libusb_transfer *t = nullptr;
-        while (!back_.pop(t))
+        if (!idle_.empty()) {
+            t = idle_.back();
+            idle_.pop_back();
+        } else {
+            waiting_.push_back({buffer, length});
+        }
+        unlock();
+        if (t != nullptr)
+            send(t, {buffer, length});
+    }
+
+    static void LIBUSB_CALL done(libusb_transfer *t) {
+        auto *self = static_cast<bare_pipeline *>(t->user_data);
+        self->ready_.push(t->buffer); // IN: full (instant transfers fill it whole); OUT: free
+        self->lock();
+        bool again = !self->waiting_.empty();
+        waiting w{};
+        if (again) {
+            w = self->waiting_.front();
+            self->waiting_.pop_front();
+        } else {
+            self->idle_.push_back(t);
+        }
+        self->unlock();
+        if (again)
+            self->send(t, w);
+    }
+
+    uint8_t *next() {
+        uint8_t *buffer = nullptr;
+        while (!ready_.pop(buffer))
             __builtin_ia32_pause();
-        return t;
+        return buffer;
     }
 
     zq::pool_memory pool_;
     std::vector<libusb_transfer *> transfers_;
-    zq::record_queue<libusb_transfer *> back_;
+    zq::record_queue<uint8_t *> ready_; // the stand-in's thread to the application
+    std::atomic<bool> busy_{false};
+    std::vector<libusb_transfer *> idle_; // under busy_
+    std::deque<waiting> waiting_;         // under busy_, first given first sent
     std::unique_ptr<instant_completer> completer_ = std::make_unique<instant_completer>(0);
-    libusb_transfer *current_ = nullptr;
+    uint8_t *current_ = nullptr;
     uint8_t *from_ = nullptr;
     uint32_t left_ = 0;
 };
@@ -235,27 +298,49 @@ int64_t bare_window(bool in, bare_pipeline &bare, std::vector<uint8_t> &caller, 
 
 // The pipe and the bare pipeline take turns window by window, so a noisy moment of the
 // machine falls on both alike; each figure is the 10th-percentile window (both CPUs ran it
-// undisturbed).  Counters: both rates in bytes per second and their ratio.
+// undisturbed).  Each side's stand-in stands still while the other side runs, so a window
+// starts with what the side's own stream left queued; one window of each, not counted, brings
+// both to that steady state first.  Counters: both rates in bytes per second and their ratio.
 template <bool in>
 void BM_Windows(benchmark::State &state, rig &opened) {
     const auto request = static_cast<uint32_t>(state.range(0));
-    if (opened.use(0).first == nullptr) {
+    const auto [in_port, out_port] = opened.use(0);
+    if (in_port == nullptr) {
         state.SkipWithError("the pipes could not be moved onto the stand-ins");
         return;
     }
+    instant_completer &pipe_stand_in = in ? *in_port : *out_port;
     bare_pipeline bare(in);
     std::vector<uint8_t> caller(request, 0x5A);
+    const auto pipe_turn = [&] {
+        pipe_stand_in.resume();
+        const int64_t t = pipe_window(opened, in, caller, request);
+        pipe_stand_in.pause();
+        return t;
+    };
+    const auto bare_turn = [&] {
+        bare.stand_in().resume();
+        const int64_t t = bare_window(in, bare, caller, request);
+        bare.stand_in().pause();
+        return t;
+    };
+    const auto failed = [&] {
+        pipe_stand_in.resume();
+        state.SkipWithError("a pipe call failed");
+    };
+    if (pipe_turn() < 0)
+        return failed();
+    bare_turn();
     std::vector<int64_t> t_pipe, t_bare;
     for (auto _ : state) {
-        const int64_t p = pipe_window(opened, in, caller, request);
-        const int64_t b = bare_window(in, bare, caller, request);
-        if (p < 0) {
-            state.SkipWithError("a pipe call failed");
-            return;
-        }
+        const int64_t p = pipe_turn();
+        const int64_t b = bare_turn();
+        if (p < 0)
+            return failed();
         t_pipe.push_back(p);
         t_bare.push_back(b);
     }
+    pipe_stand_in.resume();
     const double bytes = static_cast<double>(window_bytes);
     const double r_pipe = bytes / percentile_10(t_pipe) * 1e9;
     const double r_bare = bytes / percentile_10(t_bare) * 1e9;
@@ -323,10 +408,64 @@ void BM_PacedStandIn(benchmark::State &state) {
     state.counters["completer_us_per_transfer"] = completer_ns / 1000.0 / transfers;
 }
 
-// The copy a transfer needs in any case: buf_size bytes out of (IN) or into (OUT) a ring of
-// buf_count buffers the size of the pool, from or to the caller's memory.  Counter: CPU time
-// per copy.  The ring is older than the paced stream's freshly written buffers, so this
-// copy is if anything cheaper, and what is charged to the library larger.
+// Writes every buffer of a pool on the stand-in's CPU, the way the stand-in writes an IN
+// transfer (as a device's DMA), each time it is asked to.
+class dma_writer {
+public:
+    explicit dma_writer(const zq::pool_memory &pool) : pool_(pool) {
+        thread_ = instant_completer::beside_application([this] { run(); });
+    }
+    ~dma_writer() {
+        {
+            const std::lock_guard<std::mutex> guard(lock_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    dma_writer(const dma_writer &) = delete;
+    dma_writer &operator=(const dma_writer &) = delete;
+
+    // Returns once every buffer has been written anew.
+    void write_all() {
+        std::unique_lock<std::mutex> guard(lock_);
+        const uint64_t asked = ++asked_;
+        changed_.notify_all();
+        changed_.wait(guard, [&] { return written_ == asked; });
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> guard(lock_);
+        uint8_t value = 0;
+        for (;;) {
+            changed_.wait(guard, [&] { return stop_ || written_ != asked_; });
+            if (stop_)
+                return;
+            const uint64_t asked = asked_;
+            guard.unlock();
+            for (uint32_t i = 0; i < buf_count; ++i)
+                instant_completer::dma_fill(pool_.buffer(i), ++value, buf_size);
+            guard.lock();
+            written_ = asked;
+            changed_.notify_all();
+        }
+    }
+
+    const zq::pool_memory &pool_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    uint64_t asked_ = 0;   // under lock_
+    uint64_t written_ = 0; // under lock_
+    bool stop_ = false;    // under lock_
+    std::thread thread_;
+};
+
+// The copy a transfer needs in any case: buf_size bytes out of (IN) or into (OUT) each buffer
+// of a pool like the pipe's in turn, from or to the caller's memory.  Counter: the CPU time
+// of the copies alone per copy.  IN: before each lap the stand-in's CPU writes every buffer
+// as the paced stream's stand-in does, so the copy reads data fresh from a device, as in the
+// stream.  OUT: the buffers are the ones this thread filled a lap earlier, as in the stream.
 template <bool in>
 void BM_CopyPerTransfer(benchmark::State &state) {
     zq::pool_memory pool;
@@ -336,22 +475,28 @@ void BM_CopyPerTransfer(benchmark::State &state) {
     }
     for (uint32_t i = 0; i < buf_count; ++i)
         std::memset(pool.buffer(i), 0x33, buf_size);
+    std::unique_ptr<dma_writer> device = in ? std::make_unique<dma_writer>(pool) : nullptr;
     std::vector<uint8_t> caller(buf_size, 0x5A);
-    uint32_t next = 0;
-    const int64_t before = thread_cpu_ns();
+    int64_t copying = 0;
     for (auto _ : state) {
-        uint8_t *buffer = pool.buffer(next);
-        next = (next + 1) % buf_count;
-        if (in)
-            std::memcpy(caller.data(), buffer, buf_size);
-        else
-            std::memcpy(buffer, caller.data(), buf_size);
-        benchmark::DoNotOptimize(caller.data());
-        benchmark::DoNotOptimize(buffer);
+        if (device)
+            device->write_all();
+        const int64_t before = thread_cpu_ns();
+        for (uint32_t i = 0; i < buf_count; ++i) {
+            uint8_t *buffer = pool.buffer(i);
+            if (in)
+                std::memcpy(caller.data(), buffer, buf_size);
+            else
+                std::memcpy(buffer, caller.data(), buf_size);
+            benchmark::DoNotOptimize(caller.data());
+            benchmark::DoNotOptimize(buffer);
+        }
+        copying += thread_cpu_ns() - before;
     }
-    const double copies = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    state.counters["cpu_us_per_copy"] = static_cast<double>(thread_cpu_ns() - before) / 1000.0 / copies;
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * buf_size);
+    const double copies =
+        static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)) * buf_count;
+    state.counters["cpu_us_per_copy"] = static_cast<double>(copying) / 1000.0 / copies;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * buf_count * buf_size);
 }
 
 long futex(std::atomic<uint32_t> &word, int op, uint32_t value) {

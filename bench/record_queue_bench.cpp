@@ -2,8 +2,8 @@
 // Record queue throughput with two pinned threads, one pushing and one popping, against the two
 // well-known single-producer/single-consumer queues: boost::lockfree::spsc_queue and
 // moodycamel::ReaderWriterQueue.  All three hold the same number of records (about a pipe's
-// default buffer count) and run the same loop: each side spins on its queue without yielding
-// or sleeping, the way a pipe's two threads meet when data streams.
+// default buffer count) and run the same loop: within a window each side spins on its queue
+// without yielding or sleeping, the way a pipe's two threads meet when data streams.
 //
 // Each queue and its producer thread are made once, outside the timed windows.  The three
 // queues take turns window by window, so a noisy moment of the machine falls on all three
@@ -55,20 +55,24 @@ struct moodycamel_queue {
 };
 
 // One queue with its producer thread, pinned beside the consumer (the benchmark's thread).
-// The producer starts a window when the consumer raises `window_`, then pushes
-// records_per_window records as fast as the queue takes them.
+// Between its windows the producer sleeps, so the queue whose turn it is has the other CPU to
+// itself: the three producers share that CPU, and an idle one that spun would take it in turns
+// with the active one.  A window starts once the woken producer is running: the consumer
+// starts the clock and lets it go, and it pushes records_per_window records as fast as the
+// queue takes them.
 template <class Queue>
 class queue_rig {
 public:
     queue_rig()
         : producer_(bench_pinning::beside_application([this] {
-              uint64_t done = 0;
-              for (;;) {
-                  uint64_t w;
-                  while ((w = window_.load(std::memory_order_acquire)) == done)
-                      __builtin_ia32_pause();
+              for (uint64_t done = 0;;) {
+                  window_.wait(done, std::memory_order_acquire);
+                  const uint64_t w = window_.load(std::memory_order_acquire);
                   if (w == stop_window)
                       return;
+                  running_.store(w, std::memory_order_release);
+                  while (go_.load(std::memory_order_acquire) != w)
+                      __builtin_ia32_pause();
                   for (uintptr_t i = 1; i <= records_per_window;)
                       if (queue_.push(i))
                           ++i;
@@ -77,6 +81,7 @@ public:
           })) {}
     ~queue_rig() {
         window_.store(stop_window, std::memory_order_release);
+        window_.notify_one();
         producer_.join();
     }
     queue_rig(const queue_rig &) = delete;
@@ -85,8 +90,12 @@ public:
     // One window: the consumer pops every record of it.  Its time in nanoseconds, or -1 when a
     // record was lost or changed.
     int64_t run_window() {
+        const uint64_t w = window_.fetch_add(1, std::memory_order_acq_rel) + 1;
+        window_.notify_one();
+        while (running_.load(std::memory_order_acquire) != w)
+            __builtin_ia32_pause();
         const auto start = std::chrono::steady_clock::now();
-        window_.fetch_add(1, std::memory_order_acq_rel);
+        go_.store(w, std::memory_order_release);
         uintptr_t sum = 0, out = 0;
         for (uintptr_t n = 0; n < records_per_window;) {
             if (queue_.pop(out)) {
@@ -103,7 +112,9 @@ public:
 private:
     static constexpr uint64_t stop_window = ~uint64_t{0};
     Queue queue_;
-    alignas(64) std::atomic<uint64_t> window_{0};
+    alignas(64) std::atomic<uint64_t> window_{0};  // the window asked for
+    alignas(64) std::atomic<uint64_t> running_{0}; // the window the producer woke up for
+    alignas(64) std::atomic<uint64_t> go_{0};      // the window whose clock runs
     std::thread producer_;
 };
 

@@ -143,6 +143,10 @@ void chip_rack::plug(slot &s) {
     const bool pattern = layout_.pattern;
     options.prepare = [record, pattern](virtual_chip &chip) {
         chip.set_record(record);
+        // No one can ask a served chip what it was sent: keeping it would grow the launcher by
+        // every byte a program streams, and each time the kept data moves to a larger block the
+        // chip stops answering for as long as the copy takes.
+        chip.keep_received(0x05, false);
         if (pattern) {
             auto next = std::make_shared<uint8_t>(0);
             chip.set_in_source(0x85, [next](size_t max_length) {

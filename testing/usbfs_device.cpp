@@ -108,17 +108,15 @@ void usbfs_device::open_reap_signal(UMockdevIoctlClient *client, const std::stri
         signal = std::make_unique<reap_signal>(directory + name);
         update_signal(client);
     }
-    UMockdevIoctlData *arg = umockdev_ioctl_client_get_arg(client);
-    UMockdevIoctlData *out = signal->valid() ? resolve(arg, 0, sizeof(zq_virtual_reap_signal)) : nullptr;
-    if (out == nullptr) {
-        umockdev_ioctl_client_complete(client, -1, signal->valid() ? EFAULT : ENOTTY);
+    if (!signal->valid()) {
+        umockdev_ioctl_client_complete(client, -1, ENOTTY);
         return;
     }
-    zq_virtual_reap_signal answer{};
-    std::snprintf(answer.path, sizeof answer.path, "%s", signal->path().c_str());
-    std::memcpy(out->data, &answer, sizeof answer);
-    g_object_unref(out);
-    umockdev_ioctl_client_complete(client, 0, 0);
+    exchange<zq_virtual_reap_signal>(
+        client, umockdev_ioctl_client_get_arg(client), [&](zq_virtual_reap_signal &answer) {
+            std::snprintf(answer.path, sizeof answer.path, "%s", signal->path().c_str());
+            return 0;
+        });
 }
 
 // As the kernel's usbfs answers poll(): writable while a URB of the descriptor can be reaped,
@@ -138,19 +136,11 @@ void usbfs_device::update_signal(UMockdevIoctlClient *client) {
 }
 
 void usbfs_device::poll_request(UMockdevIoctlClient *client) {
-    UMockdevIoctlData *arg = umockdev_ioctl_client_get_arg(client);
-    UMockdevIoctlData *data = resolve(arg, 0, sizeof(zq_virtual_poll));
-    if (data == nullptr) {
-        umockdev_ioctl_client_complete(client, -1, EFAULT);
-        return;
-    }
-    zq_virtual_poll p{};
-    std::memcpy(&p, data->data, sizeof p);
-    p.revents = static_cast<uint32_t>(static_cast<unsigned short>(readiness(client))) &
-                (p.events | POLLERR | POLLHUP);
-    std::memcpy(data->data, &p, sizeof p);
-    g_object_unref(data);
-    umockdev_ioctl_client_complete(client, 0, 0);
+    exchange<zq_virtual_poll>(client, umockdev_ioctl_client_get_arg(client), [&](zq_virtual_poll &p) {
+        p.revents = static_cast<uint32_t>(static_cast<unsigned short>(readiness(client))) &
+                    (p.events | POLLERR | POLLHUP);
+        return 0;
+    });
 }
 
 bool usbfs_device::handle(UMockdevIoctlClient *client) {

@@ -27,23 +27,6 @@ namespace {
 constexpr uint32_t max_buffers = 32;            // as many as the uvcvideo driver hands out
 constexpr uint32_t interval_units = 10'000'000; // UVC frame intervals count 100 ns
 
-// An ioctl argument of type T: read it, let `work` change it and give the errno, write it back.
-template <typename T, typename Work>
-void exchange(UMockdevIoctlClient *client, UMockdevIoctlData *arg, Work work) {
-    UMockdevIoctlData *data = resolve(arg, 0, sizeof(T));
-    if (data == nullptr) {
-        umockdev_ioctl_client_complete(client, -1, EFAULT);
-        return;
-    }
-    T value;
-    std::memcpy(&value, data->data, sizeof value);
-    const int error = work(value);
-    if (error == 0)
-        std::memcpy(data->data, &value, sizeof value);
-    g_object_unref(data);
-    umockdev_ioctl_client_complete(client, error == 0 ? 0 : -1, error);
-}
-
 void copy_text(uint8_t *field, size_t size, const std::string &text) {
     std::memset(field, 0, size);
     std::memcpy(field, text.data(), std::min(size - 1, text.size()));

@@ -123,71 +123,132 @@ int dequeue(ioctl_function ioctl_next, int fd, void *buffer) {
     }
 }
 
-// --- the files open on usbfs nodes -------------------------------------------------------
+// --- the files open on emulated nodes ----------------------------------------------------
 
-constexpr int max_usbfs_files = 256;
+// One table for every file the wrappers follow:
+// - each file open on a usbfs node, with the FIFO the node gives it for poll();
+// - every descriptor the program holds on a video node, with the one umockdev knows the file
+//   by (`origin`: the descriptor open() returned).  An origin the program closed while
+//   duplicates of it were open stays here, `hidden`, until the last duplicate goes.
+// files_lock guards the table and nothing else: no call leaves this file while it is held, so
+// whatever runs below those calls (umockdev, a sanitizer printing a report) may close files.
+enum class node_kind : unsigned char { usbfs, video };
 
-struct usbfs_file {
+struct node_file {
     int fd;
-    int signal; // the node's FIFO for this file; -1 until asked for
-    bool plain; // the node gives no FIFO: poll the file itself
+    node_kind kind;
+    int origin = fd;     // video: the descriptor umockdev knows the file by
+    bool hidden = false; // video: an origin closed by the program while duplicates are open
+    int signal = -1;     // usbfs: the node's FIFO for this file; -1 until asked for
+    bool plain = false;  // usbfs: the node gives no FIFO: poll the file itself
 };
 
-pthread_mutex_t usbfs_lock = PTHREAD_MUTEX_INITIALIZER;
-usbfs_file usbfs_files[max_usbfs_files];
-int usbfs_file_count = 0;
+// A video file whose descriptor is not known yet (being opened) or no longer (being closed):
+// it counts against max_open_nodes all the same.
+constexpr int video_file_in_passing = -1;
+
+pthread_mutex_t files_lock = PTHREAD_MUTEX_INITIALIZER;
+std::vector<node_file> *node_files = nullptr; // with files_lock held
+// Duplicates of video files open now: while there are none, read(), write() and ioctl() look
+// at nothing else.
+std::atomic<int> duplicates{0};
+
+std::vector<node_file> &files() {
+    if (node_files == nullptr)
+        node_files = new std::vector<node_file>(); // lives as long as the program
+    return *node_files;
+}
+
+// The entry of the descriptor `fd`, or nullptr.
+node_file *find_file(int fd) {
+    if (fd < 0)
+        return nullptr;
+    for (node_file &f : files())
+        if (f.fd == fd && !f.hidden)
+            return &f;
+    return nullptr;
+}
+
+node_file *find_file(int fd, node_kind kind) {
+    node_file *f = find_file(fd);
+    return f != nullptr && f->kind == kind ? f : nullptr;
+}
+
+void erase_file(const node_file *f) {
+    files().erase(files().begin() + (f - files().data()));
+}
+
+// Drops the entry of one video file in passing once its open or close is over (such entries
+// are all alike: any one will do).
+void end_passing() {
+    for (node_file &f : files()) {
+        if (f.kind == node_kind::video && f.fd == video_file_in_passing) {
+            erase_file(&f);
+            return;
+        }
+    }
+}
+
+int open_video_files() {
+    int count = 0;
+    for (const node_file &f : files())
+        count += f.kind == node_kind::video && f.fd == f.origin ? 1 : 0;
+    return count;
+}
+
+bool has_duplicates(int origin) {
+    for (const node_file &f : files())
+        if (f.kind == node_kind::video && f.origin == origin && f.fd != origin)
+            return true;
+    return false;
+}
+
+using close_function = int (*)(int);
+
+close_function close_next() {
+    static const auto function = next<close_function>("close");
+    return function;
+}
 
 bool is_usbfs_node(const char *path) {
     return path != nullptr && std::strncmp(path, "/dev/bus/usb/", 13) == 0;
 }
 
-void forget_usbfs_file(int fd);
-
-void note_usbfs_file(int fd) {
-    forget_usbfs_file(fd); // a descriptor closed unseen (dup2(), close_range()) is reused
-    pthread_mutex_lock(&usbfs_lock);
-    if (usbfs_file_count < max_usbfs_files)
-        usbfs_files[usbfs_file_count++] = {fd, -1, false};
-    pthread_mutex_unlock(&usbfs_lock);
+bool is_video_node(const char *path) {
+    return path != nullptr && std::strncmp(path, "/dev/video", 10) == 0;
 }
 
-void forget_usbfs_file(int fd) {
-    pthread_mutex_lock(&usbfs_lock);
-    for (int i = 0; i < usbfs_file_count; ++i) {
-        if (usbfs_files[i].fd == fd) {
-            if (usbfs_files[i].signal >= 0)
-                syscall(SYS_close, usbfs_files[i].signal);
-            usbfs_files[i] = usbfs_files[--usbfs_file_count];
-            break;
-        }
+void note_usbfs_file(int fd) {
+    int stale_signal = -1;
+    pthread_mutex_lock(&files_lock);
+    // A descriptor closed unseen (dup2(), close_range()) is used again.
+    if (node_file *f = find_file(fd, node_kind::usbfs); f != nullptr) {
+        stale_signal = f->signal;
+        erase_file(f);
     }
-    pthread_mutex_unlock(&usbfs_lock);
+    files().push_back({fd, node_kind::usbfs});
+    pthread_mutex_unlock(&files_lock);
+    if (stale_signal >= 0)
+        syscall(SYS_close, stale_signal);
 }
 
 constexpr int not_usbfs = -1;
 constexpr int usbfs_gone = -2;
 
 // The FIFO to poll in place of the usbfs file `fd`; not_usbfs for any other file (and for a
-// usbfs file whose node gives no FIFO), usbfs_gone when the file's device is gone.  The node is
-// asked without the table's lock held: in a program that holds the virtual bus itself, the
-// thread that answers polls too.
+// usbfs file whose node gives no FIFO), usbfs_gone when the file's device is gone.  In a
+// program that holds the virtual bus itself, the thread that answers the node's request polls
+// too.
 int usbfs_signal(int fd) {
     static const auto ioctl_next = next<ioctl_function>("ioctl");
     if (fd < 0)
         return not_usbfs;
-    enum { unknown, known, ask } state = unknown;
-    int result = not_usbfs;
-    pthread_mutex_lock(&usbfs_lock);
-    for (int i = 0; i < usbfs_file_count; ++i) {
-        const usbfs_file &file = usbfs_files[i];
-        if (file.fd == fd) {
-            state = file.signal < 0 && !file.plain ? ask : known;
-            result = file.signal >= 0 ? file.signal : not_usbfs;
-            break;
-        }
-    }
-    pthread_mutex_unlock(&usbfs_lock);
-    if (state != ask)
+    pthread_mutex_lock(&files_lock);
+    const node_file *f = find_file(fd, node_kind::usbfs);
+    const bool ask = f != nullptr && f->signal < 0 && !f->plain;
+    int result = f != nullptr && f->signal >= 0 ? f->signal : not_usbfs;
+    pthread_mutex_unlock(&files_lock);
+    if (!ask)
         return result;
     const int saved = errno;
     zq_virtual_reap_signal request{};
@@ -201,24 +262,159 @@ int usbfs_signal(int fd) {
         return usbfs_gone;
     }
     errno = saved;
+    pthread_mutex_lock(&files_lock);
     result = not_usbfs;
-    pthread_mutex_lock(&usbfs_lock);
-    for (int i = 0; i < usbfs_file_count; ++i) {
-        usbfs_file &file = usbfs_files[i];
-        if (file.fd != fd)
-            continue;
-        if (file.signal < 0 && !file.plain) { // no other thread was quicker
-            file.signal = signal;
-            file.plain = signal < 0;
+    if (node_file *file = find_file(fd, node_kind::usbfs); file != nullptr) {
+        if (file->signal < 0 && !file->plain) { // no other thread was quicker
+            file->signal = signal;
+            file->plain = signal < 0;
             signal = -1;
         }
-        result = file.signal >= 0 ? file.signal : not_usbfs;
-        break;
+        result = file->signal >= 0 ? file->signal : not_usbfs;
     }
-    pthread_mutex_unlock(&usbfs_lock);
+    pthread_mutex_unlock(&files_lock);
     if (signal >= 0)
         syscall(SYS_close, signal);
     return result;
+}
+
+// The descriptor umockdev knows `fd`'s file by: `fd` itself unless it is a duplicate.
+int emulated_descriptor(int fd) {
+    pthread_mutex_lock(&files_lock);
+    const node_file *f = node_files != nullptr ? find_file(fd) : nullptr;
+    const int origin = f != nullptr ? f->origin : fd;
+    pthread_mutex_unlock(&files_lock);
+    return origin;
+}
+
+// Opens a video node through `open_next` unless max_open_nodes files are open on them.
+template <typename Open>
+int open_node(Open open_next) {
+    pthread_mutex_lock(&files_lock);
+    const bool full = open_video_files() >= max_open_nodes;
+    if (!full)
+        files().push_back({video_file_in_passing, node_kind::video});
+    pthread_mutex_unlock(&files_lock);
+    if (full) {
+        errno = EMFILE;
+        return -1;
+    }
+    const int fd = open_next();
+    const int saved = errno;
+    pthread_mutex_lock(&files_lock);
+    end_passing();
+    if (fd >= 0)
+        files().push_back({fd, node_kind::video});
+    pthread_mutex_unlock(&files_lock);
+    errno = saved;
+    return fd;
+}
+
+// What closing a descriptor takes: `fd` itself, then `origin` when the last duplicate of a
+// hidden origin went with it, then `signal`, a usbfs file's FIFO.
+struct closing {
+    int fd;
+    int origin = -1;
+    int signal = -1;
+    bool passing = false; // a video file in passing to drop once closed
+};
+
+// Takes `fd` out of the table, with files_lock held.  A duplicate goes to the kernel alone; an
+// origin goes through umockdev once no duplicate of it is left, and out of sight until then
+// (nothing to close: `fd` is -1).
+closing forget_file(int fd) {
+    node_file *f = node_files != nullptr ? find_file(fd) : nullptr;
+    if (f == nullptr)
+        return {fd};
+    if (f->kind == node_kind::usbfs) {
+        const closing result{fd, -1, f->signal};
+        erase_file(f);
+        return result;
+    }
+    const int origin = f->origin;
+    if (fd == origin) {
+        if (has_duplicates(origin)) {
+            f->hidden = true;
+            return {-1};
+        }
+        f->fd = f->origin = video_file_in_passing;
+        return {fd, -1, -1, true};
+    }
+    erase_file(f);
+    --duplicates;
+    if (has_duplicates(origin))
+        return {fd};
+    for (node_file &hidden : files()) {
+        if (hidden.kind == node_kind::video && hidden.fd == origin && hidden.hidden) {
+            hidden = {video_file_in_passing, node_kind::video};
+            return {fd, origin, -1, true};
+        }
+    }
+    return {fd};
+}
+
+// Closes what forget_file() took out, without files_lock: umockdev's close runs below.
+int close_forgotten(const closing &c) {
+    if (c.fd < 0)
+        return 0;
+    const int result = close_next()(c.fd);
+    const int saved = errno;
+    if (c.origin >= 0)
+        close_next()(c.origin);
+    if (c.signal >= 0)
+        syscall(SYS_close, c.signal);
+    if (c.passing) {
+        pthread_mutex_lock(&files_lock);
+        end_passing();
+        pthread_mutex_unlock(&files_lock);
+    }
+    errno = saved;
+    return result;
+}
+
+int close_file(int fd) {
+    pthread_mutex_lock(&files_lock);
+    const closing c = forget_file(fd);
+    pthread_mutex_unlock(&files_lock);
+    return close_forgotten(c);
+}
+
+// Duplicates `fd` through `duplicate` (a dup, dup2, dup3 or fcntl) and remembers the copy when
+// `fd` is on a video node.  `target` is the descriptor a dup2 or dup3 replaces, or -1.
+template <typename Duplicate>
+int duplicate_descriptor(int fd, int target, Duplicate duplicate) {
+    pthread_mutex_lock(&files_lock);
+    const node_file *f = node_files != nullptr ? find_file(fd, node_kind::video) : nullptr;
+    const node_file *t =
+        node_files != nullptr && target >= 0 && target != fd ? find_file(target, node_kind::video) : nullptr;
+    const int origin = f != nullptr ? f->origin : -1;
+    // The descriptor replaced is closed first, as the kernel would; an origin with duplicates
+    // cannot give up its number, so that replacement is refused.
+    const bool refused = t != nullptr && t->fd == t->origin && has_duplicates(t->origin);
+    const closing replaced = t != nullptr && !refused ? forget_file(target) : closing{-1};
+    pthread_mutex_unlock(&files_lock);
+    if (refused) {
+        errno = EBUSY;
+        return -1;
+    }
+    close_forgotten(replaced);
+    const int copy = duplicate();
+    if (copy >= 0 && origin >= 0 && copy != fd) {
+        pthread_mutex_lock(&files_lock);
+        files().push_back({copy, node_kind::video, origin});
+        ++duplicates;
+        pthread_mutex_unlock(&files_lock);
+    }
+    return copy;
+}
+
+using fcntl_function = int (*)(int, int, ...);
+
+int control_file(const char *name, int fd, int command, void *argument) {
+    const auto fcntl_next = next<fcntl_function>(name);
+    if (command == F_DUPFD || command == F_DUPFD_CLOEXEC)
+        return duplicate_descriptor(fd, -1, [&] { return fcntl_next(fd, command, argument); });
+    return fcntl_next(fd, command, argument);
 }
 
 // What the usbfs file `fd` reports for `events` now that its FIFO is readable.
@@ -366,170 +562,6 @@ bool holds_node(int count, fd_set *read, fd_set *write, fd_set *except) {
             return true;
     }
     return false;
-}
-
-// --- the files open on video nodes --------------------------------------------------------
-
-// Every descriptor the program holds on a video node, with the one umockdev knows the file by
-// (`origin`: the descriptor open() returned).  An origin the program closed while duplicates of
-// it were open stays here, `hidden`, until the last duplicate goes.
-struct node_descriptor {
-    int fd;
-    int origin;
-    bool hidden;
-};
-
-pthread_mutex_t nodes_lock = PTHREAD_MUTEX_INITIALIZER;
-
-// Whether this thread holds nodes_lock.  A close() that runs while it does comes from below us
-// (a sanitizer's runtime opening and closing files to print a stack from inside close_locked())
-// and goes straight to the next close instead of waiting for the lock it already holds.
-__attribute__((tls_model("initial-exec"))) thread_local bool holding_nodes_lock = false;
-
-void lock_nodes() {
-    pthread_mutex_lock(&nodes_lock);
-    holding_nodes_lock = true;
-}
-
-void unlock_nodes() {
-    holding_nodes_lock = false;
-    pthread_mutex_unlock(&nodes_lock);
-}
-std::vector<node_descriptor> *node_descriptors = nullptr; // with nodes_lock held
-// Duplicates open now: while there are none, read() and write() look at nothing else.
-std::atomic<int> duplicates{0};
-
-std::vector<node_descriptor> &descriptors() {
-    if (node_descriptors == nullptr)
-        node_descriptors = new std::vector<node_descriptor>(); // lives as long as the program
-    return *node_descriptors;
-}
-
-node_descriptor *find_descriptor(int fd) {
-    for (node_descriptor &d : descriptors())
-        if (d.fd == fd && !d.hidden)
-            return &d;
-    return nullptr;
-}
-
-int open_files() {
-    int count = 0;
-    for (const node_descriptor &d : descriptors())
-        count += d.fd == d.origin ? 1 : 0;
-    return count;
-}
-
-bool has_duplicates(int origin) {
-    for (const node_descriptor &d : descriptors())
-        if (d.origin == origin && d.fd != origin)
-            return true;
-    return false;
-}
-
-using close_function = int (*)(int);
-
-close_function close_next() {
-    static const auto function = next<close_function>("close");
-    return function;
-}
-
-// The descriptor umockdev knows `fd`'s file by: `fd` itself unless it is a duplicate.
-int emulated_descriptor(int fd) {
-    lock_nodes();
-    const node_descriptor *d = node_descriptors != nullptr ? find_descriptor(fd) : nullptr;
-    const int origin = d != nullptr ? d->origin : fd;
-    unlock_nodes();
-    return origin;
-}
-
-bool is_video_node(const char *path) {
-    return path != nullptr && std::strncmp(path, "/dev/video", 10) == 0;
-}
-
-// Opens a video node through `open_next` unless the table is full.
-template <typename Open>
-int open_node(Open open_next) {
-    lock_nodes();
-    int fd = -1;
-    if (open_files() >= max_open_nodes) {
-        errno = EMFILE;
-    } else {
-        fd = open_next();
-        if (fd >= 0)
-            descriptors().push_back({fd, fd, false});
-    }
-    unlock_nodes();
-    return fd;
-}
-
-// Closes `fd` with nodes_lock held.  A duplicate goes to the kernel alone; the origin goes
-// through umockdev once no duplicate of it is left, and out of sight until then.
-int close_locked(int fd) {
-    node_descriptor *d = node_descriptors != nullptr ? find_descriptor(fd) : nullptr;
-    if (d == nullptr)
-        return close_next()(fd);
-    std::vector<node_descriptor> &all = descriptors();
-    const int origin = d->origin;
-    if (fd == origin && has_duplicates(origin)) {
-        d->hidden = true;
-        return 0;
-    }
-    all.erase(all.begin() + (d - all.data()));
-    if (fd != origin)
-        --duplicates;
-    const int result = close_next()(fd);
-    const int saved = errno;
-    if (fd != origin && !has_duplicates(origin)) {
-        for (size_t i = 0; i < all.size(); ++i) {
-            if (all[i].fd == origin && all[i].hidden) {
-                all.erase(all.begin() + static_cast<std::ptrdiff_t>(i));
-                close_next()(origin);
-                break;
-            }
-        }
-    }
-    errno = saved;
-    return result;
-}
-
-// Duplicates `fd` through `duplicate` (a dup, dup2, dup3 or fcntl) and remembers the copy when
-// `fd` is on a video node.  `target` is the descriptor a dup2 or dup3 replaces, or -1.
-template <typename Duplicate>
-int duplicate_descriptor(int fd, int target, Duplicate duplicate) {
-    lock_nodes();
-    const node_descriptor *d = node_descriptors != nullptr ? find_descriptor(fd) : nullptr;
-    if (d == nullptr && (target < 0 || node_descriptors == nullptr || find_descriptor(target) == nullptr)) {
-        unlock_nodes();
-        return duplicate();
-    }
-    const int origin = d != nullptr ? d->origin : -1;
-    if (target >= 0 && target != fd && find_descriptor(target) != nullptr) {
-        // The descriptor replaced is closed first, as the kernel would; an origin with
-        // duplicates cannot give up its number, so that replacement is refused.
-        const node_descriptor *t = find_descriptor(target);
-        if (t->fd == t->origin && has_duplicates(t->origin)) {
-            unlock_nodes();
-            errno = EBUSY;
-            return -1;
-        }
-        close_locked(target);
-    }
-    const int copy = duplicate();
-    if (copy >= 0 && origin >= 0 && copy != fd) {
-        descriptors().push_back({copy, origin, false});
-        ++duplicates;
-    }
-    unlock_nodes();
-    return copy;
-}
-
-using fcntl_function = int (*)(int, int, ...);
-
-int control_file(const char *name, int fd, int command, void *argument) {
-    const auto fcntl_next = next<fcntl_function>(name);
-    if (command == F_DUPFD || command == F_DUPFD_CLOEXEC)
-        return duplicate_descriptor(fd, -1, [&] { return fcntl_next(fd, command, argument); });
-    return fcntl_next(fd, command, argument);
 }
 
 mode_t mode_argument(int flags, va_list arguments) {
@@ -681,15 +713,7 @@ ZQ_EXPORT int __open64_2(const char *path, int flags) {
 }
 
 ZQ_EXPORT int close(int fd) {
-    if (holding_nodes_lock)
-        return close_next()(fd);
-    forget_usbfs_file(fd);
-    lock_nodes();
-    const int result = close_locked(fd);
-    const int saved = errno;
-    unlock_nodes();
-    errno = saved;
-    return result;
+    return close_file(fd);
 }
 
 // read() and write() on a duplicate reach the node as on the descriptor open() returned.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The frame every exported function runs its work in: nothing thrown inside crosses the C
 // interface (memory or threads running out become ZQ_INTERNAL_FAILURE, with a message), and
-// a function that works on a handle finds it through one lookup.
+// a function that works on the session or on a handle finds it through one lookup.
 #pragma once
 
 #include <exception>
@@ -31,6 +31,22 @@ Result framed(const char *function, Result failed, Work &&work) noexcept {
 template <typename Work>
 ZQ_STATUS framed(const char *function, Work &&work) noexcept {
     return framed<ZQ_STATUS>(function, ZQ_INTERNAL_FAILURE, std::forward<Work>(work));
+}
+
+// The frame of a function that needs the library's session: `work(session &)` runs with it.
+// Without one it answers ZQ_FORKED_CHILD in a forked child, else ZQ_INTERNAL_FAILURE (the
+// session could not be set up; said in the log).
+template <typename Work>
+ZQ_STATUS with_session(const char *function, Work &&work) noexcept {
+    return framed(function, [&]() -> ZQ_STATUS {
+        session *s = obtain_session();
+        if (s != nullptr)
+            return work(*s);
+        if (in_forked_child())
+            return ZQ_FORKED_CHILD;
+        log_message(1, "%s: constructor failed.\n", function);
+        return ZQ_INTERNAL_FAILURE;
+    });
 }
 
 // The frame of a function that works on the open handle behind `value`: `work(dev_handle &)`

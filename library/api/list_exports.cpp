@@ -13,17 +13,6 @@ using zq::device_record;
 
 namespace {
 
-zq::session *session_for(const char *function) {
-    zq::session *s = zq::obtain_session();
-    if (s == nullptr && !zq::in_forked_child())
-        zq::log_message(1, "%s: constructor failed.\n", function);
-    return s;
-}
-
-ZQ_STATUS no_session() {
-    return zq::unavailable_session_status(ZQ_INTERNAL_FAILURE);
-}
-
 const char *text_of(const device_record &record, uint32_t flags) {
     return (flags & ZQ_MATCH_DESCRIPTION) != 0 ? record.info.product_text : record.info.serial_text;
 }
@@ -33,30 +22,24 @@ const char *text_of(const device_record &record, uint32_t flags) {
 extern "C" {
 
 ZQ_API ZQ_STATUS ZQ_CreateDeviceInfoList(uint32_t *count) {
-    return zq::framed(__func__, [&]() -> ZQ_STATUS {
-        zq::session *s = session_for("ZQ_CreateDeviceInfoList");
-        if (s == nullptr)
-            return no_session();
+    return zq::with_session(__func__, [&](zq::session &s) -> ZQ_STATUS {
         if (count == nullptr)
             return ZQ_BAD_ARGUMENT;
-        s->update_zqx_dev_lists();
-        *count = s->report_count();
+        s.update_zqx_dev_lists();
+        *count = s.report_count();
         return ZQ_SUCCESS;
     });
 }
 
 ZQ_API ZQ_STATUS ZQ_GetDeviceInfoList(ZQ_DEVICE_INFO *list, uint32_t *count) {
-    return zq::framed(__func__, [&]() -> ZQ_STATUS {
-        zq::session *s = session_for("ZQ_GetDeviceInfoList");
-        if (s == nullptr)
-            return no_session();
+    return zq::with_session(__func__, [&](zq::session &s) -> ZQ_STATUS {
         if (list == nullptr)
             return ZQ_BAD_ARGUMENT;
         // The caller sized the array from the count its thread was last given; the list may have
         // grown since (ZQ_Create refreshes it, the hotplug worker adds arrivals, a hotplug callback
         // asked for a new count on its own thread).  Never more than that.
-        const auto records = s->records();
-        const size_t n = std::min<size_t>(records.size(), s->reported_count());
+        const auto records = s.records();
+        const size_t n = std::min<size_t>(records.size(), s.reported_count());
         for (size_t i = 0; i < n; ++i)
             std::memcpy(&list[i], &records[i].info, sizeof(ZQ_DEVICE_INFO));
         if (count != nullptr)
@@ -68,13 +51,10 @@ ZQ_API ZQ_STATUS ZQ_GetDeviceInfoList(ZQ_DEVICE_INFO *list, uint32_t *count) {
 ZQ_API ZQ_STATUS ZQ_GetDeviceInfoDetail(uint32_t index, uint32_t *status_bits, uint32_t *type_code,
                                         uint32_t *vid_pid, uint32_t *location_id, void *serial_text,
                                         void *product_text, ZQ_HANDLE *handle) {
-    return zq::framed(__func__, [&]() -> ZQ_STATUS {
-        zq::session *s = session_for("ZQ_GetDeviceInfoDetail");
-        if (s == nullptr)
-            return no_session();
+    return zq::with_session(__func__, [&](zq::session &s) -> ZQ_STATUS {
         if (handle != nullptr)
             *handle = nullptr;
-        const auto record = s->info_at(index);
+        const auto record = s.info_at(index);
         if (!record)
             return ZQ_NO_SUCH_DEVICE;
         if (status_bits != nullptr)
@@ -96,16 +76,13 @@ ZQ_API ZQ_STATUS ZQ_GetDeviceInfoDetail(uint32_t index, uint32_t *status_bits, u
 }
 
 ZQ_API ZQ_STATUS ZQ_ListDevices(void *first, void *second, uint32_t flags) {
-    return zq::framed(__func__, [&]() -> ZQ_STATUS {
-        zq::session *s = session_for("ZQ_ListDevices");
-        if (s == nullptr)
-            return no_session();
-        s->update_zqx_dev_lists();
-        const auto records = s->records();
+    return zq::with_session(__func__, [&](zq::session &s) -> ZQ_STATUS {
+        s.update_zqx_dev_lists();
+        const auto records = s.records();
         if ((flags & ZQ_LIST_COUNT) != 0) {
             if (first == nullptr)
                 return ZQ_BAD_ARGUMENT;
-            *static_cast<uint32_t *>(first) = s->report_count();
+            *static_cast<uint32_t *>(first) = s.report_count();
             return ZQ_SUCCESS;
         }
         if ((flags & ZQ_LIST_SINGLE) != 0) {
@@ -120,7 +97,7 @@ ZQ_API ZQ_STATUS ZQ_ListDevices(void *first, void *second, uint32_t flags) {
         if ((flags & ZQ_LIST_EVERY) != 0) {
             if (first == nullptr || second == nullptr)
                 return ZQ_BAD_ARGUMENT;
-            *static_cast<uint32_t *>(second) = s->report_count();
+            *static_cast<uint32_t *>(second) = s.report_count();
             void **buffers = static_cast<void **>(first);
             for (size_t i = 0; i < records.size() && buffers[i] != nullptr; ++i)
                 std::memcpy(buffers[i], text_of(records[i], flags), ZQ_DEVICE_TEXT_SIZE);

@@ -9,16 +9,8 @@
 extern "C" {
 
 ZQ_API ZQ_STATUS ZQ_Create(const void *identifier, uint32_t flags, ZQ_HANDLE *out) {
-    const ZQ_STATUS status = zq::framed(__func__, [&]() -> ZQ_STATUS {
-        zq::session *s = zq::obtain_session();
-        if (s == nullptr) {
-            if (zq::in_forked_child())
-                return ZQ_FORKED_CHILD;
-            zq::log_message(1, "%s: constructor failed.\n", "ZQ_Create");
-            return ZQ_INTERNAL_FAILURE;
-        }
-        return zq::open_listed_chip(*s, identifier, flags, out);
-    });
+    const ZQ_STATUS status = zq::with_session(
+        __func__, [&](zq::session &s) { return zq::open_listed_chip(s, identifier, flags, out); });
     if (status != ZQ_SUCCESS && out != nullptr)
         *out = nullptr;
     return status;
