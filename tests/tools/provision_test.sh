@@ -139,7 +139,8 @@ grep -qE '^1-3 .* failed +NUMBERS_USED_UP' "$work/out" || fail "numbers used up:
 "$virtual" --chips 0 -- bash -c '
   zq312ctl provision $W/board.json --serial-start SN0100 --wait 3 --json --log $W/wait.log >$W/wait.json 2>$W/wait.err &
   tool=$!
-  lines() { [ -e $W/wait.log ] && grep -c . $W/wait.log || echo 0; }
+  # Result lines only: each number is recorded as reserved before its write goes out.
+  lines() { cat $W/wait.log 2>/dev/null | grep -v "\"result\": *\"reserved\"" | grep -c .; }
   until_lines() { for _ in $(seq 600); do [ "$(lines)" -ge $1 ] && return; sleep 0.05; done; echo "no line $1" >&2; }
   zq312-virtual control plug 1 >/dev/null; until_lines 1
   zq312-virtual control replug 1 >/dev/null; until_lines 2
