@@ -20,6 +20,7 @@
 #include "configurator/device/device_communication.h"
 #include "configurator/device/record_pages.h"
 #include "configurator/device/status_words.h"
+#include "configurator/dialogs/compare_dialog.h"
 #include "configurator/dialogs/field_navigation.h"
 #include "configurator/dialogs/problem_list_dialog.h"
 #include "configurator/xu/xu_switch.h"
@@ -294,6 +295,7 @@ void RecordController::ShowProgramValues(const std::function<void(ConfigRecord &
     ConfigRecord shown = store_.baseline();
     change(shown);
     pages_->LoadPages(shown, false);
+    StartHistory(); // the values the program set are where edits start
     for (const QString &label : labels) {
         if (QWidget *field = pages_->GeneralField(label))
             NoteProgramChange(field, QStringLiteral("General Config"), label, reason);
@@ -370,6 +372,7 @@ void RecordController::Adopt(ConfigRecord record) {
     watcher_.Refresh();
     if (pages_ != nullptr)
         pages_->LoadPages(record);
+    StartHistory();
     emit recordChanged();
     emit chipsChanged();
 }
@@ -669,6 +672,7 @@ bool RecordController::Write(QWidget *owner) {
         pages_->LoadPages(*read_back);
         pages_->LoadPages(*record, false);
     }
+    StartHistory();
     emit recordChanged();
     emit chipsChanged();
     QStringList names;
@@ -869,4 +873,181 @@ void RecordController::NoteProgramChange(QWidget *field, const QString &page, co
                            program_changes_.end());
     program_changes_.push_back({field, page, label, reason});
     emit programChangeNoted(field, reason);
+}
+
+// --- undo and redo ----------------------------------------------------------------------------
+
+std::optional<ConfigRecord> RecordController::Staged() const {
+    if (!store_.has_record() || pages_ == nullptr)
+        return std::nullopt;
+    ConfigRecord shown = store_.baseline();
+    if (!pages_->StorePages(shown).empty())
+        return std::nullopt;
+    zq::record::ClearUnusedChannels(shown, std::min(pages_->ChannelPages(), zq::record::kChannelCount));
+    return shown;
+}
+
+void RecordController::StartHistory() {
+    if (const std::optional<ConfigRecord> shown = Staged())
+        history_.Start(*shown);
+    else
+        history_.Clear();
+    emit historyChanged();
+}
+
+void RecordController::NoteEdit() {
+    const std::optional<ConfigRecord> shown = Staged();
+    if (shown && history_.Record(*shown))
+        emit historyChanged();
+}
+
+bool RecordController::Undo() {
+    if (history_.UndoStep() == nullptr || pages_ == nullptr)
+        return false;
+    const orvane::EditStep step = *history_.UndoStep();
+    pages_->LoadPages(*history_.Undo(), false);
+    emit historyChanged();
+    emit fieldRestored(step.page, step.field);
+    emit status(QStringLiteral("Undone: %1 (%2).").arg(step.what, step.page));
+    return true;
+}
+
+bool RecordController::Redo() {
+    if (history_.RedoStep() == nullptr || pages_ == nullptr)
+        return false;
+    const orvane::EditStep step = *history_.RedoStep();
+    pages_->LoadPages(*history_.Redo(), false);
+    emit historyChanged();
+    emit fieldRestored(step.page, step.field);
+    emit status(QStringLiteral("Redone: %1 (%2).").arg(step.what, step.page));
+    return true;
+}
+
+// --- compare ----------------------------------------------------------------------------------
+
+std::optional<ConfigRecord> RecordController::RecordOnChip(const ChipEntry &chip) {
+    CDeviceCommunication device(logger_);
+    if (device.Open(chip) != 0) {
+        last_problem_ =
+            QStringLiteral("%1 could not be opened: %2.").arg(DescribeChip(chip), device.failure());
+        return std::nullopt;
+    }
+    std::optional<ConfigRecord> record;
+    if (device.Read(&record) != 0) {
+        last_problem_ =
+            QStringLiteral("%1 did not give its record: %2.").arg(DescribeChip(chip), device.failure());
+        return std::nullopt;
+    }
+    device.Close();
+    return record;
+}
+
+bool RecordController::Compare(QWidget *owner) {
+    const QString caption = QStringLiteral("Compare Records");
+    if (!store_.has_record()) {
+        prompts_.Message(owner,
+                         QStringLiteral("Nothing was compared: no configuration has been read or loaded yet. "
+                                        "Read a chip or open a file, then compare again."),
+                         caption, PromptIcon::kWarning);
+        return false;
+    }
+    watcher_.Refresh();
+    // The left side: what is shown, or the chip it came from; the right side: a file or a chip.
+    struct Side {
+        QString name;
+        std::optional<ChipEntry> chip; // none: what is shown (left) or a file (right)
+    };
+    const QString from = store_.source() == RecordSource::kFile ? QFileInfo(store_.file()).fileName()
+                                                                : store_.chip().Describe();
+    std::vector<Side> lefts{{QStringLiteral("What is shown (from %1)").arg(from), std::nullopt}};
+    if (const std::optional<ChipEntry> source = SourceChipOnBus())
+        lefts.push_back({DescribeChip(*source), source});
+    std::vector<Side> rights{{QStringLiteral("a file"), std::nullopt}};
+    for (const ChipEntry &chip : watcher_.chips())
+        rights.push_back({DescribeChip(chip), chip});
+    std::vector<std::pair<Side, Side>> pairs;
+    QStringList choices;
+    for (const Side &left : lefts) {
+        for (const Side &right : rights) {
+            if (left.chip && right.chip && left.chip->serial == right.chip->serial &&
+                left.chip->path == right.chip->path)
+                continue;
+            pairs.emplace_back(left, right);
+            choices << QStringLiteral("%1 with %2%3")
+                           .arg(left.name, right.name, right.chip ? QString() : QStringLiteral("..."));
+        }
+    }
+    const int picked =
+        prompts_.Choose(owner, QStringLiteral("What do you want to compare?"), caption, choices);
+    if (picked < 0 || static_cast<std::size_t>(picked) >= pairs.size())
+        return false;
+    const auto &[left, right] = pairs[static_cast<std::size_t>(picked)];
+
+    std::optional<ConfigRecord> left_record;
+    if (left.chip)
+        left_record = RecordOnChip(*left.chip);
+    else
+        left_record = CheckedRecord(owner, caption, QStringLiteral("compared"));
+    if (left.chip && !left_record) {
+        prompts_.Message(
+            owner,
+            QStringLiteral("Nothing was compared. %1 Check the chip, then compare again.").arg(last_problem_),
+            caption, PromptIcon::kWarning, last_problem_);
+        return false;
+    }
+    if (!left_record)
+        return false;
+
+    orvane::RecordComparison comparison;
+    comparison.left = left.name;
+    std::optional<ConfigRecord> right_record;
+    if (right.chip) {
+        comparison.right = right.name;
+        right_record = RecordOnChip(*right.chip);
+        if (!right_record) {
+            prompts_.Message(owner,
+                             QStringLiteral("Nothing was compared. %1 Check the chip, then compare again.")
+                                 .arg(last_problem_),
+                             caption, PromptIcon::kWarning, last_problem_);
+            return false;
+        }
+    } else {
+        const std::optional<QString> path = prompts_.OpenFileName(owner);
+        if (!path)
+            return false;
+        QFile file(*path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            prompts_.Message(owner, QStringLiteral("Nothing was compared: the file could not be opened."),
+                             caption, PromptIcon::kWarning,
+                             QStringLiteral("%1: %2").arg(*path, file.errorString()));
+            return false;
+        }
+        const QByteArray bytes = file.read(static_cast<qint64>(zq::record::kMaxRecordFileSize) + 1);
+        std::string reason;
+        std::optional<zq::record::RecordFile> loaded = zq::record::ParseRecordFile(
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                                          static_cast<std::size_t>(bytes.size())),
+            &reason);
+        if (!loaded) {
+            prompts_.Message(owner,
+                             QStringLiteral("Nothing was compared: the file is not a ZQ312 configuration "
+                                            "record. Choose a raw or JSON record file."),
+                             caption, PromptIcon::kWarning,
+                             QStringLiteral("%1: %2.").arg(*path, QString::fromStdString(reason)));
+            return false;
+        }
+        comparison.right = QFileInfo(*path).fileName();
+        right_record = std::move(loaded->record);
+    }
+    comparison.differences = ReviewChanges(*left_record, *right_record);
+    const std::size_t differ = comparison.differences.size();
+    emit status(
+        differ == 0
+            ? QStringLiteral("%1 and %2 hold the same configuration.").arg(comparison.left, comparison.right)
+            : QStringLiteral("%1 and %2 differ in %3 field(s).")
+                  .arg(comparison.left, comparison.right)
+                  .arg(differ));
+    orvane::CompareDialog dialog(std::move(comparison), prompts_, owner);
+    prompts_.RunDialog(dialog);
+    return true;
 }

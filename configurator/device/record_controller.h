@@ -25,6 +25,7 @@
 #include "configurator/device/chip_identity.h"
 #include "configurator/device/chip_watcher.h"
 #include "configurator/device/field_problem.h"
+#include "configurator/device/record_history.h"
 #include "configurator/device/record_store.h"
 #include "configurator/device/retry_timer.h"
 #include "configurator/dialogs/review_dialog.h"
@@ -117,6 +118,19 @@ public:
     // Shows the source's record again on every page.
     void RevertAll();
 
+    // Compare: the record shown, or the chip it came from, against a file or another chip, side by
+    // side in a CompareDialog. The user picks the two sides; false when nothing was compared.
+    bool Compare(QWidget *owner);
+
+    // --- undo and redo --------------------------------------------------------------------------
+    // The pages were edited: what they show now is a step of the history (when it can be stored).
+    void NoteEdit();
+    // Shows the record before the last step (after the next one), and names the field for the
+    // window to show (fieldRestored). False when there is no such step.
+    bool Undo();
+    bool Redo();
+    const orvane::RecordHistory &history() const { return history_; }
+
     // Tells the status line.
     void ShowStatus(const QString &text) { emit status(text); }
 
@@ -146,6 +160,10 @@ signals:
     void auxiliaryFinished(RetryOutcome outcome);
     // A value was set by the program (see NoteProgramChange).
     void programChangeNoted(QWidget *field, const QString &reason);
+    // What Undo and Redo would do changed.
+    void historyChanged();
+    // Undo or Redo put back the field `label` on `page`.
+    void fieldRestored(const QString &page, const QString &label);
 
 private:
     std::optional<zq::record::ConfigRecord> Gather(std::vector<FieldProblem> *problems) const;
@@ -155,6 +173,12 @@ private:
     std::optional<ChipEntry> WriteTarget(QWidget *owner);
     QStringList ProgramCallouts(std::vector<ReviewChange> &changes) const;
     void Adopt(zq::record::ConfigRecord record);
+    // What the pages show, as the record a write would send; nullopt while a value cannot be stored.
+    std::optional<zq::record::ConfigRecord> Staged() const;
+    // What the pages show now is where the history starts.
+    void StartHistory();
+    // The record of `chip` as it holds it now; nullopt with last_problem_ set when it gives none.
+    std::optional<zq::record::ConfigRecord> RecordOnChip(const ChipEntry &chip);
     void OnAuxiliaryWaitFinished(RetryOutcome outcome);
     // Shows the record with `change` applied, naming the General Config fields it sets and why.
     void ShowProgramValues(const std::function<void(zq::record::ConfigRecord &)> &change,
@@ -180,4 +204,5 @@ private:
     std::vector<ChipIdentity> seen_chips_;
     EventLoopClock event_loop_clock_;
     RetryTimer auxiliary_retry_;
+    orvane::RecordHistory history_;
 };
