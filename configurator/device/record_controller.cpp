@@ -51,6 +51,34 @@ bool IsJsonName(const QString &path) {
     return path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
 }
 
+// A record file read whole: its record, or why not ("path: reason"), and whether the file could
+// not even be opened.
+struct RecordFileRead {
+    std::optional<zq::record::RecordFile> loaded;
+    QString problem;
+    bool unreadable = false;
+};
+
+RecordFileRead ReadRecordFile(const QString &path) {
+    RecordFileRead read;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        read.problem = QStringLiteral("%1: %2").arg(path, file.errorString());
+        read.unreadable = true;
+        return read;
+    }
+    // One byte more than a file may hold shows a file that is too long.
+    const QByteArray bytes = file.read(static_cast<qint64>(zq::record::kMaxRecordFileSize) + 1);
+    std::string reason;
+    read.loaded = zq::record::ParseRecordFile(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                                      static_cast<std::size_t>(bytes.size())),
+        &reason);
+    if (!read.loaded)
+        read.problem = QStringLiteral("%1: %2.").arg(path, QString::fromStdString(reason));
+    return read;
+}
+
 } // namespace
 
 RecordController::RecordController(UserPrompts &prompts, CLogger &logger, RetryClock *clock, QObject *parent)
@@ -735,28 +763,20 @@ bool RecordController::SaveInteractively(QWidget *owner) {
 
 bool RecordController::Open(QWidget *owner, const QString &path) {
     const QString caption = QStringLiteral("Read From File");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    RecordFileRead read = ReadRecordFile(path);
+    if (read.unreadable) {
         prompts_.Message(owner, QStringLiteral("The file could not be opened."), caption,
-                         PromptIcon::kWarning, QStringLiteral("%1: %2").arg(path, file.errorString()));
+                         PromptIcon::kWarning, read.problem);
         return false;
     }
-    // One byte more than a file may hold shows a file that is too long.
-    const QByteArray bytes = file.read(static_cast<qint64>(zq::record::kMaxRecordFileSize) + 1);
-    file.close();
     // A file that is not a whole record is refused: the record, the pages and their edits stay.
-    std::string reason;
-    std::optional<zq::record::RecordFile> loaded = zq::record::ParseRecordFile(
-        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
-                                      static_cast<std::size_t>(bytes.size())),
-        &reason);
+    std::optional<zq::record::RecordFile> &loaded = read.loaded;
     if (!loaded) {
         logger_.Log(false, false, " ReadFromFile: %s refused: %s", path.toLocal8Bit().constData(),
-                    reason.c_str());
+                    read.problem.toLocal8Bit().constData());
         prompts_.Message(owner,
                          QStringLiteral("The file is not a ZQ312 configuration record and was not loaded."),
-                         caption, PromptIcon::kWarning,
-                         QStringLiteral("%1: %2.").arg(path, QString::fromStdString(reason)));
+                         caption, PromptIcon::kWarning, read.problem);
         return false;
     }
     if (zq::record::ChannelCount(loaded->record) == 0) {
@@ -860,7 +880,13 @@ bool RecordController::MayReplaceEdits(QWidget *owner, const QString &caption) {
 void RecordController::RevertAll() {
     if (!store_.has_record())
         return;
-    Adopt(store_.baseline());
+    // A step of the history like any edit: Undo brings the edits back.
+    program_changes_.clear();
+    if (pages_ != nullptr)
+        pages_->LoadPages(store_.baseline());
+    NoteEdit(QStringLiteral("Revert All Changes"));
+    emit recordChanged();
+    emit chipsChanged();
     emit status(QStringLiteral("Every field shows what %1 holds again.")
                     .arg(store_.source() == RecordSource::kFile ? QFileInfo(store_.file()).fileName()
                                                                 : store_.chip().Describe()));
@@ -895,9 +921,9 @@ void RecordController::StartHistory() {
     emit historyChanged();
 }
 
-void RecordController::NoteEdit() {
+void RecordController::NoteEdit(const QString &what) {
     const std::optional<ConfigRecord> shown = Staged();
-    if (shown && history_.Record(*shown))
+    if (shown && history_.Record(*shown, what))
         emit historyChanged();
 }
 
@@ -1015,29 +1041,18 @@ bool RecordController::Compare(QWidget *owner) {
         const std::optional<QString> path = prompts_.OpenFileName(owner);
         if (!path)
             return false;
-        QFile file(*path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            prompts_.Message(owner, QStringLiteral("Nothing was compared: the file could not be opened."),
-                             caption, PromptIcon::kWarning,
-                             QStringLiteral("%1: %2").arg(*path, file.errorString()));
-            return false;
-        }
-        const QByteArray bytes = file.read(static_cast<qint64>(zq::record::kMaxRecordFileSize) + 1);
-        std::string reason;
-        std::optional<zq::record::RecordFile> loaded = zq::record::ParseRecordFile(
-            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
-                                          static_cast<std::size_t>(bytes.size())),
-            &reason);
-        if (!loaded) {
+        RecordFileRead read = ReadRecordFile(*path);
+        if (!read.loaded) {
             prompts_.Message(owner,
-                             QStringLiteral("Nothing was compared: the file is not a ZQ312 configuration "
-                                            "record. Choose a raw or JSON record file."),
-                             caption, PromptIcon::kWarning,
-                             QStringLiteral("%1: %2.").arg(*path, QString::fromStdString(reason)));
+                             read.unreadable
+                                 ? QStringLiteral("Nothing was compared: the file could not be opened.")
+                                 : QStringLiteral("Nothing was compared: the file is not a ZQ312 "
+                                                  "configuration record. Choose a raw or JSON record file."),
+                             caption, PromptIcon::kWarning, read.problem);
             return false;
         }
         comparison.right = QFileInfo(*path).fileName();
-        right_record = std::move(loaded->record);
+        right_record = std::move(read.loaded->record);
     }
     comparison.differences = ReviewChanges(*left_record, *right_record);
     const std::size_t differ = comparison.differences.size();

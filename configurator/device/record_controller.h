@@ -123,8 +123,9 @@ public:
     bool Compare(QWidget *owner);
 
     // --- undo and redo --------------------------------------------------------------------------
-    // The pages were edited: what they show now is a step of the history (when it can be stored).
-    void NoteEdit();
+    // The pages were edited: what they show now is a step of the history (when it can be stored),
+    // named `what` ("Revert All Changes"), or after the fields it changed.
+    void NoteEdit(const QString &what = QString());
     // Shows the record before the last step (after the next one), and names the field for the
     // window to show (fieldRestored). False when there is no such step.
     bool Undo();

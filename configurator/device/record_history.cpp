@@ -41,12 +41,20 @@ void RecordHistory::Clear() {
     joinable_ = false;
 }
 
-bool RecordHistory::Record(const zq::record::ConfigRecord &record) {
+bool RecordHistory::Record(const zq::record::ConfigRecord &record, const QString &what) {
     if (states_.empty() || record == states_[position_])
         return false;
     states_.erase(states_.begin() + static_cast<std::ptrdiff_t>(position_ + 1), states_.end());
     steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(position_), steps_.end());
     EditStep step = DescribeEdit(states_[position_], record);
+    if (!what.isEmpty()) {
+        step.what = what;
+        states_.push_back(record);
+        steps_.push_back(std::move(step));
+        ++position_;
+        joinable_ = false;
+        return true;
+    }
     if (joinable_ && position_ > 0) {
         const zq::record::ConfigRecord &before = states_[position_ - 1];
         if (record == before) {

@@ -32,9 +32,9 @@ public:
     void Clear();
 
     // The pages show `record` after an edit. An edit of the same fields as the step just made
-    // (typing on in one box) joins that step; an edit that undoes it removes it. False when the
-    // record did not change.
-    bool Record(const zq::record::ConfigRecord &record);
+    // (typing on in one box) joins that step; an edit that undoes it removes it. A step named
+    // `what` ("Revert All Changes") stands alone. False when the record did not change.
+    bool Record(const zq::record::ConfigRecord &record, const QString &what = QString());
 
     bool CanUndo() const { return position_ > 0; }
     bool CanRedo() const { return position_ + 1 < states_.size(); }

@@ -128,6 +128,24 @@ TEST_F(UndoRedoTest, ChannelCountChangeUndoesAsOneStep) {
     EXPECT_FALSE(controller->HasUnsavedEdits());
 }
 
+// Revert All Changes is a step too: Undo brings every edit it took back.
+TEST_F(UndoRedoTest, RevertAllIsUndoneAsOneStep) {
+    PlugWithRecord(VideoRecord(4064));
+    ClickRead();
+    Type("serialNumber", QStringLiteral("SN0043"));
+    SwitchMode(0);
+    SuperSpeedFrames()->item(0, 4)->setText(QStringLiteral("29.97"));
+    Action("actionRevertAll")->trigger();
+    ASSERT_EQ(ctl<QLineEdit>("serialNumber")->text(), QStringLiteral("SN0042"));
+    ASSERT_FALSE(controller->HasUnsavedEdits());
+    EXPECT_EQ(Action("actionUndo")->text(), QStringLiteral("&Undo Revert All Changes"));
+    Action("actionUndo")->trigger();
+    EXPECT_EQ(ctl<QLineEdit>("serialNumber")->text(), QStringLiteral("SN0043"));
+    EXPECT_EQ(SuperSpeedFrames()->item(0, 4)->text(), QStringLiteral("29.97"));
+    EXPECT_EQ(Serial(), QStringLiteral("SN0043"));
+    EXPECT_EQ(Action("actionUndo")->text(), QStringLiteral("&Undo FPS, row 1"));
+}
+
 // A read, a file load or a write starts a new history: nothing to undo or redo after it.
 TEST_F(UndoRedoTest, ReadLoadAndWriteStartANewHistory) {
     PlugWithRecord(SampleRecord(4064, 1));
