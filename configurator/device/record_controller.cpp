@@ -979,35 +979,43 @@ bool RecordController::Compare(QWidget *owner) {
     }
     watcher_.Refresh();
     // The left side: what is shown, or the chip it came from; the right side: a file or a chip.
+    // Each is asked for on its own, with short buttons.
     struct Side {
         QString name;
+        QString button;
         std::optional<ChipEntry> chip; // none: what is shown (left) or a file (right)
     };
     const QString from = store_.source() == RecordSource::kFile ? QFileInfo(store_.file()).fileName()
                                                                 : store_.chip().Describe();
-    std::vector<Side> lefts{{QStringLiteral("What is shown (from %1)").arg(from), std::nullopt}};
+    std::vector<Side> lefts{
+        {QStringLiteral("What is shown (from %1)").arg(from), QStringLiteral("What Is Shown"), std::nullopt}};
     if (const std::optional<ChipEntry> source = SourceChipOnBus())
-        lefts.push_back({DescribeChip(*source), source});
-    std::vector<Side> rights{{QStringLiteral("a file"), std::nullopt}};
-    for (const ChipEntry &chip : watcher_.chips())
-        rights.push_back({DescribeChip(chip), chip});
-    std::vector<std::pair<Side, Side>> pairs;
-    QStringList choices;
-    for (const Side &left : lefts) {
-        for (const Side &right : rights) {
-            if (left.chip && right.chip && left.chip->serial == right.chip->serial &&
-                left.chip->path == right.chip->path)
-                continue;
-            pairs.emplace_back(left, right);
-            choices << QStringLiteral("%1 with %2%3")
-                           .arg(left.name, right.name, right.chip ? QString() : QStringLiteral("..."));
-        }
+        lefts.push_back({DescribeChip(*source), DescribeChip(*source), source});
+    std::size_t left_index = 0;
+    if (lefts.size() > 1) {
+        const int picked = prompts_.Choose(
+            owner,
+            QStringLiteral("Compare what is shown (with your edits), or the record %1 holds now?")
+                .arg(lefts[1].name),
+            caption, {lefts[0].button, lefts[1].button});
+        if (picked < 0)
+            return false;
+        left_index = static_cast<std::size_t>(picked);
     }
+    const Side left = lefts[left_index];
+    std::vector<Side> rights{{QStringLiteral("a file"), QStringLiteral("A File..."), std::nullopt}};
+    for (const ChipEntry &chip : watcher_.chips()) {
+        if (!left.chip || chip.serial != left.chip->serial || chip.path != left.chip->path)
+            rights.push_back({DescribeChip(chip), DescribeChip(chip), chip});
+    }
+    QStringList buttons;
+    for (const Side &right : rights)
+        buttons << right.button;
     const int picked =
-        prompts_.Choose(owner, QStringLiteral("What do you want to compare?"), caption, choices);
-    if (picked < 0 || static_cast<std::size_t>(picked) >= pairs.size())
+        prompts_.Choose(owner, QStringLiteral("Compare %1 with:").arg(left.name), caption, buttons);
+    if (picked < 0 || static_cast<std::size_t>(picked) >= rights.size())
         return false;
-    const auto &[left, right] = pairs[static_cast<std::size_t>(picked)];
+    const Side right = rights[static_cast<std::size_t>(picked)];
 
     std::optional<ConfigRecord> left_record;
     if (left.chip)

@@ -37,7 +37,9 @@ struct CompareCase {
     std::optional<ConfigRecord> second; // a second chip, at port 2
     std::vector<std::pair<const char *, QString>> typed;
     std::optional<ConfigRecord> file;
-    QString choice;
+    QString left;           // the button picked for the left side ("" when orvane asks nothing)
+    QString right;          // and for the right side
+    QString left_name;      // the left side as the view names it
     QStringList rows;       // "page | label | left | right"
     QStringList json_names; // the differing fields' JSON names, in the same order
 };
@@ -58,7 +60,9 @@ std::vector<CompareCase> Cases() {
          std::nullopt,
          {{"vendorId", QStringLiteral("0x1D6B")}},
          lower_power,
-         QStringLiteral("What is shown (from ZQ0001 at 1-1) with a file..."),
+         QStringLiteral("What Is Shown"),
+         QStringLiteral("A File..."),
+         QStringLiteral("What is shown (from ZQ0001 at 1-1)"),
          {"General Config | Max Power, High and Full Speed (units of 2 mA) | 100 | 50",
           "General Config | Vendor ID | 0x1D6B | 0x4030"},
          {"general.max_power_hs", "general.vendor_id"}},
@@ -68,7 +72,9 @@ std::vector<CompareCase> Cases() {
          other,
          {{"manufacturer", QStringLiteral("Edited on screen")}},
          std::nullopt,
-         QStringLiteral("ZQ0001 at 1-1 with ZQ0002 at 1-2"),
+         QStringLiteral("ZQ0001 at 1-1"),
+         QStringLiteral("ZQ0002 at 1-2"),
+         QStringLiteral("ZQ0001 at 1-1"),
          {"General Config | Product ID | 0x1231 | 0x1299",
           "General Config | Serial Number | ZQ0001 | ZQ0002"},
          {"general.product_id", "string_table.serial_number"}},
@@ -78,7 +84,9 @@ std::vector<CompareCase> Cases() {
          other,
          {{"serialNumber", QStringLiteral("ZQ0009")}, {"description", QStringLiteral("Test Bridge")}},
          std::nullopt,
-         QStringLiteral("What is shown (from ZQ0001 at 1-1) with ZQ0001 at 1-1"),
+         QStringLiteral("What Is Shown"),
+         QStringLiteral("ZQ0001 at 1-1"),
+         QStringLiteral("What is shown (from ZQ0001 at 1-1)"),
          {"General Config | Description | Test Bridge | Acme Bridge",
           "General Config | Serial Number | ZQ0009 | ZQ0001"},
          {"string_table.product", "string_table.serial_number"}},
@@ -143,25 +151,33 @@ TEST_P(CompareViewTest, NamesEveryDifferingFieldWithItsPageAndValuesAndSavesThem
         compare->save_button()->click();
         return 0;
     };
-    // The choices offered name both sides (Cancel the first time); the case picks one.
+    // Each side is asked for with its own buttons: Cancel first, to learn them, then the case's.
     Child<QAction>(sheet, QStringLiteral("actionCompare"))->trigger();
     ASSERT_EQ(prompts.choice_lists.size(), 1u);
-    const QStringList offered = prompts.choice_lists[0];
-    const int index = static_cast<int>(offered.indexOf(c.choice));
-    ASSERT_GE(index, 0) << offered.join(QLatin1Char('\n')).toStdString();
-    prompts.choose_answers.push_back(index);
+    const int left = static_cast<int>(prompts.choice_lists[0].indexOf(c.left));
+    ASSERT_GE(left, 0) << prompts.choice_lists[0].join(QLatin1Char('\n')).toStdString();
+    prompts.choose_answers.push_back(left);
+    Child<QAction>(sheet, QStringLiteral("actionCompare"))->trigger();
+    ASSERT_EQ(prompts.choice_lists.size(), 3u);
+    const int right = static_cast<int>(prompts.choice_lists[2].indexOf(c.right));
+    ASSERT_GE(right, 0) << prompts.choice_lists[2].join(QLatin1Char('\n')).toStdString();
+    // A chip is never compared with itself.
+    if (c.left.startsWith(QLatin1String("ZQ"))) {
+        EXPECT_FALSE(prompts.choice_lists[2].contains(c.left));
+    }
+    prompts.choose_answers.push_back(left);
+    prompts.choose_answers.push_back(right);
     Child<QAction>(sheet, QStringLiteral("actionCompare"))->trigger();
     ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
 
     EXPECT_EQ(rows, c.rows) << rows.join(QLatin1Char('\n')).toStdString();
-    const QString left = c.choice.section(QStringLiteral(" with "), 0, 0);
-    EXPECT_EQ(columns.value(1), left);
+    EXPECT_EQ(columns.value(1), c.left_name);
     // The saved text: a page heading, then label, left and right in columns.
     ASSERT_EQ(prompts.save_as_filters.size(), 2u);
     EXPECT_EQ(prompts.save_as_filters[0],
               (QStringList{QStringLiteral("Text files (*.txt)"), QStringLiteral("JSON files (*.json)")}));
     const QString text = QString::fromStdString(ReadText(dir / "comparison.txt"));
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Left:  ") + left)) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Left:  ") + c.left_name)) << text.toStdString();
     QStringList saved_rows;
     QString page;
     for (const QString &line : text.split(QLatin1Char('\n'))) {
@@ -177,7 +193,7 @@ TEST_P(CompareViewTest, NamesEveryDifferingFieldWithItsPageAndValuesAndSavesThem
     // The saved JSON names each field by its JSON name and page.
     const QJsonObject json =
         QJsonDocument::fromJson(QByteArray::fromStdString(ReadText(dir / "comparison.json"))).object();
-    EXPECT_EQ(json.value(QLatin1String("left")).toString(), left);
+    EXPECT_EQ(json.value(QLatin1String("left")).toString(), c.left_name);
     QStringList names, json_rows;
     for (const QJsonValue &entry : json.value(QLatin1String("differences")).toArray()) {
         const QJsonObject field = entry.toObject();
@@ -212,7 +228,7 @@ TEST_F(CompareKeyboardTest, CompareIsReachedAndUsedByKeyboardAlone) {
     QApplication::setActiveWindow(sheet);
     const QString saved = QString::fromStdString((dir / "keyboard.txt").string());
     prompts.file_answers.push_back(saved);
-    prompts.choose_answers.push_back(1); // what is shown with the chip it came from
+    prompts.choose_answers = {0, 1}; // what is shown, with the chip it came from
     QStringList unnamed;
     bool closed = false;
     prompts.dialog_handler = [&](QDialog &dialog) {
@@ -237,7 +253,7 @@ TEST_F(CompareKeyboardTest, CompareIsReachedAndUsedByKeyboardAlone) {
         return dialog.result();
     };
     QTest::keyClick(sheet, Qt::Key_D, Qt::ControlModifier);
-    ASSERT_EQ(prompts.choice_lists.size(), 1u);
+    ASSERT_EQ(prompts.choice_lists.size(), 2u);
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(closed);
     const QString text = QString::fromStdString(ReadText(dir / "keyboard.txt"));

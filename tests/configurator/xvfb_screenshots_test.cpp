@@ -214,7 +214,7 @@ TEST_F(XvfbScreenshotTest, CompareView) {
         ->item(0, 4)
         ->setText(QStringLiteral("29.97"));
     sheet->SetActivePage(0);
-    prompts.choose_answers.push_back(2); // what is shown with ZQ0002 (after a file and ZQ0001)
+    prompts.choose_answers = {0, 2}; // what is shown, with ZQ0002 (after a file and ZQ0001)
     prompts.file_answers.push_back(QStringLiteral(ORVANE_ARTEFACTS "/compare-view.txt"));
     prompts.dialog_handler = [this](QDialog &dialog) {
         dialog.show();
@@ -225,9 +225,8 @@ TEST_F(XvfbScreenshotTest, CompareView) {
         return static_cast<int>(QDialog::Rejected);
     };
     Child<QAction>(sheet, QStringLiteral("actionCompare"))->trigger();
-    ASSERT_EQ(prompts.choice_lists.size(), 1u);
-    EXPECT_EQ(prompts.choice_lists[0].value(2),
-              QStringLiteral("What is shown (from ZQ0001 at 1-1) with ZQ0002 at 1-2"));
+    ASSERT_EQ(prompts.choice_lists.size(), 2u);
+    EXPECT_EQ(prompts.choice_lists[1].value(2), QStringLiteral("ZQ0002 at 1-2"));
     EXPECT_TRUE(QFile::exists(QStringLiteral(ORVANE_ARTEFACTS "/compare-view.txt")));
 }
 
