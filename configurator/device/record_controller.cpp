@@ -1012,7 +1012,10 @@ bool RecordController::Compare(QWidget *owner) {
     for (const Side &right : rights)
         buttons << right.button;
     const int picked =
-        prompts_.Choose(owner, QStringLiteral("Compare %1 with:").arg(left.name), caption, buttons);
+        prompts_.Choose(owner,
+                        QStringLiteral("Compare %1 with:")
+                            .arg(left.chip ? left.name : QStringLiteral("what is shown (from %1)").arg(from)),
+                        caption, buttons);
     if (picked < 0 || static_cast<std::size_t>(picked) >= rights.size())
         return false;
     const Side right = rights[static_cast<std::size_t>(picked)];

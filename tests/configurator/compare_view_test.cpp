@@ -40,6 +40,7 @@ struct CompareCase {
     QString left;           // the button picked for the left side ("" when orvane asks nothing)
     QString right;          // and for the right side
     QString left_name;      // the left side as the view names it
+    QString asked;          // the question for the right side
     QStringList rows;       // "page | label | left | right"
     QStringList json_names; // the differing fields' JSON names, in the same order
 };
@@ -63,6 +64,7 @@ std::vector<CompareCase> Cases() {
          QStringLiteral("What Is Shown"),
          QStringLiteral("A File..."),
          QStringLiteral("What is shown (from ZQ0001 at 1-1)"),
+         QStringLiteral("Compare what is shown (from ZQ0001 at 1-1) with:"),
          {"General Config | Max Power, High and Full Speed (units of 2 mA) | 100 | 50",
           "General Config | Vendor ID | 0x1D6B | 0x4030"},
          {"general.max_power_hs", "general.vendor_id"}},
@@ -75,6 +77,7 @@ std::vector<CompareCase> Cases() {
          QStringLiteral("ZQ0001 at 1-1"),
          QStringLiteral("ZQ0002 at 1-2"),
          QStringLiteral("ZQ0001 at 1-1"),
+         QStringLiteral("Compare ZQ0001 at 1-1 with:"),
          {"General Config | Product ID | 0x1231 | 0x1299",
           "General Config | Serial Number | ZQ0001 | ZQ0002"},
          {"general.product_id", "string_table.serial_number"}},
@@ -87,6 +90,7 @@ std::vector<CompareCase> Cases() {
          QStringLiteral("What Is Shown"),
          QStringLiteral("ZQ0001 at 1-1"),
          QStringLiteral("What is shown (from ZQ0001 at 1-1)"),
+         QStringLiteral("Compare what is shown (from ZQ0001 at 1-1) with:"),
          {"General Config | Description | Test Bridge | Acme Bridge",
           "General Config | Serial Number | ZQ0009 | ZQ0001"},
          {"string_table.product", "string_table.serial_number"}},
@@ -169,6 +173,8 @@ TEST_P(CompareViewTest, NamesEveryDifferingFieldWithItsPageAndValuesAndSavesThem
     prompts.choose_answers.push_back(right);
     Child<QAction>(sheet, QStringLiteral("actionCompare"))->trigger();
     ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
+    // The second question names the side chosen first, in a sentence.
+    EXPECT_EQ(prompts.choices_asked.back().text, c.asked);
 
     EXPECT_EQ(rows, c.rows) << rows.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(columns.value(1), c.left_name);
