@@ -2,8 +2,9 @@
 // RecordController: the one object that moves the configuration record between the chip, files
 // and the pages. It owns the record (RecordStore), knows the chips on the bus (ChipWatcher) and
 // which chip the record came from, and carries out every operation the window offers: read,
-// check, review and write, open and save. The pages only show and take back values; the window
-// hands them to the controller through RecordPages.
+// check, review and write, open and save, compare, and undo and redo of edits (it keeps their
+// history as whole records). The pages only show and take back values; the window hands them to
+// the controller through RecordPages.
 //
 // A write goes to the chip the record was read from. When that chip is not on the bus, or the
 // chip picker selects another one, the user is told which and asked; when the source chip left

@@ -6,14 +6,14 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
-#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include "configurator/app/command_line.h"

@@ -2,8 +2,10 @@
 // OrvaneWindow: the main window ("Orvane"). A sheet of record pages under a menu bar (File,
 // Edit, Device, Help), with the record's source above the pages and the outcome of the last
 // operation below them. It holds the pages the controller shows the record on: it adds and
-// removes the FIFO Channel pages as the channel count changes, opens Buffer Settings, and marks
-// every field that differs from the record's source.
+// removes the FIFO Channel pages as the channel count changes, opens Buffer Settings, marks
+// every field that differs from the record's source, tells the controller of every edit (a
+// channel count change as one) for Undo, and brings the field an Undo or Redo put back to the
+// user.
 #pragma once
 
 #include <QPointer>
