@@ -60,7 +60,11 @@ TEST_F(UndoRedoTest, UndoAndRedoWalkEditsAcrossPages) {
     PlugWithRecord(VideoRecord(4064));
     ClickRead();
     EXPECT_FALSE(Action("actionUndo")->isEnabled());
-    Type("serialNumber", QStringLiteral("SN0043")); // typed key by key: one step
+    // Typed key by key into one box: one step; typed back to what it was: no step at all.
+    Type("serialNumber", QStringLiteral("SN0099"));
+    Type("serialNumber", QStringLiteral("SN0042"));
+    EXPECT_FALSE(Action("actionUndo")->isEnabled());
+    Type("serialNumber", QStringLiteral("SN0043"));
     SwitchMode(0);
     SuperSpeedFrames()->item(0, 4)->setText(QStringLiteral("29.97"));
     sheet->SetActivePage(0);
