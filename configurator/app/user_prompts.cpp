@@ -74,6 +74,33 @@ std::optional<QString> QtUserPrompts::SaveFileName(QWidget *owner) {
     return dialog.selectedFiles().front();
 }
 
+namespace {
+// "txt" for "Text files (*.txt)".
+QString FirstSuffix(const QString &filter) {
+    const qsizetype star = filter.indexOf(QStringLiteral("*."));
+    if (star < 0)
+        return QString();
+    qsizetype end = star + 2;
+    while (end < filter.size() && filter.at(end).isLetterOrNumber())
+        ++end;
+    return filter.mid(star + 2, end - star - 2);
+}
+} // namespace
+
+std::optional<QString> QtUserPrompts::SaveAsName(QWidget *owner, const QString &caption,
+                                                 const QStringList &filters) {
+    QFileDialog dialog(owner, caption);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(filters);
+    if (!filters.isEmpty())
+        dialog.setDefaultSuffix(FirstSuffix(filters.front()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog](const QString &filter) { dialog.setDefaultSuffix(FirstSuffix(filter)); });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().front();
+}
+
 std::optional<QString> QtUserPrompts::OpenFileName(QWidget *owner) {
     const QString name = QFileDialog::getOpenFileName(owner, QStringLiteral("Read From File"), QString(),
                                                       RecordFileFilters().join(QStringLiteral(";;")), nullptr,

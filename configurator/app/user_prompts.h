@@ -36,6 +36,10 @@ public:
     // The file to save to, or to open; nothing when cancelled.
     virtual std::optional<QString> SaveFileName(QWidget *owner) = 0;
     virtual std::optional<QString> OpenFileName(QWidget *owner) = 0;
+    // The file to save something other than a record to, under `caption`, with name `filters`
+    // ("Text files (*.txt)"); a name without a suffix gets the chosen filter's first one.
+    virtual std::optional<QString> SaveAsName(QWidget *owner, const QString &caption,
+                                              const QStringList &filters) = 0;
     // Runs a modal dialog; QDialog::Accepted or QDialog::Rejected.
     virtual int RunDialog(QDialog &dialog) = 0;
 };
@@ -51,6 +55,8 @@ public:
                const QStringList &choices) override;
     std::optional<QString> SaveFileName(QWidget *owner) override;
     std::optional<QString> OpenFileName(QWidget *owner) override;
+    std::optional<QString> SaveAsName(QWidget *owner, const QString &caption,
+                                      const QStringList &filters) override;
     int RunDialog(QDialog &dialog) override;
 };
 

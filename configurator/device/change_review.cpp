@@ -116,7 +116,7 @@ std::vector<ReviewChange> ReviewChanges(const zq::record::ConfigRecord &before,
             continue; // said with the layout
         if (change.path == "layout") {
             changes.push_back({General(), QStringLiteral("Record layout"), LayoutValue(before),
-                               LayoutValue(after), true, QString()});
+                               LayoutValue(after), true, QString(), QStringLiteral("layout")});
             continue;
         }
         const auto row = zq::record::FrameRowOfPath(change.path);
@@ -130,7 +130,8 @@ std::vector<ReviewChange> ReviewChanges(const zq::record::ConfigRecord &before,
                 span.added = !change.before;
                 spans.emplace_back(table, span);
                 it = spans.end() - 1;
-                changes.push_back({QString(), table, QString(), QString(), false, QString()}); // filled below
+                changes.push_back(
+                    {QString(), table, QString(), QString(), false, QString(), table}); // filled below
             }
             const int index = row->row;
             RowSpan &span = it->second;
@@ -144,7 +145,8 @@ std::vector<ReviewChange> ReviewChanges(const zq::record::ConfigRecord &before,
         }
         const Place place = PlaceOf(change.path);
         changes.push_back({place.page, place.field, ShownValue(change.before, change.path),
-                           ShownValue(change.after, change.path), place.key, QString()});
+                           ShownValue(change.after, change.path), place.key, QString(),
+                           QString::fromStdString(change.path)});
     }
     // The same empty rows in every frame table: one line for all of them.
     const bool alike = spans.size() > 1 && std::all_of(spans.begin(), spans.end(), [&](const auto &s) {
@@ -154,6 +156,9 @@ std::vector<ReviewChange> ReviewChanges(const zq::record::ConfigRecord &before,
                        });
     if (alike) {
         const RowSpan &span = spans.front().second;
+        QStringList tables;
+        for (const auto &table : spans)
+            tables << table.first;
         bool placed = false;
         std::vector<ReviewChange> kept;
         for (ReviewChange &change : changes) {
@@ -167,7 +172,7 @@ std::vector<ReviewChange> ReviewChanges(const zq::record::ConfigRecord &before,
                      span.added ? QStringLiteral("(not in this layout)") : QStringLiteral("empty"),
                      span.added ? QStringLiteral("added, empty, in all %1 frame tables").arg(spans.size())
                                 : QStringLiteral("dropped from all %1 frame tables").arg(spans.size()),
-                     false, QString()});
+                     false, QString(), tables.join(QStringLiteral(", "))});
             }
         }
         changes = std::move(kept);

@@ -20,6 +20,7 @@
 #include "configurator/device/device_communication.h"
 #include "configurator/device/record_pages.h"
 #include "configurator/device/status_words.h"
+#include "configurator/dialogs/compare_dialog.h"
 #include "configurator/dialogs/field_navigation.h"
 #include "configurator/dialogs/problem_list_dialog.h"
 #include "configurator/xu/xu_switch.h"
@@ -50,6 +51,34 @@ ChipIdentity IdentityOf(const ChipEntry &chip, const ConfigRecord &record) {
 
 bool IsJsonName(const QString &path) {
     return path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
+}
+
+// A record file read whole: its record, or why not ("path: reason"), and whether the file could
+// not even be opened.
+struct RecordFileRead {
+    std::optional<zq::record::RecordFile> loaded;
+    QString problem;
+    bool unreadable = false;
+};
+
+RecordFileRead ReadRecordFile(const QString &path) {
+    RecordFileRead read;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        read.problem = QStringLiteral("%1: %2").arg(path, file.errorString());
+        read.unreadable = true;
+        return read;
+    }
+    // One byte more than a file may hold shows a file that is too long.
+    const QByteArray bytes = file.read(static_cast<qint64>(zq::record::kMaxRecordFileSize) + 1);
+    std::string reason;
+    read.loaded = zq::record::ParseRecordFile(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                                      static_cast<std::size_t>(bytes.size())),
+        &reason);
+    if (!read.loaded)
+        read.problem = QStringLiteral("%1: %2.").arg(path, QString::fromStdString(reason));
+    return read;
 }
 
 } // namespace
@@ -296,6 +325,7 @@ void RecordController::ShowProgramValues(const std::function<void(ConfigRecord &
     ConfigRecord shown = store_.baseline();
     change(shown);
     pages_->LoadPages(shown, false);
+    StartHistory(); // the values the program set are where edits start
     for (const QString &label : labels) {
         if (QWidget *field = pages_->GeneralField(label))
             NoteProgramChange(field, QStringLiteral("General Config"), label, reason);
@@ -372,6 +402,7 @@ void RecordController::Adopt(ConfigRecord record) {
     watcher_.Refresh();
     if (pages_ != nullptr)
         pages_->LoadPages(record);
+    StartHistory();
     emit recordChanged();
     emit chipsChanged();
 }
@@ -671,6 +702,7 @@ bool RecordController::Write(QWidget *owner) {
         pages_->LoadPages(*read_back);
         pages_->LoadPages(*record, false);
     }
+    StartHistory();
     emit recordChanged();
     emit chipsChanged();
     QStringList names;
@@ -733,28 +765,20 @@ bool RecordController::SaveInteractively(QWidget *owner) {
 
 bool RecordController::Open(QWidget *owner, const QString &path) {
     const QString caption = QStringLiteral("Read From File");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    RecordFileRead read = ReadRecordFile(path);
+    if (read.unreadable) {
         prompts_.Message(owner, QStringLiteral("The file could not be opened."), caption,
-                         PromptIcon::kWarning, QStringLiteral("%1: %2").arg(path, file.errorString()));
+                         PromptIcon::kWarning, read.problem);
         return false;
     }
-    // One byte more than a file may hold shows a file that is too long.
-    const QByteArray bytes = file.read(static_cast<qint64>(zq::record::kMaxRecordFileSize) + 1);
-    file.close();
     // A file that is not a whole record is refused: the record, the pages and their edits stay.
-    std::string reason;
-    std::optional<zq::record::RecordFile> loaded = zq::record::ParseRecordFile(
-        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
-                                      static_cast<std::size_t>(bytes.size())),
-        &reason);
+    std::optional<zq::record::RecordFile> &loaded = read.loaded;
     if (!loaded) {
         logger_.Log(false, false, " ReadFromFile: %s refused: %s", path.toLocal8Bit().constData(),
-                    reason.c_str());
+                    read.problem.toLocal8Bit().constData());
         prompts_.Message(owner,
                          QStringLiteral("The file is not a ZQ312 configuration record and was not loaded."),
-                         caption, PromptIcon::kWarning,
-                         QStringLiteral("%1: %2.").arg(path, QString::fromStdString(reason)));
+                         caption, PromptIcon::kWarning, read.problem);
         return false;
     }
     if (zq::record::ChannelCount(loaded->record) == 0) {
@@ -858,7 +882,13 @@ bool RecordController::MayReplaceEdits(QWidget *owner, const QString &caption) {
 void RecordController::RevertAll() {
     if (!store_.has_record())
         return;
-    Adopt(store_.baseline());
+    // A step of the history like any edit: Undo brings the edits back.
+    program_changes_.clear();
+    if (pages_ != nullptr)
+        pages_->LoadPages(store_.baseline());
+    NoteEdit(QStringLiteral("Revert All Changes"));
+    emit recordChanged();
+    emit chipsChanged();
     emit status(QStringLiteral("Every field shows what %1 holds again.")
                     .arg(store_.source() == RecordSource::kFile ? QFileInfo(store_.file()).fileName()
                                                                 : store_.chip().Describe()));
@@ -871,6 +901,183 @@ void RecordController::NoteProgramChange(QWidget *field, const QString &page, co
                            program_changes_.end());
     program_changes_.push_back({field, page, label, reason});
     emit programChangeNoted(field, reason);
+}
+
+// --- undo and redo ----------------------------------------------------------------------------
+
+std::optional<ConfigRecord> RecordController::Staged() const {
+    if (!store_.has_record() || pages_ == nullptr)
+        return std::nullopt;
+    ConfigRecord shown = store_.baseline();
+    if (!pages_->StorePages(shown).empty())
+        return std::nullopt;
+    zq::record::ClearUnusedChannels(shown, std::min(pages_->ChannelPages(), zq::record::kChannelCount));
+    return shown;
+}
+
+void RecordController::StartHistory() {
+    if (const std::optional<ConfigRecord> shown = Staged())
+        history_.Start(*shown);
+    else
+        history_.Clear();
+    emit historyChanged();
+}
+
+void RecordController::NoteEdit(const QString &what) {
+    const std::optional<ConfigRecord> shown = Staged();
+    if (shown && history_.Record(*shown, what))
+        emit historyChanged();
+}
+
+bool RecordController::Undo() {
+    if (history_.UndoStep() == nullptr || pages_ == nullptr)
+        return false;
+    const orvane::EditStep step = *history_.UndoStep();
+    pages_->LoadPages(*history_.Undo(), false);
+    emit historyChanged();
+    emit fieldRestored(step.page, step.field);
+    emit status(QStringLiteral("Undone: %1 (%2).").arg(step.what, step.page));
+    return true;
+}
+
+bool RecordController::Redo() {
+    if (history_.RedoStep() == nullptr || pages_ == nullptr)
+        return false;
+    const orvane::EditStep step = *history_.RedoStep();
+    pages_->LoadPages(*history_.Redo(), false);
+    emit historyChanged();
+    emit fieldRestored(step.page, step.field);
+    emit status(QStringLiteral("Redone: %1 (%2).").arg(step.what, step.page));
+    return true;
+}
+
+// --- compare ----------------------------------------------------------------------------------
+
+std::optional<ConfigRecord> RecordController::RecordOnChip(const ChipEntry &chip) {
+    DeviceCommunication device(logger_);
+    if (device.Open(chip) != 0) {
+        last_problem_ =
+            QStringLiteral("%1 could not be opened: %2.").arg(DescribeChip(chip), device.failure());
+        return std::nullopt;
+    }
+    std::optional<ConfigRecord> record;
+    if (device.Read(&record) != 0) {
+        last_problem_ =
+            QStringLiteral("%1 did not give its record: %2.").arg(DescribeChip(chip), device.failure());
+        return std::nullopt;
+    }
+    device.Close();
+    return record;
+}
+
+bool RecordController::Compare(QWidget *owner) {
+    const QString caption = QStringLiteral("Compare Records");
+    if (!store_.has_record()) {
+        prompts_.Message(owner,
+                         QStringLiteral("Nothing was compared: no configuration has been read or loaded yet. "
+                                        "Read a chip or open a file, then compare again."),
+                         caption, PromptIcon::kWarning);
+        return false;
+    }
+    watcher_.Refresh();
+    // The left side: what is shown, or the chip it came from; the right side: a file or a chip.
+    // Each is asked for on its own, with short buttons.
+    struct Side {
+        QString name;
+        QString button;
+        std::optional<ChipEntry> chip; // none: what is shown (left) or a file (right)
+    };
+    const QString from = store_.source() == RecordSource::kFile ? QFileInfo(store_.file()).fileName()
+                                                                : store_.chip().Describe();
+    std::vector<Side> lefts{
+        {QStringLiteral("What is shown (from %1)").arg(from), QStringLiteral("What Is Shown"), std::nullopt}};
+    if (const std::optional<ChipEntry> source = SourceChipOnBus())
+        lefts.push_back({DescribeChip(*source), DescribeChip(*source), source});
+    std::size_t left_index = 0;
+    if (lefts.size() > 1) {
+        const int picked = prompts_.Choose(
+            owner,
+            QStringLiteral("Compare what is shown (with your edits), or the record %1 holds now?")
+                .arg(lefts[1].name),
+            caption, {lefts[0].button, lefts[1].button});
+        if (picked < 0)
+            return false;
+        left_index = static_cast<std::size_t>(picked);
+    }
+    const Side left = lefts[left_index];
+    std::vector<Side> rights{{QStringLiteral("a file"), QStringLiteral("A File..."), std::nullopt}};
+    for (const ChipEntry &chip : watcher_.chips()) {
+        if (!left.chip || chip.serial != left.chip->serial || chip.path != left.chip->path)
+            rights.push_back({DescribeChip(chip), DescribeChip(chip), chip});
+    }
+    QStringList buttons;
+    for (const Side &right : rights)
+        buttons << right.button;
+    const int picked =
+        prompts_.Choose(owner,
+                        QStringLiteral("Compare %1 with:")
+                            .arg(left.chip ? left.name : QStringLiteral("what is shown (from %1)").arg(from)),
+                        caption, buttons);
+    if (picked < 0 || static_cast<std::size_t>(picked) >= rights.size())
+        return false;
+    const Side right = rights[static_cast<std::size_t>(picked)];
+
+    std::optional<ConfigRecord> left_record;
+    if (left.chip)
+        left_record = RecordOnChip(*left.chip);
+    else
+        left_record = CheckedRecord(owner, caption, QStringLiteral("compared"));
+    if (left.chip && !left_record) {
+        prompts_.Message(
+            owner,
+            QStringLiteral("Nothing was compared. %1 Check the chip, then compare again.").arg(last_problem_),
+            caption, PromptIcon::kWarning, last_problem_);
+        return false;
+    }
+    if (!left_record)
+        return false;
+
+    orvane::RecordComparison comparison;
+    comparison.left = left.name;
+    std::optional<ConfigRecord> right_record;
+    if (right.chip) {
+        comparison.right = right.name;
+        right_record = RecordOnChip(*right.chip);
+        if (!right_record) {
+            prompts_.Message(owner,
+                             QStringLiteral("Nothing was compared. %1 Check the chip, then compare again.")
+                                 .arg(last_problem_),
+                             caption, PromptIcon::kWarning, last_problem_);
+            return false;
+        }
+    } else {
+        const std::optional<QString> path = prompts_.OpenFileName(owner);
+        if (!path)
+            return false;
+        RecordFileRead read = ReadRecordFile(*path);
+        if (!read.loaded) {
+            prompts_.Message(owner,
+                             read.unreadable
+                                 ? QStringLiteral("Nothing was compared: the file could not be opened.")
+                                 : QStringLiteral("Nothing was compared: the file is not a ZQ312 "
+                                                  "configuration record. Choose a raw or JSON record file."),
+                             caption, PromptIcon::kWarning, read.problem);
+            return false;
+        }
+        comparison.right = QFileInfo(*path).fileName();
+        right_record = std::move(read.loaded->record);
+    }
+    comparison.differences = ReviewChanges(*left_record, *right_record);
+    const std::size_t differ = comparison.differences.size();
+    emit status(
+        differ == 0
+            ? QStringLiteral("%1 and %2 hold the same configuration.").arg(comparison.left, comparison.right)
+            : QStringLiteral("%1 and %2 differ in %3 field(s).")
+                  .arg(comparison.left, comparison.right)
+                  .arg(differ));
+    orvane::CompareDialog dialog(std::move(comparison), prompts_, owner);
+    prompts_.RunDialog(dialog);
+    return true;
 }
 
 } // namespace orvane

@@ -2,8 +2,9 @@
 // RecordController: the one object that moves the configuration record between the chip, files
 // and the pages. It owns the record (RecordStore), knows the chips on the bus (ChipWatcher) and
 // which chip the record came from, and carries out every operation the window offers: read,
-// check, review and write, open and save. The pages only show and take back values; the window
-// hands them to the controller through RecordPages.
+// check, review and write, open and save, compare, and undo and redo of edits (it keeps their
+// history as whole records). The pages only show and take back values; the window hands them to
+// the controller through RecordPages.
 //
 // A write goes to the chip the record was read from. When that chip is not on the bus, or the
 // chip picker selects another one, the user is told which and asked; when the source chip left
@@ -25,6 +26,7 @@
 #include "configurator/device/chip_identity.h"
 #include "configurator/device/chip_watcher.h"
 #include "configurator/device/field_problem.h"
+#include "configurator/device/record_history.h"
 #include "configurator/device/record_store.h"
 #include "configurator/device/retry_timer.h"
 #include "configurator/dialogs/review_dialog.h"
@@ -120,6 +122,20 @@ public:
     // Shows the source's record again on every page.
     void RevertAll();
 
+    // Compare: the record shown, or the chip it came from, against a file or another chip, side by
+    // side in a CompareDialog. The user picks the two sides; false when nothing was compared.
+    bool Compare(QWidget *owner);
+
+    // --- undo and redo --------------------------------------------------------------------------
+    // The pages were edited: what they show now is a step of the history (when it can be stored),
+    // named `what` ("Revert All Changes"), or after the fields it changed.
+    void NoteEdit(const QString &what = QString());
+    // Shows the record before the last step (after the next one), and names the field for the
+    // window to show (fieldRestored). False when there is no such step.
+    bool Undo();
+    bool Redo();
+    const orvane::RecordHistory &history() const { return history_; }
+
     // Tells the status line.
     void ShowStatus(const QString &text) { emit status(text); }
 
@@ -149,6 +165,10 @@ signals:
     void auxiliaryFinished(RetryOutcome outcome);
     // A value was set by the program (see NoteProgramChange).
     void programChangeNoted(QWidget *field, const QString &reason);
+    // What Undo and Redo would do changed.
+    void historyChanged();
+    // Undo or Redo put back the field `label` on `page`.
+    void fieldRestored(const QString &page, const QString &label);
 
 private:
     std::optional<zq::record::ConfigRecord> Gather(std::vector<FieldProblem> *problems) const;
@@ -158,6 +178,12 @@ private:
     std::optional<ChipEntry> WriteTarget(QWidget *owner);
     QStringList ProgramCallouts(std::vector<ReviewChange> &changes) const;
     void Adopt(zq::record::ConfigRecord record);
+    // What the pages show, as the record a write would send; nullopt while a value cannot be stored.
+    std::optional<zq::record::ConfigRecord> Staged() const;
+    // What the pages show now is where the history starts.
+    void StartHistory();
+    // The record of `chip` as it holds it now; nullopt with last_problem_ set when it gives none.
+    std::optional<zq::record::ConfigRecord> RecordOnChip(const ChipEntry &chip);
     void OnAuxiliaryWaitFinished(RetryOutcome outcome);
     // Shows the record with `change` applied, naming the General Config fields it sets and why.
     void ShowProgramValues(const std::function<void(zq::record::ConfigRecord &)> &change,
@@ -183,6 +209,7 @@ private:
     std::vector<ChipIdentity> seen_chips_;
     EventLoopClock event_loop_clock_;
     RetryTimer auxiliary_retry_;
+    orvane::RecordHistory history_;
 };
 
 } // namespace orvane

@@ -23,6 +23,7 @@ struct ReviewChange {
     QString after;  // written
     bool key = false;
     QString note; // "set by orvane: ..."
+    QString path; // the field's name in the JSON form: "general.vendor_id"
 };
 
 struct WriteReview {

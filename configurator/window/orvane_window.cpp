@@ -5,9 +5,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -16,6 +19,7 @@
 #include "configurator/app/command_line.h"
 #include "configurator/app/user_prompts.h"
 #include "configurator/device/record_controller.h"
+#include "configurator/dialogs/field_navigation.h"
 #include "configurator/dialogs/help_window.h"
 #include "configurator/pages/buffer_settings.h"
 #include "configurator/pages/channel_config.h"
@@ -47,6 +51,7 @@ OrvaneWindow::OrvaneWindow(RecordController &controller, QWidget *parent)
     sheet_layout()->insertWidget(0, source_);
     AddPage(general_);
     marks_->Watch(general_);
+    RouteUndoKeys(general_);
     controller_.AttachPages(this);
     BuildMenus();
 
@@ -71,6 +76,12 @@ OrvaneWindow::OrvaneWindow(RecordController &controller, QWidget *parent)
     });
     connect(&controller_, &RecordController::programChangeNoted, marks_, &FieldMarks::SetProgramReason);
     connect(marks_, &FieldMarks::edited, this, &OrvaneWindow::ScheduleModifiedMark);
+    connect(marks_, &FieldMarks::edited, this, [this] {
+        if (!loading_ && composing_ == 0)
+            controller_.NoteEdit();
+    });
+    connect(&controller_, &RecordController::historyChanged, this, &OrvaneWindow::UpdateHistoryActions);
+    connect(&controller_, &RecordController::fieldRestored, this, &OrvaneWindow::GoToRecordField);
     connect(marks_, &FieldMarks::revertAllRequested, &controller_, &RecordController::RevertAll);
     SetCloseGuard([this] { return controller_.MayReplaceEdits(this, QStringLiteral("Orvane")); });
     ShowSource();
@@ -92,6 +103,12 @@ void OrvaneWindow::BuildMenus() {
         file->addAction(QStringLiteral("&Save As..."), this, [this] { controller_.SaveInteractively(this); });
     save_action_->setObjectName(QStringLiteral("actionSave"));
     save_action_->setShortcuts({QKeySequence(QKeySequence::Save), QKeySequence(QKeySequence::SaveAs)});
+    compare_action_ =
+        file->addAction(QStringLiteral("Co&mpare..."), this, [this] { controller_.Compare(this); });
+    compare_action_->setObjectName(QStringLiteral("actionCompare"));
+    compare_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    compare_action_->setStatusTip(
+        QStringLiteral("Compare the configuration shown, or its chip, with a file or another chip"));
     file->addSeparator();
     QAction *quit = file->addAction(QStringLiteral("&Quit"), this, [this] { reject(); });
     quit->setObjectName(QStringLiteral("actionQuit"));
@@ -101,6 +118,14 @@ void OrvaneWindow::BuildMenus() {
                            : QKeySequence::keyBindings(QKeySequence::Quit));
 
     QMenu *edit = menu_bar_->addMenu(QStringLiteral("&Edit"));
+    undo_action_ = edit->addAction(QStringLiteral("&Undo"), this, [this] { controller_.Undo(); });
+    undo_action_->setObjectName(QStringLiteral("actionUndo"));
+    undo_action_->setShortcut(QKeySequence::Undo);
+    redo_action_ = edit->addAction(QStringLiteral("Re&do"), this, [this] { controller_.Redo(); });
+    redo_action_->setObjectName(QStringLiteral("actionRedo"));
+    redo_action_->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(QKeySequence::Redo)});
+    edit->addSeparator();
     revert_field_action_ =
         edit->addAction(QStringLiteral("&Revert Field"), this, [this] { RevertFocusedField(); });
     revert_field_action_->setObjectName(QStringLiteral("actionRevertField"));
@@ -145,6 +170,27 @@ void OrvaneWindow::BuildMenus() {
     // The shortcuts work from every page, whatever has the focus.
     for (QAction *action : menu_bar_->findChildren<QAction *>())
         addAction(action);
+}
+
+void OrvaneWindow::RouteUndoKeys(QWidget *root) {
+    for (QLineEdit *box : root->findChildren<QLineEdit *>()) {
+        box->removeEventFilter(this); // once per box
+        box->installEventFilter(this);
+    }
+}
+
+// A box takes Ctrl+Z for its own text; the window's Undo takes back whole steps of the record,
+// across pages, so the keys are left to it.
+bool OrvaneWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QKeySequence pressed(key->keyCombination());
+        for (const QAction *action : {undo_action_, redo_action_}) {
+            if (action->shortcuts().contains(pressed))
+                return true; // not taken by the box: the shortcut goes to the action
+        }
+    }
+    return ConfigSheet::eventFilter(watched, event);
 }
 
 ChannelConfig *OrvaneWindow::Channel(int channel) const {
@@ -199,6 +245,7 @@ ChannelConfig *OrvaneWindow::AppendChannelPage() {
     connect(page, &ChannelConfig::bufferChangeRequested, this, &OrvaneWindow::OnChannelBufferChange);
     connect(page, &ChannelConfig::pagesChanged, this, [this, page] {
         marks_->Watch(page);
+        RouteUndoKeys(page);
         ScheduleModifiedMark();
     });
     AddPage(page);
@@ -206,6 +253,7 @@ ChannelConfig *OrvaneWindow::AppendChannelPage() {
     if (controller_.store().has_record())
         page->Load(controller_.store().baseline());
     marks_->Watch(page);
+    RouteUndoKeys(page);
     return page;
 }
 
@@ -222,6 +270,11 @@ void OrvaneWindow::OnChannelCountChosen(int channels) {
     const int shown = PageCount() - 1;
     if (shown == channels)
         return;
+    ++composing_;
+    const auto one_step = qScopeGuard([this] {
+        --composing_;
+        controller_.NoteEdit();
+    });
     const std::optional<unsigned> product = general_->ProductIdShown();
     const std::optional<BufferChoice> choice =
         product ? OpenBufferSettings(channels) : std::optional<BufferChoice>();
@@ -248,6 +301,11 @@ void OrvaneWindow::OnChannelCountChosen(int channels) {
 }
 
 void OrvaneWindow::OnChannelBufferChange() {
+    ++composing_;
+    const auto one_step = qScopeGuard([this] {
+        --composing_;
+        controller_.NoteEdit();
+    });
     const int remembered = ActiveIndex();
     SetActivePage(0);
     if (const auto choice = OpenBufferSettings(general_->ChannelConfigSelection() + 1))
@@ -298,6 +356,34 @@ void OrvaneWindow::UpdateActions() {
     check_action_->setEnabled(record);
     revert_field_action_->setEnabled(record);
     revert_all_action_->setEnabled(record);
+    compare_action_->setEnabled(record);
+    UpdateHistoryActions();
+}
+
+void OrvaneWindow::UpdateHistoryActions() {
+    const orvane::EditStep *undo = controller_.history().UndoStep();
+    const orvane::EditStep *redo = controller_.history().RedoStep();
+    undo_action_->setEnabled(undo != nullptr);
+    undo_action_->setText(undo != nullptr ? QStringLiteral("&Undo %1").arg(undo->what)
+                                          : QStringLiteral("&Undo"));
+    redo_action_->setEnabled(redo != nullptr);
+    redo_action_->setText(redo != nullptr ? QStringLiteral("Re&do %1").arg(redo->what)
+                                          : QStringLiteral("Re&do"));
+}
+
+void OrvaneWindow::GoToRecordField(const QString &page, const QString &label) {
+    QWidget *on_page = nullptr;
+    for (QWidget *field : findChildren<QWidget *>()) {
+        if (!IsRecordField(field) || PagePathOf(field) != page)
+            continue;
+        if (FieldLabel(field) == label) {
+            GoToField(field);
+            return;
+        }
+        if (on_page == nullptr)
+            on_page = field;
+    }
+    GoToField(on_page);
 }
 
 // A load sets every control: the mark follows once, when it is done.

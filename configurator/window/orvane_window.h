@@ -2,8 +2,10 @@
 // OrvaneWindow: the main window ("Orvane"). A sheet of record pages under a menu bar (File,
 // Edit, Device, Help), with the record's source above the pages and the outcome of the last
 // operation below them. It holds the pages the controller shows the record on: it adds and
-// removes the FIFO Channel pages as the channel count changes, opens Buffer Settings, and marks
-// every field that differs from the record's source.
+// removes the FIFO Channel pages as the channel count changes, opens Buffer Settings, marks
+// every field that differs from the record's source, tells the controller of every edit (a
+// channel count change as one) for Undo, and brings the field an Undo or Redo put back to the
+// user.
 #pragma once
 
 #include <QPointer>
@@ -51,8 +53,13 @@ public:
     // pressed OK on valid totals.
     std::optional<BufferChoice> OpenBufferSettings(int channels);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void BuildMenus();
+    // Ctrl+Z and Ctrl+Shift+Z in the boxes below `root` go to the window's Undo and Redo.
+    void RouteUndoKeys(QWidget *root);
     void OnChannelCountChosen(int channels);
     void OnChannelBufferChange();
     void BringChannelPagesTo(int pages);
@@ -64,6 +71,10 @@ private:
     void UpdateModifiedMark();
     void RevertFocusedField();
     void ShowHelp();
+    // Undo and Redo name the step they take (back).
+    void UpdateHistoryActions();
+    // Brings the field `label` on `page` to the user (the page itself when no control is found).
+    void GoToRecordField(const QString &page, const QString &label);
     void ShowAbout();
     void OpenPreview();
     // What the preview shows: the chip the record was read from; nullopt when it came from no chip
@@ -76,11 +87,16 @@ private:
     QMenuBar *menu_bar_;
     ElidedLabel *source_;
     bool loading_ = false;
+    // Inside a change of several fields at once (a channel count): it is one step of the history.
+    int composing_ = 0;
     QAction *save_action_ = nullptr;
     QAction *write_action_ = nullptr;
     QAction *check_action_ = nullptr;
     QAction *revert_field_action_ = nullptr;
     QAction *revert_all_action_ = nullptr;
+    QAction *undo_action_ = nullptr;
+    QAction *redo_action_ = nullptr;
+    QAction *compare_action_ = nullptr;
     QPointer<PreviewDialog> preview_;
     HelpWindow *help_ = nullptr;
 };

@@ -31,6 +31,9 @@ public:
     int Choose(QWidget *, const QString &, const QString &, const QStringList &) override { return -1; }
     std::optional<QString> SaveFileName(QWidget *) override { return std::nullopt; }
     std::optional<QString> OpenFileName(QWidget *) override { return std::nullopt; }
+    std::optional<QString> SaveAsName(QWidget *, const QString &, const QStringList &) override {
+        return std::nullopt;
+    }
     int RunDialog(QDialog &) override { return 0; }
 };
 

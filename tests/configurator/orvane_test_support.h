@@ -88,6 +88,11 @@ public:
     }
     std::optional<QString> SaveFileName(QWidget *) override { return Next(); }
     std::optional<QString> OpenFileName(QWidget *) override { return Next(); }
+    // Answered from `file_answers` too; the filters offered are kept.
+    std::optional<QString> SaveAsName(QWidget *, const QString &, const QStringList &filters) override {
+        save_as_filters.push_back(filters);
+        return Next();
+    }
     // Modal dialogs, recorded by title. A write's review is recorded and handed to
     // `review_handler`, or answered from `review_answers` (its Write button when empty); a
     // problem list is recorded and answered from `problem_choices` (closed when empty); any other
@@ -108,6 +113,7 @@ public:
     std::deque<bool> confirm_answers;
     std::deque<std::optional<QString>> file_answers; // answers of the next file dialogs
     int file_dialogs = 0;
+    std::vector<QStringList> save_as_filters;
     std::vector<QString> dialogs;
     std::function<int(QDialog &)> dialog_handler;
     std::vector<AskedQuestion> choices_asked;

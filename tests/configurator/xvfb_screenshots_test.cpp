@@ -3,19 +3,23 @@
 // main window's default size: General Config after "Read Configuration", a FIFO Channel page in
 // simple and in advanced mode, a frame page, the two range pages and the Buffer Settings dialog;
 // edits marked and the review before a write; the list of problems of a record; the window when
-// the chip read left the bus. The main page, a frame page and the longest range page are also
+// the chip read left the bus; the review of a layout change and the compare view, with their text
+// as the guide quotes it. The main page, a frame page and the longest range page are also
 // taken at the minimum size.
 // Each picture must be a shown, exposed window of the expected size with real content; the
 // copies under docs/screenshots come from here.
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPushButton>
 #include <QSet>
 #include <QTableWidget>
 #include <QTest>
 
+#include "configurator/dialogs/compare_dialog.h"
 #include "configurator/pages/channel_config.h"
 #include "configurator/pages/channel_settings.h"
 #include "configurator/pages/property_sheet.h"
@@ -171,6 +175,59 @@ TEST_F(XvfbScreenshotTest, LayoutChangeReview) {
     };
     ClickWrite();
     ASSERT_EQ(prompts.reviews.size(), 1u);
+    // What the review lists, for the user guide.
+    QFile listed(QStringLiteral(ORVANE_ARTEFACTS "/review-layout-change.txt"));
+    ASSERT_TRUE(listed.open(QIODevice::WriteOnly));
+    listed.write((prompts.reviews[0].callouts.join(QLatin1Char('\n')) + QStringLiteral("\n\n") +
+                  prompts.reviews[0].changes.join(QLatin1Char('\n')) + QLatin1Char('\n'))
+                     .toUtf8());
+}
+
+// The record shown against another chip, side by side by page, and its text as saved.
+TEST_F(XvfbScreenshotTest, CompareView) {
+    ASSERT_EQ(QApplication::platformName(), QStringLiteral("xcb"))
+        << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    QDir().mkpath(QStringLiteral(ORVANE_ARTEFACTS));
+    std::string error;
+    zq::record::ConfigRecord first = VideoRecord(4064);
+    zq::record::PutStringDescriptorUtf8(first, zq::record::StringSlot::kSerialNumber, "ZQ0001", &error);
+    zq::record::ConfigRecord second = first;
+    zq::record::PutStringDescriptorUtf8(second, zq::record::StringSlot::kSerialNumber, "ZQ0002", &error);
+    zq::record::SetMaxPowerSs(second, 80);
+    for (const auto &[port, record] :
+         {std::pair{std::uint8_t{1}, first}, std::pair{std::uint8_t{2}, second}}) {
+        vchip::plug_options options;
+        options.prepare = [record](vchip::virtual_chip &chip) { chip.set_record(ImageOf(record)); };
+        plug(zqtest::chip_at_port(port), options);
+    }
+    controller->watcher().Refresh();
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, 5000));
+    PickChip(QStringLiteral("ZQ0001"));
+    ClickRead();
+    Type("vendorId", QStringLiteral("0x1D6B"));
+    SwitchMode(0);
+    Channel(0)
+        ->controls()
+        ->frames(static_cast<int>(zq::record::Speed::kSuper))
+        ->table()
+        ->item(0, 4)
+        ->setText(QStringLiteral("29.97"));
+    sheet->SetActivePage(0);
+    prompts.choose_answers = {0, 2}; // what is shown, with ZQ0002 (after a file and ZQ0001)
+    prompts.file_answers.push_back(QStringLiteral(ORVANE_ARTEFACTS "/compare-view.txt"));
+    prompts.dialog_handler = [this](QDialog &dialog) {
+        dialog.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog, 5000));
+        Shoot(&dialog, QStringLiteral("xvfb-compare-view"));
+        if (auto *compare = qobject_cast<orvane::CompareDialog *>(&dialog))
+            compare->save_button()->click();
+        return static_cast<int>(QDialog::Rejected);
+    };
+    Child<QAction>(sheet, QStringLiteral("actionCompare"))->trigger();
+    ASSERT_EQ(prompts.choice_lists.size(), 2u);
+    EXPECT_EQ(prompts.choice_lists[1].value(2), QStringLiteral("ZQ0002 at 1-2"));
+    EXPECT_TRUE(QFile::exists(QStringLiteral(ORVANE_ARTEFACTS "/compare-view.txt")));
 }
 
 TEST_F(XvfbScreenshotTest, ChipReadLeavesTheBus) {
