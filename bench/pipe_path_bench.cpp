@@ -92,8 +92,6 @@ public:
     rig &operator=(const rig &) = delete;
 
     ZQ_HANDLE handle() const { return handle_; }
-    // Whether the pipes still run on the virtual chip (nothing moved them onto stand-ins).
-    bool on_chip() const { return in_ == nullptr; }
 
     // Puts both pipes on stand-ins running as fast as the pipe takes (rate 0) or paced.
     // Returns the IN stand-in and the OUT one.
@@ -574,14 +572,10 @@ void BM_ZeroByteCall(benchmark::State &state, rig &opened) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 
-// A 1-byte read with no wait of the IN pipe while it runs on the virtual chip, which sends
-// nothing unless written to: the call enters the pipe, finds its queue empty and times out.
-void BM_EmptyPipeOneByteRead(benchmark::State &state, rig &opened) {
-    if (!opened.on_chip()) {
-        state.SkipWithError("the pipes were moved onto stand-ins already");
-        return;
-    }
-    const ZQ_HANDLE h = opened.handle();
+// A 1-byte read with no wait of the IN pipe of a second chip, whose pipes stay on the virtual
+// chip whatever order the benchmarks run in; the chip sends nothing unless written to, so the
+// call enters the pipe, finds its queue empty and times out.
+void BM_EmptyPipeOneByteRead(benchmark::State &state, ZQ_HANDLE h) {
     uint8_t byte = 0;
     uint32_t moved = 0;
     for (auto _ : state) {
@@ -638,10 +632,9 @@ BENCHMARK_TEMPLATE(BM_PacedStandIn, true)->Name("BM_PacedStandInIn")->UseRealTim
 BENCHMARK_TEMPLATE(BM_PacedStandIn, false)->Name("BM_PacedStandInOut")->UseRealTime()->MinTime(1.0);
 
 // The benchmarks that run through the opened handle.
-void register_handle_benchmarks(rig &opened) {
-    // First: it needs the pipes still on the virtual chip.
-    benchmark::RegisterBenchmark("BM_EmptyPipeOneByteRead", [&opened](benchmark::State &state) {
-        BM_EmptyPipeOneByteRead(state, opened);
+void register_handle_benchmarks(rig &opened, ZQ_HANDLE on_chip) {
+    benchmark::RegisterBenchmark("BM_EmptyPipeOneByteRead", [on_chip](benchmark::State &state) {
+        BM_EmptyPipeOneByteRead(state, on_chip);
     })->UseRealTime();
     for (const bool in : {true, false})
         benchmark::RegisterBenchmark(in ? "BM_ReadWindows" : "BM_WriteWindows",
@@ -781,6 +774,11 @@ int main(int argc, char **argv) {
     testbed_dir = bus->root_dir();
     std::atexit(&remove_testbed_dir);
     const std::shared_ptr<vchip::virtual_chip> chip = bus->plug(vchip::zq312_spec());
+    vchip::device_spec second_spec = vchip::zq312_spec();
+    second_spec.serial = "ZQ0002";
+    second_spec.ports = {2};
+    second_spec.address = 3;
+    const std::shared_ptr<vchip::virtual_chip> second = bus->plug(second_spec);
 
     std::vector<char *> args = bench_arguments(argc, argv);
     int count = static_cast<int>(args.size()) - 1;
@@ -793,18 +791,25 @@ int main(int argc, char **argv) {
     params.fifo_mode = 1;
     params.in_params = block();
     params.out_params = block();
+    // Each open in FIFO mode takes the transfer parameters set before it.
+    const auto open_fifo = [&params](uintptr_t index, ZQ_HANDLE *handle) {
+        return ZQ_SetTransferParams(&params, 0) == ZQ_SUCCESS &&
+               ZQ_Create(reinterpret_cast<void *>(index), ZQ_MATCH_INDEX, handle) == ZQ_SUCCESS;
+    };
     ZQ_HANDLE handle = nullptr;
-    if (ZQ_SetTransferParams(&params, 0) != ZQ_SUCCESS ||
-        ZQ_Create(nullptr, ZQ_MATCH_INDEX, &handle) != ZQ_SUCCESS) {
-        std::printf("pipe_path_bench: no virtual chip could be opened (run it under umockdev-wrapper)\n");
+    ZQ_HANDLE on_chip = nullptr;
+    if (!open_fifo(0, &handle) || !open_fifo(1, &on_chip)) {
+        std::printf(
+            "pipe_path_bench: the two virtual chips could not be opened (run it under umockdev-wrapper)\n");
         return 1;
     }
     ratio_reporter reporter;
     {
         rig opened(handle);
-        register_handle_benchmarks(opened);
+        register_handle_benchmarks(opened, on_chip);
         benchmark::RunSpecifiedBenchmarks(&reporter);
     }
+    ZQ_Close(on_chip);
     print_report(reporter);
     print_load("pipe_path_bench");
     benchmark::Shutdown();
