@@ -32,6 +32,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -572,21 +573,28 @@ void BM_ZeroByteCall(benchmark::State &state, rig &opened) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 
-// A 1-byte read with no wait of the IN pipe of a second chip, whose pipes stay on the virtual
-// chip whatever order the benchmarks run in; the chip sends nothing unless written to, so the
-// call enters the pipe, finds its queue empty and times out.
-void BM_EmptyPipeOneByteRead(benchmark::State &state, ZQ_HANDLE h) {
+// A 1-byte read with no wait of the IN pipe of a second chip, opened (before the clock) for
+// this benchmark alone, so its pipes are on the virtual chip whatever order the benchmarks run
+// in and no other benchmark runs beside an open handle more; the chip sends nothing unless
+// written to, so the call enters the pipe, finds its queue empty and times out.
+void BM_EmptyPipeOneByteRead(benchmark::State &state, const std::function<ZQ_HANDLE()> &open_second) {
+    const ZQ_HANDLE h = open_second();
+    if (h == nullptr) {
+        state.SkipWithError("the second virtual chip could not be opened");
+        return;
+    }
     uint8_t byte = 0;
     uint32_t moved = 0;
     for (auto _ : state) {
         const ZQ_STATUS s = ZQ_ReadPipeEx(h, channel, &byte, 1, &moved, 0);
         if (s != ZQ_TIMED_OUT) {
             state.SkipWithError("the empty pipe did not time out");
-            return;
+            break;
         }
         benchmark::DoNotOptimize(s);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    ZQ_Close(h);
 }
 
 void BM_MutexLockUnlock(benchmark::State &state) {
@@ -632,9 +640,9 @@ BENCHMARK_TEMPLATE(BM_PacedStandIn, true)->Name("BM_PacedStandInIn")->UseRealTim
 BENCHMARK_TEMPLATE(BM_PacedStandIn, false)->Name("BM_PacedStandInOut")->UseRealTime()->MinTime(1.0);
 
 // The benchmarks that run through the opened handle.
-void register_handle_benchmarks(rig &opened, ZQ_HANDLE on_chip) {
-    benchmark::RegisterBenchmark("BM_EmptyPipeOneByteRead", [on_chip](benchmark::State &state) {
-        BM_EmptyPipeOneByteRead(state, on_chip);
+void register_handle_benchmarks(rig &opened, std::function<ZQ_HANDLE()> open_second) {
+    benchmark::RegisterBenchmark("BM_EmptyPipeOneByteRead", [open_second](benchmark::State &state) {
+        BM_EmptyPipeOneByteRead(state, open_second);
     })->UseRealTime();
     for (const bool in : {true, false})
         benchmark::RegisterBenchmark(in ? "BM_ReadWindows" : "BM_WriteWindows",
@@ -797,19 +805,20 @@ int main(int argc, char **argv) {
                ZQ_Create(reinterpret_cast<void *>(index), ZQ_MATCH_INDEX, handle) == ZQ_SUCCESS;
     };
     ZQ_HANDLE handle = nullptr;
-    ZQ_HANDLE on_chip = nullptr;
-    if (!open_fifo(0, &handle) || !open_fifo(1, &on_chip)) {
-        std::printf(
-            "pipe_path_bench: the two virtual chips could not be opened (run it under umockdev-wrapper)\n");
+    if (!open_fifo(0, &handle)) {
+        std::printf("pipe_path_bench: no virtual chip could be opened (run it under umockdev-wrapper)\n");
         return 1;
     }
+    const auto open_second = [&open_fifo]() -> ZQ_HANDLE {
+        ZQ_HANDLE second = nullptr;
+        return open_fifo(1, &second) ? second : nullptr;
+    };
     ratio_reporter reporter;
     {
         rig opened(handle);
-        register_handle_benchmarks(opened, on_chip);
+        register_handle_benchmarks(opened, open_second);
         benchmark::RunSpecifiedBenchmarks(&reporter);
     }
-    ZQ_Close(on_chip);
     print_report(reporter);
     print_load("pipe_path_bench");
     benchmark::Shutdown();
