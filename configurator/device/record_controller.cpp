@@ -81,6 +81,11 @@ RecordFileRead ReadRecordFile(const QString &path) {
     return read;
 }
 
+// "1 field", "3 fields".
+QString FieldCount(std::size_t fields) {
+    return fields == 1 ? QStringLiteral("1 field") : QStringLiteral("%1 fields").arg(fields);
+}
+
 } // namespace
 
 RecordController::RecordController(UserPrompts &prompts, Logger &logger, RetryClock *clock, QObject *parent)
@@ -707,18 +712,17 @@ bool RecordController::Write(QWidget *owner) {
     emit chipsChanged();
     QStringList names;
     for (const ReviewChange &change : differ)
-        names << QStringLiteral("%1: %2 (holds %3)").arg(change.field, change.after);
+        names << QStringLiteral("%1: %2 (holds %3)").arg(change.field, change.before, change.after);
     last_problem_ = names.join(QLatin1Char('\n'));
     prompts_.Message(owner,
-                     QStringLiteral("%1 holds something else than was written in %2 field(s). The fields "
-                                    "stay marked; check them and write again.")
-                         .arg(chip_name)
-                         .arg(differ.size()),
+                     QStringLiteral("%1 holds other values than were written in %2. The fields stay "
+                                    "marked; check them and write again.")
+                         .arg(chip_name, FieldCount(differ.size())),
                      caption, PromptIcon::kWarning, last_problem_);
-    emit status(QStringLiteral("Written to %1, but %2 field(s) read back differ: %3.")
-                    .arg(chip_name)
-                    .arg(differ.size())
-                    .arg(differ.front().field));
+    emit status(QStringLiteral("Written to %1, but %2 read back %3: %4.")
+                    .arg(chip_name, FieldCount(differ.size()),
+                         differ.size() == 1 ? QStringLiteral("differs") : QStringLiteral("differ"),
+                         differ.front().field));
     return false;
 }
 
@@ -1072,9 +1076,8 @@ bool RecordController::Compare(QWidget *owner) {
     emit status(
         differ == 0
             ? QStringLiteral("%1 and %2 hold the same configuration.").arg(comparison.left, comparison.right)
-            : QStringLiteral("%1 and %2 differ in %3 field(s).")
-                  .arg(comparison.left, comparison.right)
-                  .arg(differ));
+            : QStringLiteral("%1 and %2 differ in %3.")
+                  .arg(comparison.left, comparison.right, FieldCount(differ)));
     orvane::CompareDialog dialog(std::move(comparison), prompts_, owner);
     prompts_.RunDialog(dialog);
     return true;

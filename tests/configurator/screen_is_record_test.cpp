@@ -292,6 +292,42 @@ TEST_F(ScreenIsRecordTest, WriteIsReadBackAndTheBannerSaysWhatHappened) {
     EXPECT_FALSE(Banner().contains(QStringLiteral("Read from"))) << Banner().toStdString();
 }
 
+// A chip that holds something else after the write than it was given: the message counts the
+// fields in words and names each with what was written and what the chip holds.
+TEST_F(ScreenIsRecordTest, AReadBackThatDiffersNamesWhatWasWrittenAndWhatTheChipHolds) {
+    auto chip = PlugAt(1, RecordWithSerial(SampleRecord(4064, 1), "ZQ0001"));
+    controller->watcher().Refresh();
+    ClickRead();
+    // After the write, the next whole-record read finds bMaxPower at SuperSpeed (byte 3) one off.
+    auto written = std::make_shared<bool>(false);
+    vchip::virtual_chip *raw = chip.get();
+    chip->add_control_fault({[raw, written](const vchip::setup_packet &s) {
+                                 if (s.request == 1 && s.request_type == 0x40) {
+                                     *written = true;
+                                 } else if (s.request == 1 && s.request_type == 0xC0 && s.length > 4 &&
+                                            *written) {
+                                     *written = false;
+                                     auto record = raw->record();
+                                     record[3] ^= 1;
+                                     raw->set_record(record);
+                                 }
+                                 return false;
+                             },
+                             vchip::fault::io_error, 0, -1});
+    const QString sent = ctl<QLineEdit>("maxPowerSuperSpeed")->text();
+    const QString held = QString::number(sent.toInt() ^ 1);
+    Type("manufacturer", QStringLiteral("Edited"));
+    prompts.review_answers.push_back(true);
+    ClickWrite();
+    ASSERT_FALSE(prompts.messages.empty());
+    const ShownMessage &shown = prompts.messages.back();
+    EXPECT_TRUE(shown.text.contains(QStringLiteral("were written in 1 field."))) << shown.text.toStdString();
+    EXPECT_EQ(shown.detail,
+              QStringLiteral("Max Power, SuperSpeed (units of 8 mA): %1 (holds %2)").arg(sent, held));
+    EXPECT_TRUE(StatusText().contains(QStringLiteral("but 1 field read back differs")))
+        << StatusText().toStdString();
+}
+
 // Every input carries its label as its accessible name, distinct on its page; a list, whose
 // accessible name is the entry it shows, is labelled by its label (the label's buddy).
 TEST_F(ScreenIsRecordTest, EveryInputIsNamedByItsLabel) {
