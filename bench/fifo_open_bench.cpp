@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/library_open_benchmarks.h"
 #include "bench/load_report.h"
 #include "bench/ratio_reporter.h"
 #include "testing/virtual_bus.h"
@@ -49,35 +50,6 @@ ZQ_HANDLE open_first() {
     ZQ_HANDLE h = nullptr;
     return ZQ_Create(nullptr, ZQ_MATCH_INDEX, &h) == ZQ_SUCCESS ? h : nullptr;
 }
-
-template <bool fifo>
-void BM_Open(benchmark::State &state) {
-    const ZQ_TRANSFER_PARAMS params = fifo_defaults();
-    for (auto _ : state) {
-        if (fifo)
-            ZQ_SetTransferParams(&params, 0);
-        ZQ_HANDLE h = open_first();
-        state.PauseTiming();
-        if (h == nullptr) {
-            state.SkipWithError("open failed");
-            break;
-        }
-        ZQ_Close(h);
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-}
-
-BENCHMARK_TEMPLATE(BM_Open, false)
-    ->Name("BM_OpenNormal")
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime();
-BENCHMARK_TEMPLATE(BM_Open, true)
-    ->Name("BM_OpenFifo")
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime();
-BENCHMARK_TEMPLATE(BM_Open, false)->Name("BM_OpenNormal")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Open, true)->Name("BM_OpenFifo")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 double resident_bytes() {
     std::ifstream statm("/proc/self/statm");

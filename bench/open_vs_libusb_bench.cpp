@@ -27,42 +27,12 @@
 #include <thread>
 #include <vector>
 
+#include "bench/library_open_benchmarks.h"
 #include "bench/load_report.h"
 #include "bench/ratio_reporter.h"
 #include "zq312.h"
 
 namespace {
-
-template <bool fifo>
-void BM_Open(benchmark::State &state) {
-    ZQ_TRANSFER_PARAMS params{};
-    params.wStructSize = sizeof params;
-    params.fifo_mode = fifo ? 1 : 0;
-    for (auto _ : state) {
-        ZQ_SetTransferParams(&params, 0);
-        ZQ_HANDLE h = nullptr;
-        const ZQ_STATUS status = ZQ_Create(nullptr, ZQ_MATCH_INDEX, &h);
-        state.PauseTiming();
-        if (status != ZQ_SUCCESS) {
-            state.SkipWithError("the library's open failed");
-            break;
-        }
-        ZQ_Close(h);
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-}
-
-BENCHMARK_TEMPLATE(BM_Open, false)
-    ->Name("BM_OpenNormal")
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime();
-BENCHMARK_TEMPLATE(BM_Open, true)
-    ->Name("BM_OpenFifo")
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime();
-BENCHMARK_TEMPLATE(BM_Open, false)->Name("BM_OpenNormal")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Open, true)->Name("BM_OpenFifo")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // --- a plain libusb program making the same requests -------------------------------------
 
