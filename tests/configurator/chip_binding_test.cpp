@@ -31,10 +31,7 @@ protected:
             chips.push_back(PlugAt(port));
     }
     std::shared_ptr<vchip::virtual_chip> PlugAt(std::uint8_t port) {
-        const ConfigRecord record = RecordOf("ZQ000" + std::to_string(port));
-        vchip::plug_options options;
-        options.prepare = [record](vchip::virtual_chip &chip) { chip.set_record(ImageOf(record)); };
-        return plug(zqtest::chip_at_port(port), options);
+        return GeneralConfigFixture::PlugAt(port, RecordOf("ZQ000" + std::to_string(port)));
     }
     // The chip list as it shows now, after its next look at the bus.
     QStringList Listed() {

@@ -103,11 +103,6 @@ protected:
         GeneralConfigFixture::TearDown();
         bus->unplug_all();
     }
-    std::shared_ptr<vchip::virtual_chip> PlugAt(std::uint8_t port, const ConfigRecord &record) {
-        vchip::plug_options options;
-        options.prepare = [record](vchip::virtual_chip &chip) { chip.set_record(ImageOf(record)); };
-        return plug(zqtest::chip_at_port(port), options);
-    }
     // Rows of the compare view: "page | label | left | right".
     static QStringList Rows(const QTreeWidget *tree) {
         QStringList rows;

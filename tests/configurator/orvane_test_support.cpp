@@ -254,6 +254,13 @@ std::shared_ptr<vchip::virtual_chip> GeneralConfigFixture::PlugWithRecord(const 
     return chip;
 }
 
+std::shared_ptr<vchip::virtual_chip> GeneralConfigFixture::PlugAt(std::uint8_t port,
+                                                                  const ConfigRecord &record) {
+    vchip::plug_options options;
+    options.prepare = [record](vchip::virtual_chip &chip) { chip.set_record(ImageOf(record)); };
+    return plug(zqtest::chip_at_port(port), options);
+}
+
 std::shared_ptr<vchip::virtual_chip>
 GeneralConfigFixture::PlugWithImage(const std::vector<std::uint8_t> &image) {
     auto chip = plug_chip(1);

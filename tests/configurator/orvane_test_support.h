@@ -252,6 +252,8 @@ public:
     void TearDown() override { ClosePage(); }
     std::shared_ptr<vchip::virtual_chip> PlugWithRecord(const zq::record::ConfigRecord &record);
     std::shared_ptr<vchip::virtual_chip> PlugWithImage(const std::vector<std::uint8_t> &image);
+    // A chip at `port` (serial ZQ000<port>) that holds `record` from the moment it is on the bus.
+    std::shared_ptr<vchip::virtual_chip> PlugAt(std::uint8_t port, const zq::record::ConfigRecord &record);
 };
 
 } // namespace orvane::test

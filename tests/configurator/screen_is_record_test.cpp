@@ -51,11 +51,6 @@ protected:
         GeneralConfigFixture::TearDown();
         bus->unplug_all();
     }
-    std::shared_ptr<vchip::virtual_chip> PlugAt(std::uint8_t port, const ConfigRecord &record) {
-        vchip::plug_options options;
-        options.prepare = [record](vchip::virtual_chip &chip) { chip.set_record(ImageOf(record)); };
-        return plug(zqtest::chip_at_port(port), options);
-    }
     QString Banner() { return Child<QLabel>(sheet, QStringLiteral("sourceBanner"))->text(); }
     // Chooses a channel count in Channel Config as the user does.
     void ChooseChannels(int channels) {
