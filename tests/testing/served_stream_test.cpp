@@ -58,6 +58,10 @@ protected:
 };
 
 TEST_F(ServedStream, LauncherKeepsNothingOfWhatTheChipLoopedBack) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps freed blocks in quarantine (up to 256 MiB), so the "
+                    "launcher's resident memory grows with every block it frees";
+#endif
     const pid_t launcher = getppid();
     ASSERT_EQ(command_name(launcher), "zq312-virtual");
     const ZQ_TRANSFER_PARAMS params = zqtest::fifo_params(1 << 20, 4, 2);
