@@ -33,8 +33,9 @@ protected:
         std::FILE *f = std::fopen(path.c_str(), "wb");
         EXPECT_NE(f, nullptr);
         if (f != nullptr) {
-            if (size > 0) // an empty vector's data() may be null, which fwrite does not take
+            if (size > 0) { // an empty vector's data() may be null, which fwrite does not take
                 EXPECT_EQ(std::fwrite(bytes.data(), 1, size, f), size);
+            }
             std::fclose(f);
         }
         return path;
