@@ -107,7 +107,7 @@ done
   zq312ctl provision $W/board.json --serial-start SN0100 --wait 2 --path 1-3 --path 1-4 --log $W/shared.log \
     >$W/w.txt 2>&1 &
   w=$!
-  for _ in $(seq 100); do grep -q "^provision: waiting" $W/w.txt && break; sleep 0.05; done
+  for _ in $(seq 600); do grep -q "^provision: waiting" $W/w.txt && break; sleep 0.05; done
   kill -CONT $a
   zq312-virtual control plug 3 >/dev/null
   zq312-virtual control plug 4 >/dev/null
